@@ -1,0 +1,89 @@
+// The start layout and the board helpers.
+#include "core/board.h"
+
+#include <algorithm>
+
+namespace plovix {
+namespace {
+
+constexpr std::array<std::string_view, kBoardSize> kTemplateRows = {
+    "adbdcdbdddcbdbab", "bccbddbccaadcdaa", "dabdacdbbdacaccd", "cdababcacbdcadca",
+    "baadab????dbaddb", "addbdaadcdaddcba", "adcacdabcabcaadc", "acadcbddbbcdcccd",
+    "bdbaadaaabdcaaba", "adadbccbdacddcdb", "dbaaddbcbdbbbcaa", "dccbdcbaacaaacad",
+    "cbdacbcadcbdddcc", "dbaadbacdcaaacab", "dbcdcdbadbbbdaca", "dcddccdcccacdcdb",
+};
+
+Board MakeTemplate() {
+  Board board;
+  for (int row = 0; row < kBoardSize; ++row) {
+    for (int col = 0; col < kBoardSize; ++col) {
+      board.at(col, row) =
+          kTemplateRows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    }
+  }
+  return board;
+}
+
+bool IsBoardCode(char c) {
+  return c == kEmpty || (c >= 'a' && c <= 'd');
+}
+
+}  // namespace
+
+const Board StartTemplate = MakeTemplate();
+
+int CountBlocks(const Board& board) {
+  return static_cast<int>(std::count_if(board.cells.begin(), board.cells.end(),
+                                        [](CellCode c) { return c != kEmpty; }));
+}
+
+Board TemplateWithSequence(std::string_view sequence) {
+  Board board = StartTemplate;
+  for (std::size_t k = 0; k < kStartSequenceCells.size() && k < sequence.size(); ++k) {
+    board[kStartSequenceCells[k]] = sequence[k];
+  }
+  return board;
+}
+
+std::string BoardToText(const Board& board) {
+  std::string text;
+  text.reserve(kCellCount + kBoardSize);
+  for (int row = 0; row < kBoardSize; ++row) {
+    for (int col = 0; col < kBoardSize; ++col) text.push_back(board.at(col, row));
+    text.push_back('\n');
+  }
+  return text;
+}
+
+std::optional<Board> BoardFromText(std::string_view text, std::string* error) {
+  auto fail = [error](std::string message) -> std::optional<Board> {
+    if (error) *error = std::move(message);
+    return std::nullopt;
+  };
+  Board board;
+  std::size_t pos = 0;
+  for (int row = 0; row < kBoardSize; ++row) {
+    const std::string line_name = "line " + std::to_string(row + 1);
+    if (pos >= text.size())
+      return fail("board text has " + std::to_string(row) + " lines, 16 expected");
+    std::size_t end = text.find('\n', pos);
+    std::string_view line =
+        text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (std::size_t col = 0; col < line.size() && col < kBoardSize; ++col) {
+      if (!IsBoardCode(line[col])) {
+        return fail(line_name + ", column " + std::to_string(col + 1) + ": unexpected character '" +
+                    std::string(1, line[col]) + "' (expected a, b, c, d or ?)");
+      }
+      board.at(static_cast<int>(col), row) = line[col];
+    }
+    if (line.size() != kBoardSize) {
+      return fail(line_name + " has " + std::to_string(line.size()) + " characters, 16 expected");
+    }
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  if (pos < text.size()) return fail("board text has more than 16 lines");
+  return board;
+}
+
+}  // namespace plovix

@@ -1,0 +1,64 @@
+// The 16 x 16 board value, its cell codes, the fixed start layout and the block count.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plovix {
+
+constexpr int kBoardSize = 16;
+constexpr int kCellCount = kBoardSize * kBoardSize;
+
+// One byte per cell. 'a' .. 'd' are the four colours; '?' is the only empty code, and
+// every other byte counts as a block.
+using CellCode = char;
+constexpr CellCode kEmpty = '?';
+constexpr std::array<CellCode, 4> kColours = {'a', 'b', 'c', 'd'};
+
+constexpr int CellIndex(int col, int row) {
+  return row * kBoardSize + col;
+}
+
+// A plain value: 256 cells, row-major (index = row * 16 + column, row 0 on top).
+// Copying copies every cell; nothing is shared between two boards.
+struct Board {
+  std::array<CellCode, kCellCount> cells{};
+
+  CellCode& at(int col, int row) { return cells[static_cast<std::size_t>(CellIndex(col, row))]; }
+  CellCode at(int col, int row) const {
+    return cells[static_cast<std::size_t>(CellIndex(col, row))];
+  }
+  CellCode& operator[](int index) { return cells[static_cast<std::size_t>(index)]; }
+  CellCode operator[](int index) const { return cells[static_cast<std::size_t>(index)]; }
+
+  friend bool operator==(const Board&, const Board&) = default;
+};
+
+// The layout every game starts from; never written. Its only empty cells are the start
+// sequence cells.
+extern const Board StartTemplate;
+
+// Row 4, columns 6 .. 9: the k-th colour picked goes to kStartSequenceCells[k].
+constexpr int kStartSequenceRow = 4;
+constexpr int kStartSequenceFirstColumn = 6;
+constexpr std::array<int, 4> kStartSequenceCells = {70, 71, 72, 73};
+
+// Number of cells that are not '?', 0 .. 256. Reads nothing else.
+int CountBlocks(const Board& board);
+
+// StartTemplate with its four start cells set to the codes of `sequence` (four bytes, not
+// checked here). The result is not tested for clusters.
+Board TemplateWithSequence(std::string_view sequence);
+
+// Sixteen lines of sixteen codes, each ended by '\n'.
+std::string BoardToText(const Board& board);
+
+// The board as a row-major string of 256 codes from a text of 16 lines of 16 codes.
+// Returns nothing and sets `error` (naming the line and column) on a malformed text.
+// Accepted codes: 'a' .. 'd' and '?'; line ends '\n' or "\r\n"; a final line end optional.
+std::optional<Board> BoardFromText(std::string_view text, std::string* error);
+
+}  // namespace plovix

@@ -1,0 +1,69 @@
+// The thresholds that set a suggestion's effort, and the lookups over them.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace plovix {
+
+constexpr int kDepthLevels = 5;
+constexpr int kLineLevels = 16;
+
+// The settings dialog's design texts, which are the defaults.
+inline constexpr std::array<std::string_view, kDepthLevels> kDefaultDepthTexts = {"256", "256",
+                                                                                  "25", "20", "15"};
+inline constexpr std::array<std::string_view, kLineLevels> kDefaultLineTexts = {
+    "256", "256", "150", "100", "80", "70", "65", "60",
+    "60",  "60",  "60",  "60",  "60", "60", "60", "60"};
+
+// Both threshold tables. Entry k (1-based) of DepthTrigger is the largest block count at which
+// depth level k may be used; of LineTrigger, at which the k bottom rows may be searched.
+// Each entry is written and read whole from any thread (the settings dialog may rewrite them
+// while a search reads them); no ordering between entries is promised. Starts all zero.
+struct SearchLimits {
+  std::array<std::atomic<std::int32_t>, kDepthLevels> DepthTrigger{};
+  std::array<std::atomic<std::int32_t>, kLineLevels> LineTrigger{};
+
+  std::int32_t depth_trigger(int k) const {
+    return DepthTrigger[Slot(k)].load(std::memory_order_relaxed);
+  }
+  std::int32_t line_trigger(int k) const {
+    return LineTrigger[Slot(k)].load(std::memory_order_relaxed);
+  }
+  void set_depth_trigger(int k, std::int32_t v) {
+    DepthTrigger[Slot(k)].store(v, std::memory_order_relaxed);
+  }
+  void set_line_trigger(int k, std::int32_t v) {
+    LineTrigger[Slot(k)].store(v, std::memory_order_relaxed);
+  }
+
+  // Both tables := the design defaults.
+  void SetDefaults();
+
+ private:
+  static std::size_t Slot(int k) { return static_cast<std::size_t>(k - 1); }
+};
+
+// The highest level k (5 .. 1) with blocks <= DepthTrigger[k] (signed); 0 when none matches,
+// which the search treats as "evaluate the candidate move alone". Any thread.
+std::int32_t DepthFor(const SearchLimits& limits, std::int32_t blocks);
+
+// The highest line count k (16 .. 1) with blocks <= LineTrigger[k]; 0 when none matches,
+// which searches no row. Any thread.
+std::int32_t LinesFor(const SearchLimits& limits, std::int32_t blocks);
+
+// Convert `texts` in order and store the k-th value into entry k before converting the next.
+// Stops at the first text the conversion refuses and returns its error message; the entries
+// before it keep their new values, it and the ones after keep their old values. Reads at most
+// as many texts as the table has entries. User-interface thread (or any single writer).
+std::optional<std::string> ReadDepthTriggers(SearchLimits& limits,
+                                             std::span<const std::string> texts);
+std::optional<std::string> ReadLineTriggers(SearchLimits& limits,
+                                            std::span<const std::string> texts);
+
+}  // namespace plovix
