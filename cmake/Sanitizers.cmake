@@ -8,3 +8,9 @@ elseif(PLOVIX_SANITIZE STREQUAL "thread")
 elseif(NOT PLOVIX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "PLOVIX_SANITIZE must be '', 'address' or 'thread'")
 endif()
+
+# Fuzz builds give every library coverage instrumentation, not just the fuzz entry points.
+if(PLOVIX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
