@@ -16,8 +16,8 @@ namespace plovix {
 // the minimize button only, centred on the screen each time it is shown. It is created once
 // and hidden, not destroyed, when it closes; the main window opens it with exec().
 // Showing it starts the credits from the top when they are off; "OK" closes it and switches
-// the credits off; its close box only hides it, so the credits go on scrolling meanwhile
-// and a later showing continues from where they have got to.
+// the credits off; its close box (and the Escape key, as in any dialog) only hides it, so the
+// credits go on scrolling meanwhile and a later showing continues from where they have got to.
 // User-interface thread only.
 class TForm2 : public QDialog {
   Q_OBJECT

@@ -148,7 +148,7 @@ void AboutBoxTest::CreditsHaveTheirLinesAndStep() {
 }
 
 // A script of steps on a fresh box, and the box and credits it leaves:
-//   show; close (the close box); ok (click "OK"); enter (the Enter key);
+//   show; close (the close box); ok (click "OK"); enter, escape (those keys);
 //   tick:N (N steps of the credits); end (steps until the pass ends); on / off (Active).
 void AboutBoxTest::CreditsFollowTheShowings_data() {
   QTest::addColumn<QString>("script");
@@ -165,6 +165,7 @@ void AboutBoxTest::CreditsFollowTheShowings_data() {
   QTest::newRow("ok switches it off") << "show tick:10 ok" << false << false << 0;
   QTest::newRow("show after ok from the top") << "show tick:10 ok show" << true << true << 0;
   QTest::newRow("ok at once, show from the top") << "show ok show" << true << true << 0;
+  QTest::newRow("escape acts as the close box") << "show tick:3 escape" << false << true << 3;
   QTest::newRow("enter presses ok") << "show tick:10 enter" << false << false << 0;
   QTest::newRow("ends by itself while shown") << "show end" << true << false << 0;
   QTest::newRow("ended, ok, show from the top") << "show end ok show" << true << true << 0;
@@ -190,6 +191,8 @@ void AboutBoxTest::CreditsFollowTheShowings() {
       QVERIFY(box.close() || !box.isVisible());
     } else if (step == "ok") {
       QTest::mouseClick(box.BitBtn1, Qt::LeftButton);
+    } else if (step == "escape") {
+      QTest::keyClick(&box, Qt::Key_Escape);
     } else if (step == "enter") {
       QTest::keyClick(&box, Qt::Key_Return);
     } else if (step.startsWith("tick:")) {
