@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,7 +90,11 @@ TEST(CliSequences, ListsTheAcceptedSequencesInCodeOrder) {
   EXPECT_TRUE(std::adjacent_find(lines.begin(), lines.end()) == lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "dcba"), lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "abcd"), lines.end());
-  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, std::regex("[a-d]{4}")));
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.size() == 4 &&
+                std::all_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'd'; }))
+        << line;
+  }
 }
 
 TEST(CliSolve, PlaysToTheEndAndPrintsTheLog) {
@@ -126,12 +129,16 @@ TEST(CliSolve, StartBoardSignature) {
   EXPECT_EQ(lines[0], "D,F = FD");
   EXPECT_EQ(lines[35], "Total Hits: 35");
   EXPECT_EQ(lines[36], "Blocs left: 0");
-  const std::regex log_line("([0-9A-F]),([0-9A-F]) = ([0-9A-F])([0-9A-F])");
+  // Each log line is "C,R = RC" in hexadecimal digits.
+  const std::string hex = "0123456789ABCDEF";
   for (std::size_t i = 0; i < 35; ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[i], m, log_line)) << lines[i];
-    EXPECT_EQ(m[1], m[4]);
-    EXPECT_EQ(m[2], m[3]);
+    const std::string& line = lines[i];
+    ASSERT_EQ(line.size(), 8u) << line;
+    EXPECT_NE(hex.find(line[0]), std::string::npos) << line;
+    EXPECT_NE(hex.find(line[2]), std::string::npos) << line;
+    EXPECT_EQ(line.substr(1, 1) + line.substr(3, 3), ", = ") << line;
+    EXPECT_EQ(line[6], line[2]) << line;
+    EXPECT_EQ(line[7], line[0]) << line;
   }
 }
 
