@@ -5,7 +5,7 @@ namespace plovix {
 
 SolveEnd RunSolve(LiveGame& game) {
   SolveEnd end = SolveEnd::kBoardEmpty;
-  // Ends: on a compacted board every pass removes at least one block (see LiveGame's users).
+  // Ends: on a compacted board step 0 always names a block, so every pass removes one.
   while (game.CountLiveBlocks() != 0) {
     game.RunSuggestionAndWait();
     const PlanStep step = game.StoredFirstStep();

@@ -30,11 +30,11 @@ bool MergeCandidate(KeptCandidate& kept, const CandidateOutcome& outcome) {
 SuggestionResult RunSuggestion(const Board& snapshot, const SearchLimits& limits,
                                SuggestionHandoff& handoff, const DebugSwitch* debug,
                                DebugObserver* observer) {
-  // The one place that picks the engine. The literal engine consults the debug switch live,
-  // at every step of every simulated move, so a switch flipped during the search takes effect
-  // at its next step. A faster engine (which has no debug displays) may only be chosen here
-  // when no debug observer is attached at all, or must fall back to this one when the switch
-  // goes on.
+  // The one place that picks the engine. Only the literal engine has debug displays, and it
+  // consults the debug switch live, at every step of every simulated move: a switch flipped
+  // during the search takes effect at its next step. A faster engine may be chosen here when
+  // debug mode is off; a search that must still honour a switch turned on mid-search has to
+  // keep the literal engine whenever an observer is attached.
   Resolution resolution(debug, observer);  // the search's own mark map
   LiteralEngine engine(resolution);
   return SuggestWith(engine, snapshot, limits, handoff);
