@@ -26,6 +26,15 @@ inline constexpr std::array<std::string_view, kLineLevels> kDefaultLineTexts = {
 // Each entry is written and read whole from any thread (the settings dialog may rewrite them
 // while a search reads them); no ordering between entries is promised. Starts all zero.
 struct SearchLimits {
+  SearchLimits() = default;
+  // Copies every entry's current value, one entry at a time.
+  SearchLimits(const SearchLimits& other) { *this = other; }
+  SearchLimits& operator=(const SearchLimits& other) {
+    for (int k = 1; k <= kDepthLevels; ++k) set_depth_trigger(k, other.depth_trigger(k));
+    for (int k = 1; k <= kLineLevels; ++k) set_line_trigger(k, other.line_trigger(k));
+    return *this;
+  }
+
   std::array<std::atomic<std::int32_t>, kDepthLevels> DepthTrigger{};
   std::array<std::atomic<std::int32_t>, kLineLevels> LineTrigger{};
 

@@ -1,0 +1,62 @@
+// The command line's grammar: commands, options and their values, checked before anything runs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "search/limits.h"
+
+namespace plovix::cli {
+
+enum class CommandKind { kHelp, kSequences, kSolve, kSuggest, kPlay };
+
+// A click written C,R in the move log's hexadecimal digits; both 0 .. 15.
+struct Move {
+  std::int32_t col;
+  std::int32_t row;
+
+  friend bool operator==(const Move&, const Move&) = default;
+};
+
+// Options shared by the commands that search.
+struct CliOptions {
+  std::optional<std::array<std::int32_t, kDepthLevels>> depth_triggers;  // --depth-triggers=
+  std::optional<std::array<std::int32_t, kLineLevels>> line_triggers;    // --line-triggers=
+  bool json = false;                                                     // --json
+  // Reserved for the parallel scan (--threads=N) and for a choice of search strategy
+  // (--strategy=); not accepted on the command line yet.
+  int threads = 1;
+  std::string strategy;
+};
+
+struct Command {
+  CommandKind kind = CommandKind::kHelp;
+  std::string sequence;                   // solve and play: four codes a .. d
+  std::optional<std::string> board_path;  // solve and suggest: a file, or "-" for stdin
+  std::vector<Move> moves;                // play
+  CliOptions options;
+};
+
+// A command, or a one-line message naming the offending text.
+struct ParseResult {
+  std::optional<Command> command;
+  std::string error;
+};
+
+// Parses the arguments that follow the program name. "--help" or "-h" anywhere asks for help.
+// Checks everything that can be checked without reading a file: the command, each option
+// and whether it applies to the command, the sequence's form (not whether it is accepted),
+// the trigger values (through the settings dialog's conversion) and the moves.
+ParseResult ParseCommandLine(std::span<const std::string> args);
+
+// The --help text.
+std::string UsageText();
+
+// The limits a search runs with: the defaults, then the triggers given on the command line.
+SearchLimits LimitsFor(const CliOptions& options);
+
+}  // namespace plovix::cli

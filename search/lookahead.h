@@ -1,0 +1,105 @@
+// The move plan and the exhaustive look-ahead that judges one candidate move.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+
+#include "core/board.h"
+#include "core/move_engine.h"
+#include "search/limits.h"
+
+namespace plovix {
+
+constexpr std::int32_t kNoMove = -1;
+constexpr std::int32_t kUnsetScore = 65535;
+constexpr int kPlanSteps = 5;
+
+// One suggested move. Col and Row are 0 .. 15, or -1 when the step holds no move; Score is a
+// number of blocks removed, or 65535 when unset.
+struct PlanStep {
+  std::int32_t Col;
+  std::int32_t Row;
+  std::int32_t Score;
+
+  friend bool operator==(const PlanStep&, const PlanStep&) = default;
+};
+
+inline constexpr PlanStep kEmptyStep{kNoMove, kNoMove, kUnsetScore};
+
+// Step i holds the move of level i + 1 of a line: step 0 is the move to play now. The
+// coordinates of step i refer to a board reached after i moves, not to the current board.
+using Plan = std::array<PlanStep, kPlanSteps>;
+
+// Five empty steps.
+constexpr Plan EmptyPlan() {
+  return {kEmptyStep, kEmptyStep, kEmptyStep, kEmptyStep, kEmptyStep};
+}
+
+// Steps d .. 4 := the empty step; d of 5 or more changes nothing. d must be 0 or more.
+void ResetPlan(Plan& plan, std::int32_t d);
+
+// Moves the step with the greatest Score to step 0 when it beats step 0 strictly (the earlier
+// step wins a tie), scanning steps 1 .. 4 up to the first empty one; swaps all three fields
+// and leaves the other steps in place.
+void PromoteBestStep(Plan& plan);
+
+// What one search owns while it explores: the working plan that Explore writes, the
+// thresholds it reads live (through LinesFor, at every node) and the engine that plays its
+// simulated moves. Each search has its own, so two searches never share a plan.
+template <MoveEngine Engine>
+struct SearchContext {
+  Plan* plan;
+  const SearchLimits* limits;
+  Engine* engine;
+};
+
+// Plays (col, row) on a copy of `state` and looks ahead over the blocks of the bottom rows
+// that LinesFor gives for each position reached, down to `limit`; returns the fewest blocks
+// left by any line tried. `before` is the block count of `state`; `depth` is this move's level
+// (the caller passes 1). Writes the working plan as it goes and restores nothing: steps
+// depth .. 4 are emptied on entry; each strictly better child records its move in step depth,
+// this node's removed count in the Score of step depth - 1 and the child's line's removed
+// count in the Score of step depth. Later subtrees overwrite deeper steps and Scores, and those
+// leftovers are part of the result (they decide which move a solve plays).
+// Relies on: 1 <= depth, limit <= 5 (so recursion nests at most five frames and only steps
+// 0 .. 4 are written), col and row in 0 .. 15. The caller's state is never changed. Allocates
+// nothing on the heap. Runs on the search's thread.
+template <MoveEngine Engine>
+std::int32_t Explore(const SearchContext<Engine>& context, std::int32_t before, std::int32_t depth,
+                     std::int32_t limit, std::int32_t col, std::int32_t row,
+                     const typename Engine::State& state) {
+  assert(depth >= 1 && limit <= kPlanSteps);
+  Engine& engine = *context.engine;
+  Plan& plan = *context.plan;
+
+  typename Engine::State scratch = state;
+  engine.SimulateMove(scratch, col, row);
+  const std::int32_t after = engine.CountBlocks(scratch);
+  ResetPlan(plan, depth);
+  if (depth >= limit) return after;
+
+  std::int32_t best = after;
+  const std::int32_t lines = LinesFor(*context.limits, after);
+  if (lines < 1) return after;
+
+  // The thresholds may change meanwhile, but a line count stays within the board.
+  const std::int32_t top = kBoardSize - (lines < kBoardSize ? lines : kBoardSize);
+  const auto up = static_cast<std::size_t>(depth);
+  for (std::int32_t r = kBoardSize - 1; r >= top; --r) {
+    for (std::int32_t c = 0; c < kBoardSize; ++c) {
+      if (!engine.IsBlock(scratch, c, r)) continue;
+      const std::int32_t g = Explore(context, after, depth + 1, limit, c, r, scratch);
+      if (g < best) {
+        plan[up].Col = c;
+        plan[up].Row = r;
+        plan[up - 1].Score = before - after;
+        plan[up].Score = after - g;
+        best = g;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace plovix

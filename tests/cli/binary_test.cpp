@@ -1,0 +1,270 @@
+// The real plovix-cli binary: its output formats, exit codes and refusals.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "tests/support/board_builder.h"
+
+extern char** environ;
+
+namespace plovix {
+namespace {
+
+struct CliRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "plovix_cli_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs the binary with `args`, `input` on its standard input; captures both outputs.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+  const std::string in = TempPath("in"), out = TempPath("out"), err = TempPath("err");
+  WriteFile(in, input);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> argv_text = {PLOVIX_CLI_PATH};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  CliRun run;
+  if (posix_spawn(&pid, PLOVIX_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string StartBoardText() {
+  return BoardToText(TemplateWithSequence("dcba"));
+}
+
+TEST(CliSequences, ListsTheAcceptedSequencesInCodeOrder) {
+  const CliRun run = RunCli({"sequences"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(run.err.empty());
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 91u);
+  EXPECT_EQ(lines.front(), "baab");
+  EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+  EXPECT_TRUE(std::adjacent_find(lines.begin(), lines.end()) == lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "dcba"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "abcd"), lines.end());
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.size() == 4 &&
+                std::all_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'd'; }))
+        << line;
+  }
+}
+
+TEST(CliSolve, PlaysToTheEndAndPrintsTheLog) {
+  // Every move on this row removes one block and each candidate's line empties it, so the
+  // first candidate in scan order is played each time: the solve clicks from the left.
+  const std::string row = BoardToText(testing::BottomRows({"ababa"}));
+  const std::string expected =
+      "0,F = F0\n1,F = F1\n2,F = F2\n3,F = F3\n4,F = F4\nTotal Hits: 5\nBlocs left: 0\n";
+  const CliRun from_stdin = RunCli({"solve", "--board=-"}, row);
+  EXPECT_EQ(from_stdin.code, 0) << from_stdin.err;
+  EXPECT_EQ(from_stdin.out, expected);
+  EXPECT_TRUE(from_stdin.err.empty());
+
+  const std::string path = TempPath("row.txt");
+  WriteFile(path, row);
+  EXPECT_EQ(RunCli({"solve", "--board=" + path}).out, expected);
+
+  const CliRun json = RunCli({"solve", "--board=-", "--json"}, row);
+  EXPECT_EQ(json.out,
+            "{\"moves\": [\"0,F = F0\", \"1,F = F1\", \"2,F = F2\", \"3,F = F3\", \"4,F = F4\"], "
+            "\"total_hits\": 5, \"blocks_left\": 0, \"end\": \"board_empty\"}\n");
+}
+
+TEST(CliSolve, StartBoardSignature) {
+  // Depth 3 from 25 blocks down, 2 above (the full defaults take far longer with the literal
+  // engine). The count of hits and the moves pin the look-ahead, its leftover scores and
+  // the tie rules.
+  const CliRun run = RunCli({"solve", "dcba", "--depth-triggers=256,256,25,0,0"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 37u);
+  EXPECT_EQ(lines[0], "D,F = FD");
+  EXPECT_EQ(lines[35], "Total Hits: 35");
+  EXPECT_EQ(lines[36], "Blocs left: 0");
+  // Each log line is "C,R = RC" in hexadecimal digits.
+  const std::string hex = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < 35; ++i) {
+    const std::string& line = lines[i];
+    ASSERT_EQ(line.size(), 8u) << line;
+    EXPECT_NE(hex.find(line[0]), std::string::npos) << line;
+    EXPECT_NE(hex.find(line[2]), std::string::npos) << line;
+    EXPECT_EQ(line.substr(1, 1) + line.substr(3, 3), ", = ") << line;
+    EXPECT_EQ(line[6], line[2]) << line;
+    EXPECT_EQ(line[7], line[0]) << line;
+  }
+}
+
+TEST(CliSolve, StopsWhenNoLineIsSearched) {
+  const CliRun run =
+      RunCli({"solve", "dcba", "--line-triggers=-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "Total Hits: 0\nBlocs left: 256\n");
+}
+
+TEST(CliSuggest, PrintsTheStoredPlan) {
+  const CliRun start = RunCli({"suggest", "--board=-"}, StartBoardText());
+  EXPECT_EQ(start.code, 0) << start.err;
+  EXPECT_EQ(start.out,
+            "Depth: 2\nLines: 2\nBlocs left: 94\nStep 0: 13 15 105\nStep 1: 5 14 57\n"
+            "Step 2: -1 -1 65535\nStep 3: -1 -1 65535\nStep 4: -1 -1 65535\n");
+
+  const std::string empty = BoardToText(testing::EmptyBoard());
+  const CliRun none = RunCli({"suggest", "--board=-"}, empty);
+  std::string expected = "Depth: 5\nLines: 16\nBlocs left: 65535\n";
+  for (int i = 0; i < 5; ++i) expected += "Step " + std::to_string(i) + ": -1 -1 65535\n";
+  EXPECT_EQ(none.out, expected);
+
+  // Every trigger value goes through the settings dialog's conversion.
+  const CliRun converted =
+      RunCli({"suggest", "--board=-", "--depth-triggers=$100,+256, 25,$14,-1", "--json"}, empty);
+  EXPECT_EQ(converted.code, 0) << converted.err;
+  EXPECT_EQ(converted.out.rfind("{\"depth\": 4, \"lines\": 16, \"blocks_left\": 65535, \"plan\": "
+                                "[{\"col\": -1, \"row\": -1, \"score\": 65535}, ",
+                                0),
+            0u)
+      << converted.out;
+}
+
+TEST(CliSuggest, AcceptsCrLfAndAMissingFinalNewline) {
+  std::string crlf;
+  for (const std::string& line : Lines(StartBoardText())) crlf += line + "\r\n";
+  std::string bare = StartBoardText();
+  bare.pop_back();
+  const std::string expected = RunCli({"suggest", "--board=-"}, StartBoardText()).out;
+  EXPECT_EQ(RunCli({"suggest", "--board=-"}, crlf).out, expected);
+  EXPECT_EQ(RunCli({"suggest", "--board=-"}, bare).out, expected);
+}
+
+TEST(CliPlay, PrintsTheBoardAndCounters) {
+  // The second click hits the cell that the first one's fall emptied.
+  const CliRun run = RunCli({"play", "dcba", "0,F", "0,0"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  Board expected = TemplateWithSequence("dcba");
+  for (int row = 15; row > 0; --row) expected.at(0, row) = expected.at(0, row - 1);
+  expected.at(0, 0) = kEmpty;
+  EXPECT_EQ(run.out,
+            BoardToText(expected) + "Show Grid Penalty: 1010\nBlocs left: 255\nTotal Hits: 1\n");
+
+  const CliRun none = RunCli({"play", "dcba"});
+  EXPECT_EQ(none.out,
+            StartBoardText() + "Show Grid Penalty: 1012\nBlocs left: 256\nTotal Hits: 0\n");
+
+  const CliRun json = RunCli({"play", "dcba", "0,F", "0,0", "--json"});
+  EXPECT_NE(json.out.find("\"penalty\": 1010, \"blocks_left\": 255, \"total_hits\": 1, "
+                          "\"log\": [\"0,F = F0\", \"0,0 = 00\"]}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.out.rfind("{\"board\": [\"?dbdcdbdddcbdbab\", ", 0), 0u) << json.out;
+}
+
+TEST(CliHelp, PrintsUsageAndSucceeds) {
+  for (const char* flag : {"--help", "-h"}) {
+    const CliRun run = RunCli({"solve", flag});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out.rfind("Usage: plovix-cli", 0), 0u);
+    EXPECT_TRUE(run.err.empty());
+  }
+}
+
+TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
+  std::string bad_cell = StartBoardText();
+  bad_cell[2 * 17 + 4] = 'x';  // line 3, column 5
+  std::string short_line = StartBoardText();
+  short_line.erase(5 * 17, 1);  // line 6 loses a character
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string named;  // text the message must quote or name
+  };
+  const Case cases[] = {
+      {{}, "", "no command"},
+      {{"frobnicate"}, "", "'frobnicate'"},
+      {{"solve", "dcba", "--frob"}, "", "'--frob'"},
+      {{"solve", "dcba", "--threads=4"}, "", "'--threads=4'"},
+      {{"play", "dcb"}, "", "'dcb'"},
+      {{"solve", "dcbae"}, "", "'dcbae'"},
+      {{"solve", "dcbe"}, "", "'e'"},
+      {{"solve", "dcba", "--depth-triggers=1,2,3"}, "", "'1,2,3'"},
+      {{"solve", "dcba", "--line-triggers=1,2"}, "", "'1,2'"},
+      {{"solve", "dcba", "--depth-triggers=256,256,25,20,15 "}, "", "'15 '"},
+      {{"solve", "dcba", "--depth-triggers=256,256,x,20,15"}, "", "'x'"},
+      {{"suggest", "--board=-"}, bad_cell, "line 3, column 5"},
+      {{"suggest", "--board=-"}, short_line, "line 6"},
+      {{"suggest", "--board=-"}, "", "0 lines"},
+      {{"solve", "--board=/nonexistent/board.txt"}, "", "'/nonexistent/board.txt'"},
+      {{"play", "dcba", "3F"}, "", "'3F'"},
+      {{"play", "dcba", "3,G"}, "", "'3,G'"},
+      {{"play", "dcba", "10,0"}, "", "'10,0'"},
+      {{"solve", "dcba", "--json=1"}, "", "'--json=1'"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.args, c.input);
+    std::string joined;
+    for (const std::string& arg : c.args) joined += arg + " ";
+    EXPECT_EQ(run.code, 2) << joined;
+    EXPECT_TRUE(run.out.empty()) << joined;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << joined << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << joined << ": " << run.err;
+  }
+}
+
+TEST(CliErrors, RefusedSequenceExitsThree) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"solve", "abcd"}, {"play", "abcd", "0,F"}, {"play", "aaaa"}}) {
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.code, 3) << args[1];
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(run.err, "Combinaison invalide car elle provoque des clusters\n");
+  }
+}
+
+}  // namespace
+}  // namespace plovix
