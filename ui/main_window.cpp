@@ -126,36 +126,10 @@ void TForm1::BuildControls() {
   Image1->move(2, 2);
   connect(Image1, &plovix::ui::Canvas::MousePressed, this, &TForm1::Image1MouseDown);
 
-  Label1 = MakeLabel(client, "Label1", "Show Grid Penalty", 428, 24, 87);
-  Label1->setToolTip("Penalty added if you print the grid now");
-  SetTextColour(Label1, Qt::black);
-  Label2 = MakeValueLabel(client, "Label2", 528, 24);
-  SetTextColour(Label2, Qt::black);
-  Label3 = MakeLabel(client, "Label3", "Blocs left", 428, 52, 43);
-  Label3->setToolTip("Number of blocs that remains");
-  Label4 = MakeValueLabel(client, "Label4", 528, 52);
-  Label5 = MakeLabel(client, "Label5", "Total Hits", 428, 80, 45);
-  Label5->setToolTip("Total number of hits");
-  Label6 = MakeValueLabel(client, "Label6", 528, 80);
-
-  ListBox1 = new QListWidget(client);
-  ListBox1->setObjectName("ListBox1");
-  ListBox1->setGeometry(488, 104, 73, 129);
-  ListBox1->setItemDelegate(new FixedHeightDelegate(ListBox1));
-  ListBox1->setUniformItemSizes(true);
-
-  Label13 = MakeLabel(client, "Label13", "First Hit", 428, 128, 35);
-  SetTextColour(Label13, HintColours[0]);
-  Label14 = MakeLabel(client, "Label14", "Second Hit", 428, 151, 53);
-  Label15 = MakeLabel(client, "Label15", "Third Hit", 428, 174, 40);
-  SetTextColour(Label15, HintColours[2]);
-  Label16 = MakeLabel(client, "Label16", "Forth Hit", 428, 197, 40);
-  SetTextColour(Label16, HintColours[3]);
-  Label17 = MakeLabel(client, "Label17", "Fifth Hit", 428, 220, 36);
-  SetTextColour(Label17, HintColours[4]);
-
-  Button2 = MakeButton(client, "Button2", "&Solve", 456, 248, 75, 25);
-  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  // Created in the designed tab order (Panel1, Button1, GroupBox1, Button2, ListBox1): the
+  // creation order is the focus chain, and the panel and the group box take no focus.
+  Button1 = MakeButton(client, "Button1", "&Suggest Next", 456, 384, 79, 25);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
   GroupBox1 = new QGroupBox(" Suggest Params ", client);
   GroupBox1->setObjectName("GroupBox1");
@@ -170,20 +144,42 @@ void TForm1::BuildControls() {
   Label11->setToolTip("Number of blocs that will remain if you play the Depth count predictions");
   Label12 = MakeValueLabel(GroupBox1, "Label12", 72, 64);
 
-  Button1 = MakeButton(client, "Button1", "&Suggest Next", 456, 384, 79, 25);
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  Button2 = MakeButton(client, "Button2", "&Solve", 456, 248, 75, 25);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+  ListBox1 = new QListWidget(client);
+  ListBox1->setObjectName("ListBox1");
+  ListBox1->setGeometry(488, 104, 73, 129);
+  ListBox1->setItemDelegate(new FixedHeightDelegate(ListBox1));
+  ListBox1->setUniformItemSizes(true);
+
+  Label1 = MakeLabel(client, "Label1", "Show Grid Penalty", 428, 24, 87);
+  Label1->setToolTip("Penalty added if you print the grid now");
+  SetTextColour(Label1, Qt::black);
+  Label2 = MakeValueLabel(client, "Label2", 528, 24);
+  SetTextColour(Label2, Qt::black);
+  Label3 = MakeLabel(client, "Label3", "Blocs left", 428, 52, 43);
+  Label3->setToolTip("Number of blocs that remains");
+  Label4 = MakeValueLabel(client, "Label4", 528, 52);
+  Label5 = MakeLabel(client, "Label5", "Total Hits", 428, 80, 45);
+  Label5->setToolTip("Total number of hits");
+  Label6 = MakeValueLabel(client, "Label6", 528, 80);
+
+  Label13 = MakeLabel(client, "Label13", "First Hit", 428, 128, 35);
+  SetTextColour(Label13, HintColours[0]);
+  Label14 = MakeLabel(client, "Label14", "Second Hit", 428, 151, 53);
+  Label15 = MakeLabel(client, "Label15", "Third Hit", 428, 174, 40);
+  SetTextColour(Label15, HintColours[2]);
+  Label16 = MakeLabel(client, "Label16", "Forth Hit", 428, 197, 40);
+  SetTextColour(Label16, HintColours[3]);
+  Label17 = MakeLabel(client, "Label17", "Fifth Hit", 428, 220, 36);
+  SetTextColour(Label17, HintColours[4]);
 
   Label18 = new QLabel(FromView(kTagline), client);
   Label18->setObjectName("Label18");
   Label18->setFont(plovix::ui::TaglineFont());
   Label18->setGeometry(104, 428, 346, 29);
   SetTextColour(Label18, Qt::blue);
-
-  // Designed tab order: Panel1, Button1, GroupBox1, Button2, ListBox1.
-  QWidget::setTabOrder(Panel1, Button1);
-  QWidget::setTabOrder(Button1, GroupBox1);
-  QWidget::setTabOrder(GroupBox1, Button2);
-  QWidget::setTabOrder(Button2, ListBox1);
 }
 
 void TForm1::BuildMenu() {
