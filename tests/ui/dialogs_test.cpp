@@ -1,4 +1,6 @@
 // The start sequence dialog and the search settings dialog, driven through their controls.
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "core/rules.h"
@@ -9,6 +11,7 @@
 using plovix::Board;
 using plovix::ui::BoxKind;
 using plovix::ui::MessageBoxRecorder;
+using plovix::ui::testing::ModalDriver;
 using plovix::ui::testing::PickSequence;
 using plovix::ui::testing::PixelOf;
 using plovix::ui::testing::Windows;
@@ -273,5 +276,48 @@ class SettingsDialogTest : public QObject {
   }
 };
 
-PLOVIX_QTEST_MAIN(new StartDialogTest, new SettingsDialogTest)
+// The real box behind the recorder: one OK button, modal for the whole program, and the call
+// returns only once it has been dismissed.
+class MessageBoxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void realBoxWaitsForItsOkButton_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("information") << int(BoxKind::Information) << int(QMessageBox::Information);
+    QTest::newRow("error") << int(BoxKind::Error) << int(QMessageBox::Critical);
+  }
+  void realBoxWaitsForItsOkButton() {
+    QFETCH(int, kind);
+    QFETCH(int, icon);
+    QMessageBox* seen = nullptr;
+    int buttons = 0;
+    Qt::WindowModality modality = Qt::NonModal;
+    QMessageBox::Icon seen_icon = QMessageBox::NoIcon;
+    QString text, caption;
+    ModalDriver dismiss([&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return false;
+      seen = box;
+      buttons = static_cast<int>(box->buttons().size());
+      modality = box->windowModality();
+      seen_icon = box->icon();
+      text = box->text();
+      caption = box->windowTitle();
+      box->button(QMessageBox::Ok)->click();
+      return true;
+    });
+    plovix::ui::ShowMessageBox("Now fall", "Info", static_cast<BoxKind>(kind));
+    QVERIFY(dismiss.done());
+    QVERIFY(seen != nullptr);
+    QCOMPARE(text, QString("Now fall"));
+    QCOMPARE(caption, QString("Info"));
+    QCOMPARE(buttons, 1);
+    QCOMPARE(modality, Qt::ApplicationModal);
+    QCOMPARE(int(seen_icon), icon);
+  }
+};
+
+PLOVIX_QTEST_MAIN(new StartDialogTest, new SettingsDialogTest, new MessageBoxTest)
 #include "dialogs_test.moc"
