@@ -1,0 +1,189 @@
+// The real program in a real X server: the start sequence dialog comes first and alone, a
+// picked sequence shows the board in the centred main window, and "&Quitter" ends it with 0.
+// Starts its own Xvfb and drives the program with xdotool; skips when either is missing,
+// except under CI=true, where they are required.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+#include <optional>
+
+#include "core/board.h"
+#include "ui/main_window.h"
+
+namespace {
+
+QString g_skip_reason;  // why the real-window test cannot run here; empty when it can
+QProcess* g_server = nullptr;
+
+// Starts Xvfb on the first free display from :90 and returns its name.
+std::optional<QString> StartServer() {
+  for (int n = 90; n < 200; ++n) {
+    if (QFile::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
+    const QString display = QString(":%1").arg(n);
+    auto* server = new QProcess;
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start("Xvfb", {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    for (int i = 0; i < 100 && server->state() != QProcess::NotRunning; ++i) {
+      if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
+        g_server = server;
+        return display;
+      }
+      QThread::msleep(50);
+    }
+    server->kill();
+    server->waitForFinished();
+    delete server;
+  }
+  return std::nullopt;
+}
+
+// Runs xdotool; returns its standard output, or nothing when it failed.
+std::optional<QString> Xdotool(const QStringList& args) {
+  QProcess tool;
+  tool.start("xdotool", args);
+  if (!tool.waitForFinished(10000) || tool.exitCode() != 0) return std::nullopt;
+  return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+std::optional<QString> VisibleWindow(const QString& title) {
+  auto ids = Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+  if (!ids || ids->isEmpty()) return std::nullopt;
+  return ids->split('\n').first();
+}
+
+std::optional<QString> WaitForWindow(const QString& title) {
+  for (int i = 0; i < 200; ++i) {
+    if (auto id = VisibleWindow(title)) return id;
+    QTest::qWait(50);
+  }
+  return std::nullopt;
+}
+
+// The window's client rectangle on the screen.
+QRect Geometry(const QString& id) {
+  const QString shell = Xdotool({"getwindowgeometry", "--shell", id}).value_or("");
+  int values[4] = {};
+  const char* keys[] = {"X=", "Y=", "WIDTH=", "HEIGHT="};
+  for (const QString& line : shell.split('\n')) {
+    for (int k = 0; k < 4; ++k) {
+      if (line.startsWith(keys[k])) values[k] = line.mid(int(strlen(keys[k]))).toInt();
+    }
+  }
+  return {values[0], values[1], values[2], values[3]};
+}
+
+QImage Screen() {
+  return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+}  // namespace
+
+class ProgramTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startsWithTheDialogAndShowsTheBoard() {
+    if (!g_skip_reason.isEmpty()) QSKIP(qPrintable(g_skip_reason));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(PLOVIX_BINARY, QStringList{});
+    QVERIFY(program.waitForStarted());
+
+    const auto dialog = WaitForWindow("Choose Init Sequence");
+    QVERIFY2(dialog.has_value(), "the start sequence dialog did not appear");
+    QVERIFY2(!VisibleWindow("Plovix"), "the main window is visible with the dialog");
+    const QRect place = Geometry(*dialog);
+    QCOMPARE(place, QRect(302, 260, 274, 174));  // no window manager: no frame
+
+    // Yellow, blue, green, red: accepted.
+    for (int left : {188, 136, 88, 40}) {
+      QVERIFY(Xdotool({"mousemove", "--sync", QString::number(place.x() + left + 16),
+                       QString::number(place.y() + 24 + 16), "click", "1"}));
+      QTest::qWait(50);
+    }
+    const auto main = WaitForWindow("Plovix");
+    QVERIFY2(main.has_value(), "the main window did not appear");
+    QVERIFY(!VisibleWindow("Choose Init Sequence"));
+    const QRect window = Geometry(*main);
+    QCOMPARE(window.width(), 567);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(qAbs(window.center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(window.center().y() - screen.center().y()) <= 1);
+
+    // The board view: the first red interior pixel below the menu bar is cell (0, 0)'s.
+    const plovix::Board board = plovix::TemplateWithSequence("dcba");
+    const int x0 = window.x() + 16 + 2;
+    std::optional<int> y0;
+    for (int attempt = 0; attempt < 100 && !y0; ++attempt) {
+      const QImage shot = Screen();
+      for (int y = window.y(); y < window.y() + 80; ++y) {
+        if (shot.pixelColor(x0 + 12, y) == QColor(255, 0, 0)) {
+          y0 = y - 2;
+          break;
+        }
+      }
+      if (!y0) QTest::qWait(50);
+    }
+    QVERIFY2(y0.has_value(), "no board drawn in the main window");
+    const QImage shot = Screen();
+    for (int row = 0; row < 16; ++row) {
+      for (int col = 0; col < 16; ++col) {
+        QCOMPARE(shot.pixelColor(x0 + 25 * col + 12, *y0 + 25 * row + 12),
+                 CellColour(board.at(col, row)));
+        QCOMPARE(shot.pixelColor(x0 + 25 * col + 1, *y0 + 25 * row + 12), QColor(Qt::black));
+      }
+    }
+
+    // "&Fichier", "&Quitter" through their mnemonics: the program ends with 0.
+    QVERIFY(Xdotool({"windowfocus", "--sync", *main}));
+    QVERIFY(Xdotool({"key", "--delay", "100", "alt+f"}));
+    QTest::qWait(300);
+    QVERIFY(Xdotool({"key", "q"}));
+    QVERIFY2(program.waitForFinished(10000), "the program did not end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+  }
+};
+
+int main(int argc, char** argv) {
+  const bool ci = qgetenv("CI") == "true";
+  const bool tools = !QStandardPaths::findExecutable("Xvfb").isEmpty() &&
+                     !QStandardPaths::findExecutable("xdotool").isEmpty();
+  std::optional<QString> display;
+  if (!tools) {
+    g_skip_reason = "Xvfb or xdotool is not installed";
+  } else if (!(display = StartServer())) {
+    g_skip_reason = "Xvfb did not start";
+  }
+  if (!g_skip_reason.isEmpty() && ci) {
+    qCritical("real-window test required under CI: %s", qPrintable(g_skip_reason));
+    return 1;
+  }
+  if (display) {
+    qputenv("DISPLAY", display->toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  } else {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  int status = 0;
+  {
+    QApplication app(argc, argv);
+    ProgramTest test;
+    status = QTest::qExec(&test, argc, argv);
+  }
+  if (g_server != nullptr) {
+    g_server->terminate();
+    g_server->waitForFinished(5000);
+    delete g_server;
+  }
+  return status;
+}
+
+#include "program_test.moc"

@@ -1,0 +1,334 @@
+// The main window's controls sit at fixed pixel positions in a fixed client area, as designed.
+#include "ui/main_window.h"
+
+#include <QLayout>
+#include <QMenuBar>
+#include <QPalette>
+#include <QStyledItemDelegate>
+#include <array>
+
+#include "core/rules.h"
+#include "ui/about_box.h"
+#include "ui/platform/error_display.h"
+#include "ui/platform/fonts.h"
+#include "ui/platform/message_box.h"
+#include "ui/settings_dialog.h"
+#include "ui/start_dialog.h"
+
+namespace {
+
+using plovix::Board;
+using plovix::CellCode;
+using plovix::kBoardSize;
+
+constexpr int kCellPixels = 25;
+constexpr int kLabelHeight = 13;
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Items of the move log are 13 pixels high, whatever the font's own height.
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kLabelHeight};
+  }
+};
+
+void SetTextColour(QWidget* widget, QColor colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
+}
+
+// A label at its designed place; never narrower than its text, so that no text is clipped in
+// a font a little wider than the designed one.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
+                  int h = kLabelHeight) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(x, y, std::max(w, label->sizeHint().width()), h);
+  return label;
+}
+
+// The value labels take exactly the width of their text.
+void SetValueText(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->resize(label->sizeHint().width(), kLabelHeight);
+}
+
+QLabel* MakeValueLabel(QWidget* parent, const char* name, int x, int y) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->move(x, y);
+  SetValueText(label, "0");
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
+                        int h) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setGeometry(x, y, w, h);
+  return button;
+}
+
+}  // namespace
+
+QColor CellColour(CellCode code) {
+  switch (code) {
+    case 'a':
+      return {255, 0, 0};
+    case 'b':
+      return {0, 128, 0};
+    case 'c':
+      return {0, 0, 255};
+    case 'd':
+      return {255, 255, 0};
+    default:
+      return {255, 255, 255};
+  }
+}
+
+QString MoveLogLine(int col, int row) {
+  const auto digit = [](int i) { return QChar(HexDigits[static_cast<std::size_t>(i)]); };
+  return QString(digit(col)) + "," + digit(row) + " = " + digit(row) + digit(col);
+}
+
+TForm1::TForm1(plovix::ui::GameState& state, QWidget* parent) : QMainWindow(parent), state_(state) {
+  setWindowTitle("Plovix");
+  setFont(plovix::ui::WindowFont());
+  // Fixed border: system menu, minimize and close, no maximize.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  BuildControls();
+  BuildMenu();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  state_.resolution = plovix::Resolution(&state_.debug, this);
+  FormCreate();
+}
+
+void TForm1::BuildControls() {
+  auto* client = new QWidget(this);
+  client->setFixedSize(567, 465);
+  setCentralWidget(client);
+
+  Panel1 = new QFrame(client);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel1->setLineWidth(2);
+  Panel1->setGeometry(16, 10, 404, 404);
+  Image1 = new plovix::ui::Canvas(QSize(400, 400), Panel1);
+  Image1->setObjectName("Image1");
+  Image1->move(2, 2);
+  connect(Image1, &plovix::ui::Canvas::MousePressed, this, &TForm1::Image1MouseDown);
+
+  // Created in the designed tab order (Panel1, Button1, GroupBox1, Button2, ListBox1): the
+  // creation order is the focus chain, and the panel and the group box take no focus.
+  Button1 = MakeButton(client, "Button1", "&Suggest Next", 456, 384, 79, 25);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+
+  GroupBox1 = new QGroupBox(" Suggest Params ", client);
+  GroupBox1->setObjectName("GroupBox1");
+  GroupBox1->setGeometry(436, 288, 117, 85);
+  Label7 = MakeLabel(GroupBox1, "Label7", "Depth", 16, 24, 29);
+  Label7->setToolTip("Recursion depth of the prediction");
+  Label8 = MakeValueLabel(GroupBox1, "Label8", 72, 24);
+  Label9 = MakeLabel(GroupBox1, "Label9", "Lines", 16, 44, 25);
+  Label9->setToolTip("Number of lines used for prediction");
+  Label10 = MakeValueLabel(GroupBox1, "Label10", 72, 44);
+  Label11 = MakeLabel(GroupBox1, "Label11", "Blocs left", 16, 64, 43);
+  Label11->setToolTip("Number of blocs that will remain if you play the Depth count predictions");
+  Label12 = MakeValueLabel(GroupBox1, "Label12", 72, 64);
+
+  Button2 = MakeButton(client, "Button2", "&Solve", 456, 248, 75, 25);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+  ListBox1 = new QListWidget(client);
+  ListBox1->setObjectName("ListBox1");
+  ListBox1->setGeometry(488, 104, 73, 129);
+  ListBox1->setItemDelegate(new FixedHeightDelegate(ListBox1));
+  ListBox1->setUniformItemSizes(true);
+
+  Label1 = MakeLabel(client, "Label1", "Show Grid Penalty", 428, 24, 87);
+  Label1->setToolTip("Penalty added if you print the grid now");
+  SetTextColour(Label1, Qt::black);
+  Label2 = MakeValueLabel(client, "Label2", 528, 24);
+  SetTextColour(Label2, Qt::black);
+  Label3 = MakeLabel(client, "Label3", "Blocs left", 428, 52, 43);
+  Label3->setToolTip("Number of blocs that remains");
+  Label4 = MakeValueLabel(client, "Label4", 528, 52);
+  Label5 = MakeLabel(client, "Label5", "Total Hits", 428, 80, 45);
+  Label5->setToolTip("Total number of hits");
+  Label6 = MakeValueLabel(client, "Label6", 528, 80);
+
+  Label13 = MakeLabel(client, "Label13", "First Hit", 428, 128, 35);
+  SetTextColour(Label13, HintColours[0]);
+  Label14 = MakeLabel(client, "Label14", "Second Hit", 428, 151, 53);
+  Label15 = MakeLabel(client, "Label15", "Third Hit", 428, 174, 40);
+  SetTextColour(Label15, HintColours[2]);
+  Label16 = MakeLabel(client, "Label16", "Forth Hit", 428, 197, 40);
+  SetTextColour(Label16, HintColours[3]);
+  Label17 = MakeLabel(client, "Label17", "Fifth Hit", 428, 220, 36);
+  SetTextColour(Label17, HintColours[4]);
+
+  Label18 = new QLabel(FromView(kTagline), client);
+  Label18->setObjectName("Label18");
+  Label18->setFont(plovix::ui::TaglineFont());
+  Label18->setGeometry(104, 428, 346, 29);
+  SetTextColour(Label18, Qt::blue);
+}
+
+void TForm1::BuildMenu() {
+  menuBar()->setNativeMenuBar(false);
+  File1 = menuBar()->addMenu("&Fichier");
+  File1->setObjectName("File1");
+  ReInit1 = File1->addAction("&Reset");
+  ReInit1->setObjectName("ReInit1");
+  Debug1 = File1->addAction("&Debug");
+  Debug1->setObjectName("Debug1");
+  Debug1->setCheckable(true);
+  Quitter1 = File1->addAction("&Quitter");
+  Quitter1->setObjectName("Quitter1");
+  Configuration1 = menuBar()->addAction("&Configuration");
+  Configuration1->setObjectName("Configuration1");
+  About1 = menuBar()->addAction("&About");
+  About1->setObjectName("About1");
+
+  connect(ReInit1, &QAction::triggered, this, &TForm1::ReInit1Click);
+  // The check item inverts its own mark when chosen; the switch follows every change of it.
+  connect(Debug1, &QAction::toggled, this, [this](bool on) { state_.debug.set(on); });
+  connect(Quitter1, &QAction::triggered, this, &TForm1::Quitter1Click);
+  connect(Configuration1, &QAction::triggered, this, &TForm1::Configuration1Click);
+  connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+}
+
+void TForm1::AttachDialogs(TForm2* about, TForm3* start, TForm4* settings) {
+  about_ = about;
+  start_ = start;
+  settings_ = settings;
+}
+
+void TForm1::FormCreate() {
+  state_.board = plovix::StartTemplate;
+}
+
+void TForm1::FormShow() {
+  if (settings_ != nullptr) {
+    // The design texts are valid, so this read cannot fail; report it like any handler if
+    // it ever did.
+    const std::vector<std::string> depth = settings_->DepthTexts();
+    const std::vector<std::string> lines = settings_->LineTexts();
+    if (auto error = plovix::ReadDepthTriggers(state_.limits, depth)) {
+      plovix::ui::ShowHandlerError(*error);
+    } else if (auto line_error = plovix::ReadLineTriggers(state_.limits, lines)) {
+      plovix::ui::ShowHandlerError(*line_error);
+    }
+  }
+  if (start_ != nullptr) start_->exec();
+}
+
+void TForm1::DrawBoard(const Board& board) {
+  for (int row = 0; row < kBoardSize; ++row) {
+    for (int col = 0; col < kBoardSize; ++col) {
+      const int x = kCellPixels * col;
+      const int y = kCellPixels * row;
+      Image1->Rectangle(x + 1, y + 1, x + 24, y + 24, CellColour(board.at(col, row)));
+    }
+  }
+}
+
+void TForm1::DrawDeleteMark(int col, int row) {
+  const int x = kCellPixels * col;
+  const int y = kCellPixels * row;
+  Image1->FillRect(x + 10, y + 10, x + 15, y + 15, Qt::black);
+}
+
+void TForm1::ShowMessage(std::string_view text, std::string_view caption) {
+  plovix::ui::ShowMessageBox(FromView(text), FromView(caption));
+}
+
+void TForm1::PlayMove(int col, int row) {
+  ListBox1->addItem(MoveLogLine(col, row));
+  Board& board = state_.board;
+  if (board.at(col, row) == plovix::kEmpty) return;
+  board.at(col, row) = plovix::kEmpty;
+  state_.resolution.PlayCascade(board);
+  DrawBoard(board);
+  UpdateCounters();
+  ++state_.TotalHits;
+  SetValueText(Label6, QString::number(state_.TotalHits));
+}
+
+void TForm1::UpdateCounters() {
+  const int n = plovix::CountBlocks(state_.board);
+  SetValueText(Label2, QString::number(2 * n + 500));
+  SetValueText(Label4, QString::number(n));
+}
+
+void TForm1::ShowSuggestParams(std::int32_t depth, std::int32_t lines) {
+  SetValueText(Label8, QString::number(depth));
+  SetValueText(Label10, QString::number(lines));
+}
+
+void TForm1::DrawMarker(int step, int col, int row) {
+  const int x = kCellPixels * col;
+  const int y = kCellPixels * row;
+  Image1->FillRect(x + 8, y + 8, x + 17, y + 17, HintColours[static_cast<std::size_t>(step)]);
+}
+
+void TForm1::PublishSuggestion(std::int32_t best, const plovix::Plan& plan) {
+  SetValueText(Label12, QString::number(best));
+  // Steps with a smaller number are drawn last, so they stay visible on a shared cell.
+  for (int step = static_cast<int>(plan.size()) - 1; step >= 0; --step) {
+    const plovix::PlanStep& move = plan[static_cast<std::size_t>(step)];
+    if (move.Col != -1) DrawMarker(step, move.Col, move.Row);
+  }
+  state_.MovePlan = plan;
+  if (plovix::CountBlocks(state_.board) != 0) SetSearchButtonsEnabled(true);
+}
+
+void TForm1::SetSearchButtonsEnabled(bool enabled) {
+  Button1->setEnabled(enabled);
+  Button2->setEnabled(enabled);
+}
+
+void TForm1::RepaintNow() {
+  repaint();
+}
+
+void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos) {
+  PlayMove(pos.x() / kCellPixels, pos.y() / kCellPixels);
+}
+
+void TForm1::ReInit1Click() {
+  state_.board = plovix::StartTemplate;
+  if (start_ != nullptr) start_->exec();
+}
+
+void TForm1::Debug1Click() {
+  Debug1->trigger();
+}
+
+void TForm1::Quitter1Click() {
+  close();
+}
+
+void TForm1::Configuration1Click() {
+  if (settings_ != nullptr) settings_->exec();
+}
+
+void TForm1::About1Click() {
+  if (about_ != nullptr) about_->exec();
+}
+
+void TForm1::Button1Click() {
+  // The suggestion worker starts here.
+}
+
+void TForm1::Button2Click() {
+  // The automatic solve runs here.
+}

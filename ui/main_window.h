@@ -1,0 +1,134 @@
+// The main window: the board view, the counters, the move log, the buttons and the menus.
+#pragma once
+
+#include <QAction>
+#include <QColor>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "core/board.h"
+#include "core/debug_observer.h"
+#include "ui/game_state.h"
+#include "ui/platform/canvas.h"
+
+namespace plovix {
+class TForm2;
+}
+using plovix::TForm2;
+class TForm3;
+class TForm4;
+
+// The marker colour of each plan step: white, black, fuchsia, lime, gray.
+inline const std::array<QColor, 5> HintColours = {QColor(255, 255, 255), QColor(0, 0, 0),
+                                                  QColor(255, 0, 255), QColor(0, 255, 0),
+                                                  QColor(128, 128, 128)};
+
+// The hexadecimal digit of 0 .. 15, for the move log.
+inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+// The fill colour of a cell code on the board view; white for '?' (and any unknown code).
+QColor CellColour(plovix::CellCode code);
+
+// The move log line of a click: "3,F = F3" for column 3, row 15.
+QString MoveLogLine(int col, int row);
+
+// The main window. It works on the game state it is given (which outlives it) and is the
+// live resolution's display: constructing it binds `state.resolution` to this window.
+// Everything here runs on the user-interface thread; a worker thread reaches the window
+// only through a hand-off that runs these operations there.
+class TForm1 : public QMainWindow, public plovix::DebugObserver {
+  Q_OBJECT
+
+ public:
+  // Builds the controls and runs FormCreate. The window is not shown.
+  explicit TForm1(plovix::ui::GameState& state, QWidget* parent = nullptr);
+
+  // The dialogs the menus open; set once at start-up, before the first show.
+  void AttachDialogs(TForm2* about, TForm3* start, TForm4* settings);
+
+  // The live board := StartTemplate. Nothing else.
+  void FormCreate();
+  // Reads both threshold tables from the settings dialog's texts, then shows the start
+  // sequence dialog modally and returns when it has closed. Called before the window is
+  // made visible.
+  void FormShow();
+
+  // Paints all 256 cell squares of `board` on the board view.
+  void DrawBoard(const plovix::Board& board) override;
+  // Paints the black delete mark of one cell.
+  void DrawDeleteMark(int col, int row) override;
+  // A modal box with one OK button (the debug steps); returns when dismissed.
+  void ShowMessage(std::string_view text, std::string_view caption) override;
+
+  // Plays a click on (col, row), both 0 .. 15: the log line, then on a block the removal,
+  // the cascade with its drawings (and debug boxes), the final drawing, the counters and
+  // TotalHits.
+  void PlayMove(int col, int row);
+  // Label2 := 2n + 500 and Label4 := n for the n blocks of the live board.
+  void UpdateCounters();
+
+  // The suggestion's outputs, for the worker's hand-off. Label8 and Label10 := depth, lines.
+  void ShowSuggestParams(std::int32_t depth, std::int32_t lines);
+  // A 9 x 9 marker in HintColours[step] on cell (col, row), over the picture as it is.
+  void DrawMarker(int step, int col, int row);
+  // The end of a suggestion, in this order: Label12 := best; the markers of steps 4 .. 0
+  // that hold a move; MovePlan := plan; both buttons enabled if the live board holds blocks.
+  void PublishSuggestion(std::int32_t best, const plovix::Plan& plan);
+  // Enables or disables "&Suggest Next" and "&Solve" together.
+  void SetSearchButtonsEnabled(bool enabled);
+  // Repaints the window now, without waiting for the event loop.
+  void RepaintNow();
+
+  plovix::ui::GameState& state() { return state_; }
+
+  // Controls, under their designer names.
+  QFrame* Panel1;
+  plovix::ui::Canvas* Image1;
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
+  QListWidget* ListBox1;
+  QLabel *Label13, *Label14, *Label15, *Label16, *Label17;
+  QPushButton* Button2;
+  QGroupBox* GroupBox1;
+  QLabel *Label7, *Label8, *Label9, *Label10, *Label11, *Label12;
+  QPushButton* Button1;
+  QLabel* Label18;
+  QMenu* File1;
+  QAction *ReInit1, *Debug1, *Quitter1, *Configuration1, *About1;
+
+ public slots:
+  // Any mouse button at (x, y) of the board view plays the cell (x / 25, y / 25).
+  void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+  // The live board := StartTemplate, then the start sequence dialog, modally.
+  void ReInit1Click();
+  // Inverts the debug check mark (the debug switch follows the mark).
+  void Debug1Click();
+  // Closes the window, which ends the program.
+  void Quitter1Click();
+  // The settings dialog, modally.
+  void Configuration1Click();
+  // The about box, modally.
+  void About1Click();
+  // "&Suggest Next" and "&Solve": the search worker connects here.
+  void Button1Click();
+  void Button2Click();
+
+ private:
+  void BuildControls();
+  void BuildMenu();
+
+  plovix::ui::GameState& state_;
+  TForm2* about_ = nullptr;
+  TForm3* start_ = nullptr;
+  TForm4* settings_ = nullptr;
+};
+
+// The tagline under the board.
+inline constexpr std::string_view kTagline = "Clear the board, one block at a time!";
