@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 
@@ -47,11 +48,14 @@ void PromoteBestStep(Plan& plan);
 // What one search owns while it explores: the working plan that Explore writes, the
 // thresholds it reads live (through LinesFor, at every node) and the engine that plays its
 // simulated moves. Each search has its own, so two searches never share a plan.
+// `stop`, when given, abandons the search: once it reads true every node returns at once,
+// so the result and the plan are meaningless and the caller must drop them.
 template <MoveEngine Engine>
 struct SearchContext {
   Plan* plan;
   const SearchLimits* limits;
   Engine* engine;
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // Plays (col, row) on a copy of `state` and looks ahead over the blocks of the bottom rows
@@ -78,6 +82,7 @@ std::int32_t Explore(const SearchContext<Engine>& context, std::int32_t before, 
   const std::int32_t after = engine.CountBlocks(scratch);
   ResetPlan(plan, depth);
   if (depth >= limit) return after;
+  if (context.stop != nullptr && context.stop->load(std::memory_order_relaxed)) return after;
 
   std::int32_t best = after;
   const std::int32_t lines = LinesFor(*context.limits, after);

@@ -29,7 +29,7 @@ bool MergeCandidate(KeptCandidate& kept, const CandidateOutcome& outcome) {
 
 SuggestionResult RunSuggestion(const Board& snapshot, const SearchLimits& limits,
                                SuggestionHandoff& handoff, const DebugSwitch* debug,
-                               DebugObserver* observer) {
+                               DebugObserver* observer, const std::atomic<bool>* stop) {
   // The one place that picks the engine. Only the literal engine has debug displays, and it
   // consults the debug switch live, at every step of every simulated move: a switch flipped
   // during the search takes effect at its next step. A faster engine may be chosen here when
@@ -37,7 +37,7 @@ SuggestionResult RunSuggestion(const Board& snapshot, const SearchLimits& limits
   // keep the literal engine whenever an observer is attached.
   Resolution resolution(debug, observer);  // the search's own mark map
   LiteralEngine engine(resolution);
-  return SuggestWith(engine, snapshot, limits, handoff);
+  return SuggestWith(engine, snapshot, limits, handoff, stop);
 }
 
 }  // namespace plovix

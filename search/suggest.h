@@ -1,6 +1,7 @@
 // One suggestion: the candidate scan over the bottom rows of a board snapshot, headless.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -60,9 +61,10 @@ struct CandidateOutcome {
 template <MoveEngine Engine>
 CandidateOutcome EvaluateCandidate(Engine& engine, const SearchLimits& limits,
                                    const typename Engine::State& snapshot, std::int32_t blocks,
-                                   std::int32_t depth, Candidate candidate) {
+                                   std::int32_t depth, Candidate candidate,
+                                   const std::atomic<bool>* stop = nullptr) {
   CandidateOutcome outcome{0, EmptyPlan()};
-  const SearchContext<Engine> context{&outcome.plan, &limits, &engine};
+  const SearchContext<Engine> context{&outcome.plan, &limits, &engine, stop};
   outcome.result = Explore(context, blocks, 1, depth, candidate.col, candidate.row, snapshot);
   outcome.plan[0].Col = candidate.col;
   outcome.plan[0].Row = candidate.row;
@@ -84,10 +86,12 @@ bool MergeCandidate(KeptCandidate& kept, const CandidateOutcome& outcome);
 // The suggestion's body, with the engine given: counts the blocks of `snapshot`, takes the
 // depth limit and rows from the thresholds, reports them, evaluates and merges every
 // candidate in scan order, promotes the kept plan's best step and reports the result, which
-// it also returns.
+// it also returns. Once `stop` reads true the scan is abandoned: no result is reported and
+// the returned one is meaningless.
 template <MoveEngine Engine>
 SuggestionResult SuggestWith(Engine& engine, const Board& snapshot, const SearchLimits& limits,
-                             SuggestionHandoff& handoff) {
+                             SuggestionHandoff& handoff, const std::atomic<bool>* stop = nullptr) {
+  const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   const typename Engine::State state = engine.Load(snapshot);
   const std::int32_t blocks = engine.CountBlocks(state);
   const std::int32_t depth = DepthFor(limits, blocks);
@@ -96,12 +100,13 @@ SuggestionResult SuggestWith(Engine& engine, const Board& snapshot, const Search
 
   KeptCandidate kept;
   for (const Candidate& candidate : ScanCandidates(snapshot, lines)) {
-    MergeCandidate(kept, EvaluateCandidate(engine, limits, state, blocks, depth, candidate));
+    if (stopped()) break;
+    MergeCandidate(kept, EvaluateCandidate(engine, limits, state, blocks, depth, candidate, stop));
   }
   PromoteBestStep(kept.plan);
 
   const SuggestionResult result{depth, lines, kept.best, kept.plan};
-  handoff.ResultReady(result);
+  if (!stopped()) handoff.ResultReady(result);
   return result;
 }
 
@@ -109,8 +114,10 @@ SuggestionResult SuggestWith(Engine& engine, const Board& snapshot, const Search
 // `observer` may be null (debug mode off). In debug mode the simulated moves' displays go to
 // `observer`, which must not return before each is shown (the window blocks the worker
 // there). Runs on any thread; reads the thresholds and the debug switch live while it runs.
+// `stop` (may be null) abandons the search promptly, without a result.
 SuggestionResult RunSuggestion(const Board& snapshot, const SearchLimits& limits,
                                SuggestionHandoff& handoff, const DebugSwitch* debug = nullptr,
-                               DebugObserver* observer = nullptr);
+                               DebugObserver* observer = nullptr,
+                               const std::atomic<bool>* stop = nullptr);
 
 }  // namespace plovix

@@ -323,3 +323,29 @@ TEST(HeadlessGame, SolveOfAStartBoardEmptiesIt) {
 
 }  // namespace
 }  // namespace plovix
+
+namespace plovix {
+namespace {
+
+TEST(RunSuggestion, AStopRequestAbandonsTheSearchWithoutAResult) {
+  // The stop is raised by the first simulated move's display, as a closing window would.
+  struct StoppingObserver : testing::RecordingObserver {
+    std::atomic<bool>* stop = nullptr;
+    void DrawBoard(const Board& board) override {
+      RecordingObserver::DrawBoard(board);
+      stop->store(true);
+    }
+  };
+  std::atomic<bool> stop{false};
+  StoppingObserver observer;
+  observer.stop = &stop;
+  DebugSwitch debug;
+  debug.set(true);
+  RecordingHandoff handoff;
+  RunSuggestion(TemplateWithSequence("dcba"), DefaultLimits(), handoff, &debug, &observer, &stop);
+  EXPECT_EQ(handoff.events, (std::vector<std::string>{"known 2 2"}));
+  EXPECT_LT(observer.boards.size(), 8u) << "the scan went on after the stop";
+}
+
+}  // namespace
+}  // namespace plovix

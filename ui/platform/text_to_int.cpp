@@ -16,7 +16,10 @@ constexpr std::size_t kMaxHexDigits = 8;
 }  // namespace
 
 std::string ConversionErrorMessage(std::string_view text) {
-  return "'" + std::string(text) + "' is not a valid integer value";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on chained operator+ at -O3.
+  std::string message = "'";
+  message.append(text).append("' is not a valid integer value");
+  return message;
 }
 
 ConversionResult TextToInt(std::string_view text) {
