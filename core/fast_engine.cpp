@@ -155,6 +155,16 @@ __attribute__((target("bmi2"))) void FallPext(PackedBoard& b) {
   }
 }
 
+// Emptying what FindClusters found.
+inline void Delete(PackedBoard& b, const Plane& clusters) {
+  for (std::size_t w = 0; w < 4; ++w) {
+    b.occupied[w] &= ~clusters[w];
+    b.high[w] &= ~clusters[w];
+    b.low[w] &= ~clusters[w];
+  }
+}
+
+// The cascade after the removal: fall, empty every cluster, until a pass finds none.
 template <void (*Fall)(PackedBoard&)>
 void Resolve(PackedBoard& b) {
   for (;;) {
@@ -162,17 +172,108 @@ void Resolve(PackedBoard& b) {
     bool any = false;
     const Plane clusters = FindClusters(b, &any);
     if (!any) return;
-    for (std::size_t w = 0; w < 4; ++w) {
-      b.occupied[w] &= ~clusters[w];
-      b.high[w] &= ~clusters[w];
-      b.low[w] &= ~clusters[w];
-    }
+    Delete(b, clusters);
   }
 }
+
+// The same cluster search on whole planes held in 256-bit registers, where 16-bit element e
+// is column e. The vertical shifts are per element, so they never leave a column.
+namespace avx2 {
+
+#define PLOVIX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// Element e gets element e + 1; element 15 gets 0.
+PLOVIX_AVX2 __m256i FromRight(__m256i v) {
+  return _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 2);
+}
+
+// Element e gets element e - 1; element 0 gets 0.
+PLOVIX_AVX2 __m256i FromLeft(__m256i v) {
+  return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 14);
+}
+
+struct SameColour {
+  __m256i below, above, right, left;
+};
+
+PLOVIX_AVX2 __m256i Grow(__m256i region, const SameColour& s) {
+  const __m256i vertical = _mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(region, 1)),
+                                           _mm256_and_si256(s.above, _mm256_slli_epi16(region, 1)));
+  const __m256i horizontal = _mm256_or_si256(_mm256_and_si256(s.right, FromRight(region)),
+                                             _mm256_and_si256(s.left, FromLeft(region)));
+  return _mm256_or_si256(region, _mm256_or_si256(vertical, horizontal));
+}
+
+// Vectors are built from 64-bit registers rather than loaded: the board was just written
+// with 64-bit stores, and a wide load of them would wait for the stores to retire.
+PLOVIX_AVX2 __m256i FromWords(const Plane& p) {
+  return _mm256_set_epi64x(static_cast<long long>(p[3]), static_cast<long long>(p[2]),
+                           static_cast<long long>(p[1]), static_cast<long long>(p[0]));
+}
+
+// As the 64-bit FindClusters: the blocks of every region of four or more, or nothing.
+PLOVIX_AVX2 bool FindClusters(const PackedBoard& b, Plane* clusters) {
+  const __m256i o = FromWords(b.occupied), h = FromWords(b.high), l = FromWords(b.low);
+  SameColour s;
+  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
+                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
+  s.below = _mm256_andnot_si256(differs_below, _mm256_and_si256(o, _mm256_srli_epi16(o, 1)));
+  s.above = _mm256_slli_epi16(s.below, 1);
+  const __m256i differs_right =
+      _mm256_or_si256(_mm256_xor_si256(h, FromRight(h)), _mm256_xor_si256(l, FromRight(l)));
+  s.right = _mm256_andnot_si256(differs_right, _mm256_and_si256(o, FromRight(o)));
+  s.left = FromLeft(s.right);
+  const __m256i vert_and = _mm256_and_si256(s.below, s.above);
+  const __m256i vert_or = _mm256_or_si256(s.below, s.above);
+  const __m256i horiz_and = _mm256_and_si256(s.right, s.left);
+  const __m256i horiz_or = _mm256_or_si256(s.right, s.left);
+  const __m256i two =
+      _mm256_or_si256(_mm256_or_si256(vert_and, horiz_and), _mm256_and_si256(vert_or, horiz_or));
+  if (_mm256_testz_si256(two, two)) return false;
+  const __m256i three =
+      _mm256_or_si256(_mm256_and_si256(vert_and, horiz_or), _mm256_and_si256(horiz_and, vert_or));
+  // A block of `two` with a same-colour neighbour in `two`.
+  const __m256i joined = _mm256_and_si256(
+      two, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(two, 1)),
+                                           _mm256_and_si256(s.above, _mm256_slli_epi16(two, 1))),
+                           _mm256_or_si256(_mm256_and_si256(s.right, FromRight(two)),
+                                           _mm256_and_si256(s.left, FromLeft(two)))));
+  __m256i region = _mm256_or_si256(three, joined);
+  if (_mm256_testz_si256(region, region)) return false;
+  for (;;) {
+    const __m256i next = Grow(region, s);
+    // testc: every bit of next is already in region.
+    if (_mm256_testc_si256(region, next)) break;
+    region = next;
+  }
+  alignas(32) Word words[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(words), region);
+  *clusters = {words[0], words[1], words[2], words[3]};
+  return true;
+}
+
+#undef PLOVIX_AVX2
+
+template <void (*Fall)(PackedBoard&)>
+__attribute__((target("avx2"))) void Resolve(PackedBoard& b) {
+  for (;;) {
+    Fall(b);
+    Plane clusters;
+    if (!FindClusters(b, &clusters)) return;
+    Delete(b, clusters);
+  }
+}
+
+}  // namespace avx2
 
 bool CpuHasBmi2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("bmi2");
+}
+
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
 }
 
 // AMD processors before family 19h (Zen 3) run PEXT and PDEP as long microcode sequences.
@@ -267,31 +368,64 @@ Board Unpack(const PackedBoard& packed) {
   return board;
 }
 
-bool GravitySupported(GravityPath path) {
-  return path != GravityPath::kPext || CpuHasBmi2();
+bool EnginePathSupported(EnginePath path) {
+  switch (path) {
+    case EnginePath::kAuto:
+    case EnginePath::kPlain:
+      return true;
+    case EnginePath::kBmi2:
+      return CpuHasBmi2();
+    case EnginePath::kAvx2:
+      return CpuHasAvx2();
+    case EnginePath::kAvx2Bmi2:
+      return CpuHasAvx2() && CpuHasBmi2();
+  }
+  return false;
 }
 
-GravityPath AutoGravityPath() {
-  static const GravityPath path =
-      CpuHasBmi2() && !CpuHasSlowPext() ? GravityPath::kPext : GravityPath::kPlain;
+EnginePath AutoEnginePath() {
+  static const EnginePath path = [] {
+    const bool pext = CpuHasBmi2() && !CpuHasSlowPext();
+    if (CpuHasAvx2()) return pext ? EnginePath::kAvx2Bmi2 : EnginePath::kAvx2;
+    return pext ? EnginePath::kBmi2 : EnginePath::kPlain;
+  }();
   return path;
 }
 
-std::string_view GravityPathName(GravityPath path) {
+std::string_view EnginePathName(EnginePath path) {
   switch (path) {
-    case GravityPath::kAuto:
+    case EnginePath::kAuto:
       return "auto";
-    case GravityPath::kPlain:
+    case EnginePath::kPlain:
       return "plain";
-    case GravityPath::kPext:
-      return "pext";
+    case EnginePath::kBmi2:
+      return "bmi2";
+    case EnginePath::kAvx2:
+      return "avx2";
+    case EnginePath::kAvx2Bmi2:
+      return "avx2_bmi2";
   }
   return "?";
 }
 
-FastEngine::FastEngine(GravityPath path)
-    : path_(path == GravityPath::kAuto ? AutoGravityPath() : path) {
-  assert(GravitySupported(path_));
+FastEngine::FastEngine(EnginePath path)
+    : path_(path == EnginePath::kAuto ? AutoEnginePath() : path) {
+  assert(EnginePathSupported(path_));
+  switch (path_) {
+    case EnginePath::kAuto:
+    case EnginePath::kPlain:
+      resolve_ = Resolve<FallPlain>;
+      break;
+    case EnginePath::kBmi2:
+      resolve_ = Resolve<FallPext>;
+      break;
+    case EnginePath::kAvx2:
+      resolve_ = avx2::Resolve<FallPlain>;
+      break;
+    case EnginePath::kAvx2Bmi2:
+      resolve_ = avx2::Resolve<FallPext>;
+      break;
+  }
 }
 
 void FastEngine::SimulateMove(State& state, int col, int row) const {
@@ -302,11 +436,7 @@ void FastEngine::SimulateMove(State& state, int col, int row) const {
   state.occupied[w] &= keep;
   state.high[w] &= keep;
   state.low[w] &= keep;
-  if (path_ == GravityPath::kPext) {
-    Resolve<FallPext>(state);
-  } else {
-    Resolve<FallPlain>(state);
-  }
+  resolve_(state);
 }
 
 }  // namespace plovix

@@ -63,20 +63,20 @@ bool IsPackable(const Board& board);
 PackedBoard Pack(const Board& board);
 Board Unpack(const PackedBoard& packed);
 
-// Which code lets the blocks fall. Both give identical boards; they differ only in speed.
-// kPext compacts a column with the BMI2 bit-extract and bit-deposit instructions, fast on
-// Intel and on AMD from Zen 3 but microcoded and slow on earlier AMD processors; kPlain is a
-// shift per hole and runs on any x86-64 processor.
-enum class GravityPath { kAuto, kPlain, kPext };
+// Which instructions resolve a move. Every path gives identical boards; they differ only in
+// speed and in the processors that run them. kPlain uses 64-bit integer operations only and
+// runs on any x86-64 processor. kBmi2 lets columns fall with the BMI2 bit-extract and
+// bit-deposit instructions, fast on Intel and on AMD from Zen 3 but microcoded and slow on
+// earlier AMD processors. kAvx2 finds clusters on whole 256-bit planes; kAvx2Bmi2 does both.
+enum class EnginePath { kAuto, kPlain, kBmi2, kAvx2, kAvx2Bmi2 };
 
 // True when this processor can run `path` (kAuto and kPlain always).
-bool GravitySupported(GravityPath path);
+bool EnginePathSupported(EnginePath path);
 
-// The path kAuto stands for on this processor: kPext where BMI2 is present and fast, else
-// kPlain.
-GravityPath AutoGravityPath();
+// The path kAuto stands for on this processor: AVX2 where present, BMI2 where present and fast.
+EnginePath AutoEnginePath();
 
-std::string_view GravityPathName(GravityPath path);
+std::string_view EnginePathName(EnginePath path);
 
 // The search's move, exact for every packed board: compacted or not, with clusters already
 // present or not. A move on an empty cell changes nothing; otherwise the cell is emptied and,
@@ -88,8 +88,8 @@ class FastEngine {
  public:
   using State = PackedBoard;
 
-  // Requires GravitySupported(path) (asserted); kAuto picks AutoGravityPath().
-  explicit FastEngine(GravityPath path = GravityPath::kAuto);
+  // Requires EnginePathSupported(path) (asserted); kAuto picks AutoEnginePath().
+  explicit FastEngine(EnginePath path = EnginePath::kAuto);
 
   State Load(const Board& board) const { return Pack(board); }
   Board Store(const State& state) const { return Unpack(state); }
@@ -97,10 +97,11 @@ class FastEngine {
   void SimulateMove(State& state, int col, int row) const;
   int CountBlocks(const State& state) const { return state.CountBlocks(); }
 
-  GravityPath path() const { return path_; }
+  EnginePath path() const { return path_; }
 
  private:
-  GravityPath path_;
+  EnginePath path_;
+  void (*resolve_)(PackedBoard&);
 };
 
 static_assert(MoveEngine<FastEngine>);

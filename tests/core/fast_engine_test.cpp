@@ -118,10 +118,10 @@ const Family kFamilies[] = {
     {"full random board", 100, 12, [](std::mt19937& rng) { return Scattered(rng, 1.0); }},
 };
 
-class FastEngineTest : public ::testing::TestWithParam<GravityPath> {
+class FastEngineTest : public ::testing::TestWithParam<EnginePath> {
  protected:
   void SetUp() override {
-    if (!GravitySupported(GetParam())) GTEST_SKIP() << "this processor has no BMI2";
+    if (!EnginePathSupported(GetParam())) GTEST_SKIP() << "this processor cannot run this path";
   }
 };
 
@@ -197,16 +197,17 @@ TEST_P(FastEngineTest, NeighboursAcrossTheSeamsOfTheLayout) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gravity, FastEngineTest,
-                         ::testing::Values(GravityPath::kPlain, GravityPath::kPext),
-                         [](const ::testing::TestParamInfo<GravityPath>& param_info) {
-                           return std::string(GravityPathName(param_info.param));
+INSTANTIATE_TEST_SUITE_P(Paths, FastEngineTest,
+                         ::testing::Values(EnginePath::kPlain, EnginePath::kBmi2, EnginePath::kAvx2,
+                                           EnginePath::kAvx2Bmi2),
+                         [](const ::testing::TestParamInfo<EnginePath>& param_info) {
+                           return std::string(EnginePathName(param_info.param));
                          });
 
 TEST(FastEngine, AutoPathRunsHere) {
-  EXPECT_NE(AutoGravityPath(), GravityPath::kAuto);
-  EXPECT_TRUE(GravitySupported(AutoGravityPath()));
-  EXPECT_EQ(FastEngine().path(), AutoGravityPath());
+  EXPECT_NE(AutoEnginePath(), EnginePath::kAuto);
+  EXPECT_TRUE(EnginePathSupported(AutoEnginePath()));
+  EXPECT_EQ(FastEngine().path(), AutoEnginePath());
 }
 
 TEST(PackedBoard, RoundTripsAndReadsEveryCell) {
