@@ -116,43 +116,48 @@ inline Word Unsettled(Word occupied) {
   return occupied & ~(occupied >> 1) & ~kBottomRow;
 }
 
-// Gravity by removing holes one at a time: in each column, the deepest hole under a block
-// is closed by moving everything above it one row down, until the column is compacted.
-void FallPlain(PackedBoard& b) {
-  for (std::size_t w = 0; w < 4; ++w) {
-    if (Unsettled(b.occupied[w]) == 0) continue;
-    for (int base = 0; base < 64; base += 16) {
-      for (;;) {
-        const Word o = (b.occupied[w] >> base) & kLaneMask;
-        if (o == 0) break;
-        const Word holes = ~o & kLaneMask & ~((o & (~o + 1)) - 1);
-        if (holes == 0) break;
-        const int h = 63 - std::countl_zero(holes);
-        const Word above = ((Word{1} << h) - 1) << base;
-        const Word through = ((Word{2} << h) - 1) << base;
-        for (Word* p : {&b.occupied[w], &b.high[w], &b.low[w]}) {
-          *p = (*p & ~through) | ((*p & above) << 1);
-        }
-      }
+// Gravity by removing holes one at a time: in each column of the word, the deepest hole
+// under a block is closed by moving everything above it one row down, until the column is
+// compacted.
+inline void FallWordPlain(Word& o, Word& h, Word& l) {
+  if (Unsettled(o) == 0) return;
+  for (int base = 0; base < 64; base += 16) {
+    for (;;) {
+      const Word lane = (o >> base) & kLaneMask;
+      if (lane == 0) break;
+      const Word holes = ~lane & kLaneMask & ~((lane & (~lane + 1)) - 1);
+      if (holes == 0) break;
+      const int deepest = 63 - std::countl_zero(holes);
+      const Word above = ((Word{1} << deepest) - 1) << base;
+      const Word through = ((Word{2} << deepest) - 1) << base;
+      o = (o & ~through) | ((o & above) << 1);
+      h = (h & ~through) | ((h & above) << 1);
+      l = (l & ~through) | ((l & above) << 1);
     }
   }
 }
 
-// Gravity by bit extraction: the blocks of a word's four columns, in order, are extracted
+// Gravity by bit extraction: the blocks of the word's four columns, in order, are extracted
 // under the occupancy and deposited into the bottom cells of each column.
-__attribute__((target("bmi2"))) void FallPext(PackedBoard& b) {
-  for (std::size_t w = 0; w < 4; ++w) {
-    const Word o = b.occupied[w];
-    if (Unsettled(o) == 0) continue;
-    Word settled = 0;
-    for (int base = 0; base < 64; base += 16) {
-      const int n = std::popcount((o >> base) & kLaneMask);
-      settled |= ((kLaneMask << (16 - n)) & kLaneMask) << base;
-    }
-    b.high[w] = _pdep_u64(_pext_u64(b.high[w], o), settled);
-    b.low[w] = _pdep_u64(_pext_u64(b.low[w], o), settled);
-    b.occupied[w] = settled;
+__attribute__((target("bmi2,popcnt"), always_inline)) inline void FallWordPext(Word& o, Word& h,
+                                                                               Word& l) {
+  if (Unsettled(o) == 0) return;
+  Word settled = 0;
+  for (int base = 0; base < 64; base += 16) {
+    const int n = std::popcount((o >> base) & kLaneMask);
+    settled |= ((kLaneMask << (16 - n)) & kLaneMask) << base;
   }
+  h = _pdep_u64(_pext_u64(h, o), settled);
+  l = _pdep_u64(_pext_u64(l, o), settled);
+  o = settled;
+}
+
+void FallPlain(PackedBoard& b) {
+  for (std::size_t w = 0; w < 4; ++w) FallWordPlain(b.occupied[w], b.high[w], b.low[w]);
+}
+
+__attribute__((target("bmi2,popcnt"))) void FallPext(PackedBoard& b) {
+  for (std::size_t w = 0; w < 4; ++w) FallWordPext(b.occupied[w], b.high[w], b.low[w]);
 }
 
 // Emptying what FindClusters found.
@@ -164,9 +169,28 @@ inline void Delete(PackedBoard& b, const Plane& clusters) {
   }
 }
 
-// The cascade after the removal: fall, empty every cluster, until a pass finds none.
+// The removal of a block, which must be present, with the fall of its column above it: the
+// cells above move one row down. Gravity keeps the order of a column's blocks, so closing this
+// hole first gives the same board as emptying the cell and compacting, on any board; on a
+// compacted board it leaves nothing more to fall.
+inline void Close(Word& p, Word above, Word through) {
+  p = (p & ~through) | ((p & above) << 1);
+}
+
+inline void Remove(PackedBoard& b, int col, int row) {
+  const std::size_t w = static_cast<std::size_t>(col >> 2);
+  const int base = 16 * (col & 3);
+  const Word above = ((Word{1} << row) - 1) << base;
+  const Word through = ((Word{2} << row) - 1) << base;
+  Close(b.occupied[w], above, through);
+  Close(b.high[w], above, through);
+  Close(b.low[w], above, through);
+}
+
+// The removal, then the cascade: fall, empty every cluster, until a pass finds none.
 template <void (*Fall)(PackedBoard&)>
-void Resolve(PackedBoard& b) {
+void Move(PackedBoard& b, int col, int row) {
+  Remove(b, col, row);
   for (;;) {
     Fall(b);
     bool any = false;
@@ -204,16 +228,9 @@ PLOVIX_AVX2 __m256i Grow(__m256i region, const SameColour& s) {
   return _mm256_or_si256(region, _mm256_or_si256(vertical, horizontal));
 }
 
-// Vectors are built from 64-bit registers rather than loaded: the board was just written
-// with 64-bit stores, and a wide load of them would wait for the stores to retire.
-PLOVIX_AVX2 __m256i FromWords(const Plane& p) {
-  return _mm256_set_epi64x(static_cast<long long>(p[3]), static_cast<long long>(p[2]),
-                           static_cast<long long>(p[1]), static_cast<long long>(p[0]));
-}
-
-// As the 64-bit FindClusters: the blocks of every region of four or more, or nothing.
-PLOVIX_AVX2 bool FindClusters(const PackedBoard& b, Plane* clusters) {
-  const __m256i o = FromWords(b.occupied), h = FromWords(b.high), l = FromWords(b.low);
+// The blocks of every region of four or more, as the 64-bit FindClusters; false when
+// there are none.
+PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters) {
   SameColour s;
   const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
                                                 _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
@@ -229,7 +246,6 @@ PLOVIX_AVX2 bool FindClusters(const PackedBoard& b, Plane* clusters) {
   const __m256i horiz_or = _mm256_or_si256(s.right, s.left);
   const __m256i two =
       _mm256_or_si256(_mm256_or_si256(vert_and, horiz_and), _mm256_and_si256(vert_or, horiz_or));
-  if (_mm256_testz_si256(two, two)) return false;
   const __m256i three =
       _mm256_or_si256(_mm256_and_si256(vert_and, horiz_or), _mm256_and_si256(horiz_and, vert_or));
   // A block of `two` with a same-colour neighbour in `two`.
@@ -246,29 +262,73 @@ PLOVIX_AVX2 bool FindClusters(const PackedBoard& b, Plane* clusters) {
     if (_mm256_testc_si256(region, next)) break;
     region = next;
   }
-  alignas(32) Word words[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(words), region);
-  *clusters = {words[0], words[1], words[2], words[3]};
+  *clusters = region;
   return true;
 }
 
-#undef PLOVIX_AVX2
-
-template <void (*Fall)(PackedBoard&)>
-__attribute__((target("avx2"))) void Resolve(PackedBoard& b) {
-  for (;;) {
-    Fall(b);
-    Plane clusters;
-    if (!FindClusters(b, &clusters)) return;
-    Delete(b, clusters);
-  }
+// A plane from four words held in registers.
+PLOVIX_AVX2 __m256i FromWords(Word w0, Word w1, Word w2, Word w3) {
+  return _mm256_set_epi64x(static_cast<long long>(w3), static_cast<long long>(w2),
+                           static_cast<long long>(w1), static_cast<long long>(w0));
 }
+
+// The whole move in registers: the twelve words are read once, fall as 64-bit scalars, and
+// become vectors through register moves (vectors are never loaded from words just stored
+// one by one: such a load waits until the stores have retired). Both instantiations need
+// AVX2 and BMI2; kPext chooses whether columns fall by PEXT/PDEP or hole by hole.
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"))) void Move(PackedBoard& b, int col, int row) {
+  Word o0 = b.occupied[0], o1 = b.occupied[1], o2 = b.occupied[2], o3 = b.occupied[3];
+  Word h0 = b.high[0], h1 = b.high[1], h2 = b.high[2], h3 = b.high[3];
+  Word l0 = b.low[0], l1 = b.low[1], l2 = b.low[2], l3 = b.low[3];
+  {
+    // Remove() on the word of the removed cell's column; the others are left as they are.
+    const int w = col >> 2;
+    const int base = 16 * (col & 3);
+    const Word above = ((Word{1} << row) - 1) << base;
+    const Word through = ((Word{2} << row) - 1) << base;
+    const Word a0 = w == 0 ? above : 0, t0 = w == 0 ? through : 0;
+    const Word a1 = w == 1 ? above : 0, t1 = w == 1 ? through : 0;
+    const Word a2 = w == 2 ? above : 0, t2 = w == 2 ? through : 0;
+    const Word a3 = w == 3 ? above : 0, t3 = w == 3 ? through : 0;
+    Close(o0, a0, t0), Close(h0, a0, t0), Close(l0, a0, t0);
+    Close(o1, a1, t1), Close(h1, a1, t1), Close(l1, a1, t1);
+    Close(o2, a2, t2), Close(h2, a2, t2), Close(l2, a2, t2);
+    Close(o3, a3, t3), Close(h3, a3, t3), Close(l3, a3, t3);
+  }
+  for (;;) {
+    if constexpr (kPext) {
+      FallWordPext(o0, h0, l0), FallWordPext(o1, h1, l1);
+      FallWordPext(o2, h2, l2), FallWordPext(o3, h3, l3);
+    } else {
+      FallWordPlain(o0, h0, l0), FallWordPlain(o1, h1, l1);
+      FallWordPlain(o2, h2, l2), FallWordPlain(o3, h3, l3);
+    }
+    __m256i clusters;
+    if (!FindClusters(FromWords(o0, o1, o2, o3), FromWords(h0, h1, h2, h3),
+                      FromWords(l0, l1, l2, l3), &clusters))
+      break;
+    const __m128i low_half = _mm256_castsi256_si128(clusters);
+    const __m128i high_half = _mm256_extracti128_si256(clusters, 1);
+    const Word k0 = ~static_cast<Word>(_mm_cvtsi128_si64(low_half));
+    const Word k1 = ~static_cast<Word>(_mm_extract_epi64(low_half, 1));
+    const Word k2 = ~static_cast<Word>(_mm_cvtsi128_si64(high_half));
+    const Word k3 = ~static_cast<Word>(_mm_extract_epi64(high_half, 1));
+    o0 &= k0, h0 &= k0, l0 &= k0, o1 &= k1, h1 &= k1, l1 &= k1;
+    o2 &= k2, h2 &= k2, l2 &= k2, o3 &= k3, h3 &= k3, l3 &= k3;
+  }
+  b.occupied = {o0, o1, o2, o3};
+  b.high = {h0, h1, h2, h3};
+  b.low = {l0, l1, l2, l3};
+}
+
+#undef PLOVIX_AVX2
 
 }  // namespace avx2
 
 bool CpuHasBmi2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("bmi2");
+  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
 bool CpuHasAvx2() {
@@ -376,7 +436,6 @@ bool EnginePathSupported(EnginePath path) {
     case EnginePath::kBmi2:
       return CpuHasBmi2();
     case EnginePath::kAvx2:
-      return CpuHasAvx2();
     case EnginePath::kAvx2Bmi2:
       return CpuHasAvx2() && CpuHasBmi2();
   }
@@ -386,7 +445,7 @@ bool EnginePathSupported(EnginePath path) {
 EnginePath AutoEnginePath() {
   static const EnginePath path = [] {
     const bool pext = CpuHasBmi2() && !CpuHasSlowPext();
-    if (CpuHasAvx2()) return pext ? EnginePath::kAvx2Bmi2 : EnginePath::kAvx2;
+    if (CpuHasAvx2() && CpuHasBmi2()) return pext ? EnginePath::kAvx2Bmi2 : EnginePath::kAvx2;
     return pext ? EnginePath::kBmi2 : EnginePath::kPlain;
   }();
   return path;
@@ -414,16 +473,16 @@ FastEngine::FastEngine(EnginePath path)
   switch (path_) {
     case EnginePath::kAuto:
     case EnginePath::kPlain:
-      resolve_ = Resolve<FallPlain>;
+      move_ = Move<FallPlain>;
       break;
     case EnginePath::kBmi2:
-      resolve_ = Resolve<FallPext>;
+      move_ = Move<FallPext>;
       break;
     case EnginePath::kAvx2:
-      resolve_ = avx2::Resolve<FallPlain>;
+      move_ = avx2::Move<false>;
       break;
     case EnginePath::kAvx2Bmi2:
-      resolve_ = avx2::Resolve<FallPext>;
+      move_ = avx2::Move<true>;
       break;
   }
 }
@@ -431,12 +490,7 @@ FastEngine::FastEngine(EnginePath path)
 void FastEngine::SimulateMove(State& state, int col, int row) const {
   assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize);
   if (!state.IsBlock(col, row)) return;
-  const std::size_t w = static_cast<std::size_t>(col >> 2);
-  const Word keep = ~(Word{1} << PackedBoard::Bit(col, row));
-  state.occupied[w] &= keep;
-  state.high[w] &= keep;
-  state.low[w] &= keep;
-  resolve_(state);
+  move_(state, col, row);
 }
 
 }  // namespace plovix
