@@ -16,25 +16,32 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      seconds_[run.run_name.str()].push_back(run.real_accumulated_time /
-                                             static_cast<double>(run.iterations));
+      if (run.error_occurred) continue;
+      const double ns =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      if (run.run_type == Run::RT_Iteration) {
+        repetitions_[run.run_name.str()].push_back(ns);
+      } else if (run.aggregate_name == "median") {
+        medians_[run.run_name.str()] = ns;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // Median over repetitions, in nanoseconds.
+  // Nanoseconds per iteration: the median over repetitions, from the reported median when
+  // only aggregates are reported.
   std::map<std::string, double> Nanoseconds() const {
-    std::map<std::string, double> ns;
-    for (auto [name, times] : seconds_) {
+    std::map<std::string, double> ns = medians_;
+    for (auto [name, times] : repetitions_) {
       std::sort(times.begin(), times.end());
-      ns[name] = times[times.size() / 2] * 1e9;
+      ns.emplace(name, times[times.size() / 2]);
     }
     return ns;
   }
 
  private:
-  std::map<std::string, std::vector<double>> seconds_;
+  std::map<std::string, std::vector<double>> repetitions_;
+  std::map<std::string, double> medians_;
 };
 
 }  // namespace
