@@ -358,9 +358,16 @@ CellCode PackedBoard::At(int col, int row) const {
 }
 
 int PackedBoard::CountBlocks() const {
-  int n = 0;
-  for (Word o : occupied) n += std::popcount(o);
-  return n;
+  // Bits counted in parallel: on a build for any x86-64 processor std::popcount is a call
+  // into the runtime library, and the search counts the blocks of every board it reaches.
+  Word bytes = 0;
+  for (Word x : occupied) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    bytes += (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;  // at most 4 x 8 per byte
+  }
+  const Word halves = (bytes & 0x00FF00FF00FF00FFULL) + ((bytes >> 8) & 0x00FF00FF00FF00FFULL);
+  return static_cast<int>((halves * 0x0001000100010001ULL) >> 48);
 }
 
 int PackedBoard::SameColourPairs() const {
