@@ -1,0 +1,503 @@
+// The bit-parallel move engine. Every pass works on the whole board at once: one gravity over
+// the columns that have a hole under a block, then one search for every cluster present.
+#include "core/fast_engine.h"
+
+#include <immintrin.h>
+#include <cassert>
+
+#include <cpuid.h>
+#include <bit>
+
+namespace plovix {
+namespace {
+
+using Word = std::uint64_t;
+using Plane = std::array<Word, 4>;
+
+constexpr Word kLaneMask = 0xFFFF;
+// Bit 15 of every lane: the bottom row, which has no neighbour below.
+constexpr Word kBottomRow = 0x8000800080008000ULL;
+// Bit 0 of every lane: the top row.
+constexpr Word kTopRow = 0x0001000100010001ULL;
+
+// The plane seen from the right neighbour: bit (col, row) of the result is bit (col + 1, row)
+// of p, and 0 in column 15. Columns are whole lanes, so a lane shift never crosses a row end.
+inline Plane FromRight(const Plane& p) {
+  return {(p[0] >> 16) | (p[1] << 48), (p[1] >> 16) | (p[2] << 48), (p[2] >> 16) | (p[3] << 48),
+          p[3] >> 16};
+}
+
+// Bit (col, row) of the result is bit (col - 1, row) of p, and 0 in column 0.
+inline Plane FromLeft(const Plane& p) {
+  return {p[0] << 16, (p[1] << 16) | (p[0] >> 48), (p[2] << 16) | (p[1] >> 48),
+          (p[3] << 16) | (p[2] >> 48)};
+}
+
+// For every cell, whether its neighbour on each side holds a block of its own colour. The
+// vertical shifts move bits between lanes at the lane ends; masking the bottom row of
+// `below` removes exactly those bits, and `above` is built from `below` so it has none.
+struct SameColour {
+  Plane below, above, right, left;
+};
+
+inline SameColour SameColourNeighbours(const PackedBoard& b) {
+  SameColour s;
+  const Plane o_right = FromRight(b.occupied);
+  const Plane h_right = FromRight(b.high);
+  const Plane l_right = FromRight(b.low);
+  for (std::size_t w = 0; w < 4; ++w) {
+    const Word o = b.occupied[w], h = b.high[w], l = b.low[w];
+    const Word differs_below = (h ^ (h >> 1)) | (l ^ (l >> 1));
+    s.below[w] = o & (o >> 1) & ~differs_below & ~kBottomRow;
+    s.above[w] = s.below[w] << 1;
+    const Word differs_right = (h ^ h_right[w]) | (l ^ l_right[w]);
+    s.right[w] = o & o_right[w] & ~differs_right;
+  }
+  s.left = FromLeft(s.right);
+  return s;
+}
+
+// One step of a flood fill: `region` plus every cell joined to it by a same-colour edge.
+inline Plane Grow(const Plane& region, const SameColour& s) {
+  const Plane from_right = FromRight(region);
+  const Plane from_left = FromLeft(region);
+  Plane grown;
+  for (std::size_t w = 0; w < 4; ++w) {
+    grown[w] = region[w] | (s.below[w] & (region[w] >> 1)) | (s.above[w] & (region[w] << 1)) |
+               (s.right[w] & from_right[w]) | (s.left[w] & from_left[w]);
+  }
+  return grown;
+}
+
+// Every block that lies in a region of four or more, or nothing. A region holds four blocks
+// or more exactly when it has a block with three same-colour neighbours or two neighbouring
+// blocks with two each (a spanning tree of four nodes is a T or contains a path of four; the
+// grid has no triangles, so the converse holds too). Those blocks seed a flood fill that
+// covers exactly the clusters.
+inline Plane FindClusters(const PackedBoard& b, bool* any) {
+  const SameColour s = SameColourNeighbours(b);
+  Plane two, core;
+  Word seen = 0;
+  for (std::size_t w = 0; w < 4; ++w) {
+    const Word vert_and = s.below[w] & s.above[w], vert_or = s.below[w] | s.above[w];
+    const Word horiz_and = s.right[w] & s.left[w], horiz_or = s.right[w] | s.left[w];
+    two[w] = vert_and | horiz_and | (vert_or & horiz_or);
+    core[w] = (vert_and & horiz_or) | (horiz_and & vert_or);
+    seen |= two[w];
+  }
+  if (seen == 0) {
+    *any = false;
+    return {};
+  }
+  // A two-neighbour block is in a pair when a same-colour neighbour is in `two` as well.
+  const Plane two_right = FromRight(two);
+  const Plane two_left = FromLeft(two);
+  seen = 0;
+  for (std::size_t w = 0; w < 4; ++w) {
+    core[w] |= two[w] & ((s.below[w] & (two[w] >> 1)) | (s.above[w] & (two[w] << 1)) |
+                         (s.right[w] & two_right[w]) | (s.left[w] & two_left[w]));
+    seen |= core[w];
+  }
+  if (seen == 0) {
+    *any = false;
+    return {};
+  }
+  *any = true;
+  Plane region = core;
+  for (;;) {
+    const Plane next = Grow(region, s);
+    if (next == region) return region;
+    region = next;
+  }
+}
+
+// A block with an empty cell below it, in each lane of a word.
+inline Word Unsettled(Word occupied) {
+  return occupied & ~(occupied >> 1) & ~kBottomRow;
+}
+
+// Gravity by removing holes one at a time: in each column of the word, the deepest hole
+// under a block is closed by moving everything above it one row down, until the column is
+// compacted.
+inline void FallWordPlain(Word& o, Word& h, Word& l) {
+  if (Unsettled(o) == 0) return;
+  for (int base = 0; base < 64; base += 16) {
+    for (;;) {
+      const Word lane = (o >> base) & kLaneMask;
+      if (lane == 0) break;
+      const Word holes = ~lane & kLaneMask & ~((lane & (~lane + 1)) - 1);
+      if (holes == 0) break;
+      const int deepest = 63 - std::countl_zero(holes);
+      const Word above = ((Word{1} << deepest) - 1) << base;
+      const Word through = ((Word{2} << deepest) - 1) << base;
+      o = (o & ~through) | ((o & above) << 1);
+      h = (h & ~through) | ((h & above) << 1);
+      l = (l & ~through) | ((l & above) << 1);
+    }
+  }
+}
+
+// Gravity by bit extraction: the blocks of the word's four columns, in order, are extracted
+// under the occupancy and deposited into the bottom cells of each column.
+__attribute__((target("bmi2,popcnt"), always_inline)) inline void FallWordPext(Word& o, Word& h,
+                                                                               Word& l) {
+  if (Unsettled(o) == 0) return;
+  Word settled = 0;
+  for (int base = 0; base < 64; base += 16) {
+    const int n = std::popcount((o >> base) & kLaneMask);
+    settled |= ((kLaneMask << (16 - n)) & kLaneMask) << base;
+  }
+  h = _pdep_u64(_pext_u64(h, o), settled);
+  l = _pdep_u64(_pext_u64(l, o), settled);
+  o = settled;
+}
+
+void FallPlain(PackedBoard& b) {
+  for (std::size_t w = 0; w < 4; ++w) FallWordPlain(b.occupied[w], b.high[w], b.low[w]);
+}
+
+__attribute__((target("bmi2,popcnt"))) void FallPext(PackedBoard& b) {
+  for (std::size_t w = 0; w < 4; ++w) FallWordPext(b.occupied[w], b.high[w], b.low[w]);
+}
+
+// Emptying what FindClusters found.
+inline void Delete(PackedBoard& b, const Plane& clusters) {
+  for (std::size_t w = 0; w < 4; ++w) {
+    b.occupied[w] &= ~clusters[w];
+    b.high[w] &= ~clusters[w];
+    b.low[w] &= ~clusters[w];
+  }
+}
+
+// The removal of a block, which must be present, with the fall of its column above it: the
+// cells above move one row down. Gravity keeps the order of a column's blocks, so closing this
+// hole first gives the same board as emptying the cell and compacting, on any board; on a
+// compacted board it leaves nothing more to fall.
+inline void Close(Word& p, Word above, Word through) {
+  p = (p & ~through) | ((p & above) << 1);
+}
+
+inline void Remove(PackedBoard& b, int col, int row) {
+  const std::size_t w = static_cast<std::size_t>(col >> 2);
+  const int base = 16 * (col & 3);
+  const Word above = ((Word{1} << row) - 1) << base;
+  const Word through = ((Word{2} << row) - 1) << base;
+  Close(b.occupied[w], above, through);
+  Close(b.high[w], above, through);
+  Close(b.low[w], above, through);
+}
+
+// The removal, then the cascade: fall, empty every cluster, until a pass finds none.
+template <void (*Fall)(PackedBoard&)>
+void Move(PackedBoard& b, int col, int row) {
+  Remove(b, col, row);
+  for (;;) {
+    Fall(b);
+    bool any = false;
+    const Plane clusters = FindClusters(b, &any);
+    if (!any) return;
+    Delete(b, clusters);
+  }
+}
+
+// The same cluster search on whole planes held in 256-bit registers, where 16-bit element e
+// is column e. The vertical shifts are per element, so they never leave a column.
+namespace avx2 {
+
+#define PLOVIX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// Element e gets element e + 1; element 15 gets 0.
+PLOVIX_AVX2 __m256i FromRight(__m256i v) {
+  return _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 2);
+}
+
+// Element e gets element e - 1; element 0 gets 0.
+PLOVIX_AVX2 __m256i FromLeft(__m256i v) {
+  return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 14);
+}
+
+struct SameColour {
+  __m256i below, above, right, left;
+};
+
+PLOVIX_AVX2 __m256i Grow(__m256i region, const SameColour& s) {
+  const __m256i vertical = _mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(region, 1)),
+                                           _mm256_and_si256(s.above, _mm256_slli_epi16(region, 1)));
+  const __m256i horizontal = _mm256_or_si256(_mm256_and_si256(s.right, FromRight(region)),
+                                             _mm256_and_si256(s.left, FromLeft(region)));
+  return _mm256_or_si256(region, _mm256_or_si256(vertical, horizontal));
+}
+
+// The blocks of every region of four or more, as the 64-bit FindClusters; false when
+// there are none.
+PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters) {
+  SameColour s;
+  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
+                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
+  s.below = _mm256_andnot_si256(differs_below, _mm256_and_si256(o, _mm256_srli_epi16(o, 1)));
+  s.above = _mm256_slli_epi16(s.below, 1);
+  const __m256i differs_right =
+      _mm256_or_si256(_mm256_xor_si256(h, FromRight(h)), _mm256_xor_si256(l, FromRight(l)));
+  s.right = _mm256_andnot_si256(differs_right, _mm256_and_si256(o, FromRight(o)));
+  s.left = FromLeft(s.right);
+  const __m256i vert_and = _mm256_and_si256(s.below, s.above);
+  const __m256i vert_or = _mm256_or_si256(s.below, s.above);
+  const __m256i horiz_and = _mm256_and_si256(s.right, s.left);
+  const __m256i horiz_or = _mm256_or_si256(s.right, s.left);
+  const __m256i two =
+      _mm256_or_si256(_mm256_or_si256(vert_and, horiz_and), _mm256_and_si256(vert_or, horiz_or));
+  const __m256i three =
+      _mm256_or_si256(_mm256_and_si256(vert_and, horiz_or), _mm256_and_si256(horiz_and, vert_or));
+  // A block of `two` with a same-colour neighbour in `two`.
+  const __m256i joined = _mm256_and_si256(
+      two, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(two, 1)),
+                                           _mm256_and_si256(s.above, _mm256_slli_epi16(two, 1))),
+                           _mm256_or_si256(_mm256_and_si256(s.right, FromRight(two)),
+                                           _mm256_and_si256(s.left, FromLeft(two)))));
+  __m256i region = _mm256_or_si256(three, joined);
+  if (_mm256_testz_si256(region, region)) return false;
+  for (;;) {
+    const __m256i next = Grow(region, s);
+    // testc: every bit of next is already in region.
+    if (_mm256_testc_si256(region, next)) break;
+    region = next;
+  }
+  *clusters = region;
+  return true;
+}
+
+// A plane from four words held in registers.
+PLOVIX_AVX2 __m256i FromWords(Word w0, Word w1, Word w2, Word w3) {
+  return _mm256_set_epi64x(static_cast<long long>(w3), static_cast<long long>(w2),
+                           static_cast<long long>(w1), static_cast<long long>(w0));
+}
+
+// The whole move in registers: the twelve words are read once, fall as 64-bit scalars, and
+// become vectors through register moves (vectors are never loaded from words just stored
+// one by one: such a load waits until the stores have retired). Both instantiations need
+// AVX2 and BMI2; kPext chooses whether columns fall by PEXT/PDEP or hole by hole.
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"))) void Move(PackedBoard& b, int col, int row) {
+  Word o0 = b.occupied[0], o1 = b.occupied[1], o2 = b.occupied[2], o3 = b.occupied[3];
+  Word h0 = b.high[0], h1 = b.high[1], h2 = b.high[2], h3 = b.high[3];
+  Word l0 = b.low[0], l1 = b.low[1], l2 = b.low[2], l3 = b.low[3];
+  {
+    // Remove() on the word of the removed cell's column; the others are left as they are.
+    const int w = col >> 2;
+    const int base = 16 * (col & 3);
+    const Word above = ((Word{1} << row) - 1) << base;
+    const Word through = ((Word{2} << row) - 1) << base;
+    const Word a0 = w == 0 ? above : 0, t0 = w == 0 ? through : 0;
+    const Word a1 = w == 1 ? above : 0, t1 = w == 1 ? through : 0;
+    const Word a2 = w == 2 ? above : 0, t2 = w == 2 ? through : 0;
+    const Word a3 = w == 3 ? above : 0, t3 = w == 3 ? through : 0;
+    Close(o0, a0, t0), Close(h0, a0, t0), Close(l0, a0, t0);
+    Close(o1, a1, t1), Close(h1, a1, t1), Close(l1, a1, t1);
+    Close(o2, a2, t2), Close(h2, a2, t2), Close(l2, a2, t2);
+    Close(o3, a3, t3), Close(h3, a3, t3), Close(l3, a3, t3);
+  }
+  for (;;) {
+    if constexpr (kPext) {
+      FallWordPext(o0, h0, l0), FallWordPext(o1, h1, l1);
+      FallWordPext(o2, h2, l2), FallWordPext(o3, h3, l3);
+    } else {
+      FallWordPlain(o0, h0, l0), FallWordPlain(o1, h1, l1);
+      FallWordPlain(o2, h2, l2), FallWordPlain(o3, h3, l3);
+    }
+    __m256i clusters;
+    if (!FindClusters(FromWords(o0, o1, o2, o3), FromWords(h0, h1, h2, h3),
+                      FromWords(l0, l1, l2, l3), &clusters))
+      break;
+    const __m128i low_half = _mm256_castsi256_si128(clusters);
+    const __m128i high_half = _mm256_extracti128_si256(clusters, 1);
+    const Word k0 = ~static_cast<Word>(_mm_cvtsi128_si64(low_half));
+    const Word k1 = ~static_cast<Word>(_mm_extract_epi64(low_half, 1));
+    const Word k2 = ~static_cast<Word>(_mm_cvtsi128_si64(high_half));
+    const Word k3 = ~static_cast<Word>(_mm_extract_epi64(high_half, 1));
+    o0 &= k0, h0 &= k0, l0 &= k0, o1 &= k1, h1 &= k1, l1 &= k1;
+    o2 &= k2, h2 &= k2, l2 &= k2, o3 &= k3, h3 &= k3, l3 &= k3;
+  }
+  b.occupied = {o0, o1, o2, o3};
+  b.high = {h0, h1, h2, h3};
+  b.low = {l0, l1, l2, l3};
+}
+
+#undef PLOVIX_AVX2
+
+}  // namespace avx2
+
+bool CpuHasBmi2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+// AMD processors before family 19h (Zen 3) run PEXT and PDEP as long microcode sequences.
+bool CpuHasSlowPext() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return false;
+  const bool amd = ebx == 0x68747541 && edx == 0x69746e65 && ecx == 0x444d4163;  // AuthenticAMD
+  if (!amd || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  unsigned family = (eax >> 8) & 0xF;
+  if (family == 0xF) family += (eax >> 20) & 0xFF;
+  return family < 0x19;
+}
+
+}  // namespace
+
+CellCode PackedBoard::At(int col, int row) const {
+  if (!IsBlock(col, row)) return kEmpty;
+  const std::size_t w = static_cast<std::size_t>(col >> 2);
+  const int bit = Bit(col, row);
+  const int colour = static_cast<int>(((high[w] >> bit) & 1u) * 2 + ((low[w] >> bit) & 1u));
+  return static_cast<CellCode>('a' + colour);
+}
+
+int PackedBoard::CountBlocks() const {
+  // Bits counted in parallel: on a build for any x86-64 processor std::popcount is a call
+  // into the runtime library, and the search counts the blocks of every board it reaches.
+  Word bytes = 0;
+  for (Word x : occupied) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    bytes += (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;  // at most 4 x 8 per byte
+  }
+  const Word halves = (bytes & 0x00FF00FF00FF00FFULL) + ((bytes >> 8) & 0x00FF00FF00FF00FFULL);
+  return static_cast<int>((halves * 0x0001000100010001ULL) >> 48);
+}
+
+int PackedBoard::SameColourPairs() const {
+  const SameColour s = SameColourNeighbours(*this);
+  int n = 0;
+  for (std::size_t w = 0; w < 4; ++w) n += std::popcount(s.below[w]) + std::popcount(s.right[w]);
+  return n;
+}
+
+std::uint32_t PackedBoard::RowBlocks(int row) const {
+  // The multiplier gathers bits 0, 16, 32 and 48 into bits 48 .. 51 without carries.
+  constexpr Word kGather = (Word{1} << 48) | (Word{1} << 33) | (Word{1} << 18) | (Word{1} << 3);
+  std::uint32_t cols = 0;
+  for (std::size_t w = 0; w < 4; ++w) {
+    const Word bits = (occupied[w] >> row) & kTopRow;
+    cols |= static_cast<std::uint32_t>(((bits * kGather) >> 48) & 0xF) << (4 * w);
+  }
+  return cols;
+}
+
+std::uint64_t PackedBoard::Hash() const {
+  // Multiply-rotate over the twelve words, then the splitmix64 finaliser.
+  Word h = 0x243F6A8885A308D3ULL;
+  for (const Plane* p : {&occupied, &high, &low}) {
+    for (Word w : *p) h = std::rotl((h ^ w) * 0x9E3779B97F4A7C15ULL, 27);
+  }
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBULL;
+  h ^= h >> 31;
+  return h;
+}
+
+bool IsPackable(const Board& board) {
+  for (CellCode code : board.cells) {
+    if (code != kEmpty && (code < 'a' || code > 'd')) return false;
+  }
+  return true;
+}
+
+PackedBoard Pack(const Board& board) {
+  assert(IsPackable(board));
+  PackedBoard b;
+  for (int row = 0; row < kBoardSize; ++row) {
+    for (int col = 0; col < kBoardSize; ++col) {
+      const CellCode code = board.at(col, row);
+      if (code == kEmpty) continue;
+      const std::size_t w = static_cast<std::size_t>(col >> 2);
+      const Word bit = Word{1} << PackedBoard::Bit(col, row);
+      const int colour = code - 'a';
+      b.occupied[w] |= bit;
+      if (colour & 2) b.high[w] |= bit;
+      if (colour & 1) b.low[w] |= bit;
+    }
+  }
+  return b;
+}
+
+Board Unpack(const PackedBoard& packed) {
+  Board board;
+  for (int row = 0; row < kBoardSize; ++row) {
+    for (int col = 0; col < kBoardSize; ++col) board.at(col, row) = packed.At(col, row);
+  }
+  return board;
+}
+
+bool EnginePathSupported(EnginePath path) {
+  switch (path) {
+    case EnginePath::kAuto:
+    case EnginePath::kPlain:
+      return true;
+    case EnginePath::kBmi2:
+      return CpuHasBmi2();
+    case EnginePath::kAvx2:
+    case EnginePath::kAvx2Bmi2:
+      return CpuHasAvx2() && CpuHasBmi2();
+  }
+  return false;
+}
+
+EnginePath AutoEnginePath() {
+  static const EnginePath path = [] {
+    const bool pext = CpuHasBmi2() && !CpuHasSlowPext();
+    if (CpuHasAvx2() && CpuHasBmi2()) return pext ? EnginePath::kAvx2Bmi2 : EnginePath::kAvx2;
+    return pext ? EnginePath::kBmi2 : EnginePath::kPlain;
+  }();
+  return path;
+}
+
+std::string_view EnginePathName(EnginePath path) {
+  switch (path) {
+    case EnginePath::kAuto:
+      return "auto";
+    case EnginePath::kPlain:
+      return "plain";
+    case EnginePath::kBmi2:
+      return "bmi2";
+    case EnginePath::kAvx2:
+      return "avx2";
+    case EnginePath::kAvx2Bmi2:
+      return "avx2_bmi2";
+  }
+  return "?";
+}
+
+FastEngine::FastEngine(EnginePath path)
+    : path_(path == EnginePath::kAuto ? AutoEnginePath() : path) {
+  assert(EnginePathSupported(path_));
+  switch (path_) {
+    case EnginePath::kAuto:
+    case EnginePath::kPlain:
+      move_ = Move<FallPlain>;
+      break;
+    case EnginePath::kBmi2:
+      move_ = Move<FallPext>;
+      break;
+    case EnginePath::kAvx2:
+      move_ = avx2::Move<false>;
+      break;
+    case EnginePath::kAvx2Bmi2:
+      move_ = avx2::Move<true>;
+      break;
+  }
+}
+
+void FastEngine::SimulateMove(State& state, int col, int row) const {
+  assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize);
+  if (!state.IsBlock(col, row)) return;
+  move_(state, col, row);
+}
+
+}  // namespace plovix

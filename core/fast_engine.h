@@ -1,0 +1,111 @@
+// The bit-parallel move engine: the same move resolution as the literal rules, on packed bit
+// planes, for the search while debug mode is off.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "core/board.h"
+#include "core/move_engine.h"
+
+namespace plovix {
+
+// A board as three 256-bit planes of four 64-bit words each, column-major: word w holds
+// columns 4w .. 4w+3, and cell (col, row) is bit 16 * (col % 4) + row of word col / 4, so that
+// every column is one 16-bit lane with row 0 (the top) in its lowest bit. `occupied` marks the
+// blocks; `high` and `low` give a block's colour as two bits ('a' 00, 'b' 01, 'c' 10, 'd' 11)
+// and are 0 on empty cells, so that equal boards have equal planes.
+struct PackedBoard {
+  std::array<std::uint64_t, 4> occupied{};
+  std::array<std::uint64_t, 4> high{};
+  std::array<std::uint64_t, 4> low{};
+
+  friend bool operator==(const PackedBoard&, const PackedBoard&) = default;
+
+  bool IsBlock(int col, int row) const {
+    return ((occupied[static_cast<std::size_t>(col >> 2)] >> Bit(col, row)) & 1u) != 0;
+  }
+  // 'a' .. 'd' for a block, '?' for an empty cell.
+  CellCode At(int col, int row) const;
+
+  // Number of blocks, 0 .. 256.
+  int CountBlocks() const;
+
+  // Number of unordered pairs of edge neighbours that hold blocks of one colour. On a board
+  // whose regions all hold 3 blocks or fewer, the number of regions is CountBlocks() minus it.
+  int SameColourPairs() const;
+
+  // Bit c is set when (c, row) holds a block; row is 0 .. 15.
+  std::uint32_t RowBlocks(int row) const;
+
+  // Calls visit(col, row) for every block, rows from the bottom (15) up and, within a row,
+  // columns left to right: the order in which the look-ahead tries its moves.
+  template <class Visit>
+  void ForEachBlockBottomUp(Visit&& visit) const {
+    for (int row = kBoardSize - 1; row >= 0; --row) {
+      for (std::uint32_t cols = RowBlocks(row); cols != 0; cols &= cols - 1)
+        visit(__builtin_ctz(cols), row);
+    }
+  }
+
+  // A well-mixed 64-bit hash of the whole board; equal boards have equal hashes.
+  std::uint64_t Hash() const;
+
+  static constexpr int Bit(int col, int row) { return 16 * (col & 3) + row; }
+};
+
+// True when every cell is 'a' .. 'd' or '?': the only boards the packed form can hold. The
+// literal rules accept any byte as a block; a caller holding another board must use them.
+bool IsPackable(const Board& board);
+
+// The board in packed form. Requires IsPackable(board) (asserted).
+PackedBoard Pack(const Board& board);
+Board Unpack(const PackedBoard& packed);
+
+// Which instructions resolve a move. Every path gives identical boards; they differ only in
+// speed and in the processors that run them. kPlain uses 64-bit integer operations only and
+// runs on any x86-64 processor. kBmi2 lets columns fall with the BMI2 bit-extract and
+// bit-deposit instructions, fast on Intel and on AMD from Zen 3 but microcoded and slow on
+// earlier AMD processors. kAvx2 finds clusters on whole 256-bit planes and lets columns fall
+// hole by hole; kAvx2Bmi2 adds PEXT/PDEP. Both AVX2 paths need BMI2 present (every AVX2
+// processor has it; the compiler may use its other instructions there).
+enum class EnginePath { kAuto, kPlain, kBmi2, kAvx2, kAvx2Bmi2 };
+
+// True when this processor can run `path` (kAuto and kPlain always).
+bool EnginePathSupported(EnginePath path);
+
+// The path kAuto stands for on this processor: AVX2 where present, BMI2 where present and fast.
+EnginePath AutoEnginePath();
+
+std::string_view EnginePathName(EnginePath path);
+
+// The search's move, exact for every packed board: compacted or not, with clusters already
+// present or not. A move on an empty cell changes nothing; otherwise the cell is emptied and,
+// as in the literal cascade, the whole board falls, every cluster present is emptied, and
+// both repeat until a pass empties nothing. Debug displays are never shown: the search uses
+// LiteralEngine while debug mode is on. Stateless apart from the chosen path; one engine may
+// serve several threads.
+class FastEngine {
+ public:
+  using State = PackedBoard;
+
+  // Requires EnginePathSupported(path) (asserted); kAuto picks AutoEnginePath().
+  explicit FastEngine(EnginePath path = EnginePath::kAuto);
+
+  State Load(const Board& board) const { return Pack(board); }
+  Board Store(const State& state) const { return Unpack(state); }
+  bool IsBlock(const State& state, int col, int row) const { return state.IsBlock(col, row); }
+  void SimulateMove(State& state, int col, int row) const;
+  int CountBlocks(const State& state) const { return state.CountBlocks(); }
+
+  EnginePath path() const { return path_; }
+
+ private:
+  EnginePath path_;
+  void (*move_)(PackedBoard&, int col, int row);
+};
+
+static_assert(MoveEngine<FastEngine>);
+
+}  // namespace plovix

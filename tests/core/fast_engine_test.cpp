@@ -1,0 +1,291 @@
+// The bit-parallel engine against the literal rules, on seeded boards of every kind the search
+// can meet, for each gravity path this processor runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/fast_engine.h"
+#include "core/rules.h"
+#include "tests/support/board_builder.h"
+
+namespace plovix {
+namespace {
+
+using testing::BottomRows;
+using testing::EmptyBoard;
+
+CellCode RandomColour(std::mt19937& rng) {
+  return kColours[std::uniform_int_distribution<std::size_t>(0, 3)(rng)];
+}
+
+int RandomInt(std::mt19937& rng, int lo, int hi) {
+  return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+
+// A full board from a random accepted start sequence.
+Board AcceptedStart(std::mt19937& rng) {
+  for (;;) {
+    std::string seq;
+    for (int k = 0; k < 4; ++k) seq.push_back(RandomColour(rng));
+    Board board = TemplateWithSequence(seq);
+    if (!HasCluster(board)) return board;
+  }
+}
+
+// A random block of the board, or (-1, -1) when it is empty.
+std::pair<int, int> RandomBlock(const Board& board, std::mt19937& rng) {
+  std::vector<int> blocks;
+  for (int i = 0; i < kCellCount; ++i) {
+    if (board[i] != kEmpty) blocks.push_back(i);
+  }
+  if (blocks.empty()) return {-1, -1};
+  const int i =
+      blocks[static_cast<std::size_t>(RandomInt(rng, 0, static_cast<int>(blocks.size()) - 1))];
+  return {i % kBoardSize, i / kBoardSize};
+}
+
+// A settled game board: an accepted start followed by `moves` random moves.
+Board PlayedBoard(std::mt19937& rng, int moves) {
+  Board board = AcceptedStart(rng);
+  Resolution literal;
+  for (int m = 0; m < moves; ++m) {
+    const auto [col, row] = RandomBlock(board, rng);
+    if (col < 0) break;
+    literal.SimulateMove(board, col, row);
+  }
+  return board;
+}
+
+// Each cell a block of a random colour with probability `density`; nothing falls.
+Board Scattered(std::mt19937& rng, double density) {
+  Board board = EmptyBoard();
+  std::bernoulli_distribution block(density);
+  for (CellCode& cell : board.cells) {
+    if (block(rng)) cell = RandomColour(rng);
+  }
+  return board;
+}
+
+// Compacted columns of random heights and random colours: clusters are usually present.
+Board SettledRandom(std::mt19937& rng) {
+  Board board = EmptyBoard();
+  for (int col = 0; col < kBoardSize; ++col) {
+    const int height = RandomInt(rng, 0, kBoardSize);
+    for (int row = kBoardSize - height; row < kBoardSize; ++row)
+      board.at(col, row) = RandomColour(rng);
+  }
+  return board;
+}
+
+// Boards of one kind; each is played for up to `moves` moves (kCellCount: to the end).
+struct Family {
+  const char* name;
+  int boards;
+  int moves;
+  std::function<Board(std::mt19937&)> make;
+};
+
+const Family kFamilies[] = {
+    {"game from an accepted start", 60, kCellCount, AcceptedStart},
+    {"mid-game board with holes punched", 150, 12,
+     [](std::mt19937& rng) {
+       Board board = PlayedBoard(rng, RandomInt(rng, 0, 40));
+       for (int k = RandomInt(rng, 1, 20); k > 0; --k)
+         board[RandomInt(rng, 0, kCellCount - 1)] = kEmpty;
+       return board;
+     }},
+    {"start layout with 0 to 3 picks", 100, 12,
+     [](std::mt19937& rng) {
+       Board board = StartTemplate;
+       for (int k = RandomInt(rng, 0, 3), i = 0; i < k; ++i)
+         board[kStartSequenceCells[static_cast<std::size_t>(i)]] = RandomColour(rng);
+       return board;
+     }},
+    {"sparse scattered blocks", 150, 12,
+     [](std::mt19937& rng) {
+       return Scattered(rng, std::uniform_real_distribution<>(0.05, 0.5)(rng));
+     }},
+    {"dense scattered blocks", 100, 12,
+     [](std::mt19937& rng) {
+       return Scattered(rng, std::uniform_real_distribution<>(0.5, 0.95)(rng));
+     }},
+    {"settled columns with clusters present", 150, 12, SettledRandom},
+    {"full random board", 100, 12, [](std::mt19937& rng) { return Scattered(rng, 1.0); }},
+};
+
+class FastEngineTest : public ::testing::TestWithParam<EnginePath> {
+ protected:
+  void SetUp() override {
+    if (!EnginePathSupported(GetParam())) GTEST_SKIP() << "this processor cannot run this path";
+  }
+};
+
+// Plays the same cells on both engines and compares every cell after each move. A quarter
+// of the cells tried are drawn from the whole board, so empty cells are tried too.
+void PlayBoth(const FastEngine& fast, Board board, std::mt19937& rng, int max_moves) {
+  Resolution literal;
+  PackedBoard packed = fast.Load(board);
+  for (int m = 0; m < max_moves; ++m) {
+    auto [col, row] = RandomBlock(board, rng);
+    if (col < 0) break;
+    if (RandomInt(rng, 0, 3) == 0) {
+      col = RandomInt(rng, 0, kBoardSize - 1);
+      row = RandomInt(rng, 0, kBoardSize - 1);
+    }
+    SCOPED_TRACE("move " + std::to_string(m) + " at column " + std::to_string(col) + ", row " +
+                 std::to_string(row) + " on\n" + BoardToText(board));
+    literal.SimulateMove(board, col, row);
+    fast.SimulateMove(packed, col, row);
+    ASSERT_EQ(BoardToText(fast.Store(packed)), BoardToText(board));
+    ASSERT_EQ(fast.CountBlocks(packed), CountBlocks(board));
+  }
+}
+
+TEST_P(FastEngineTest, GivesTheLiteralBoardAfterEveryMove) {
+  const FastEngine fast(GetParam());
+  std::uint32_t seed = 20240601;
+  for (const Family& family : kFamilies) {
+    for (int i = 0; i < family.boards; ++i, ++seed) {
+      SCOPED_TRACE(std::string(family.name) + ", seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      PlayBoth(fast, family.make(rng), rng, family.moves);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Small boards that pin the neighbour rules at the seams of the packed layout: the ends of a
+// column's lane, the words that hold four columns each, and the row ends.
+TEST_P(FastEngineTest, NeighboursAcrossTheSeamsOfTheLayout) {
+  struct Case {
+    const char* name;
+    Board board;
+    int col, row;
+    int blocks_after;
+  };
+  Board lane_end = EmptyBoard();  // (2, 15) and (3, 0) are consecutive bits, not neighbours
+  for (int row = 0; row < kBoardSize; ++row) lane_end.at(3, row) = row < 2 ? 'a' : "bc"[row % 2];
+  lane_end.at(2, 15) = 'a';
+  lane_end.at(2, 14) = 'a';
+  lane_end.at(0, 15) = 'd';
+  // (15, 14) and (0, 15) are consecutive cells, not neighbours.
+  const Board row_end = BottomRows({"a????b?????????a", "???????????????a", "???????????????a"});
+  const Case cases[] = {
+      {"cluster present across columns 3 and 4", BottomRows({"d??aa", "c??aa"}), 0, 15, 1},
+      {"fall completes a row across columns 7 and 8", BottomRows({"??????aaba", "????????a"}), 8,
+       15, 0},
+      {"fall joins columns 11 and 12",
+       BottomRows({"???????????aa", "???????????ab", "????????????a"}), 12, 14, 0},
+      {"column end is not next to the next column's top", lane_end, 0, 15, 18},
+      {"column 15 is not next to column 0", row_end, 5, 15, 4},
+      {"empty cell: nothing falls", BottomRows({"a?", "b", "c", "?", "d"}), 1, 15, 4},
+  };
+  const FastEngine fast(GetParam());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board literal_board = c.board;
+    Resolution().SimulateMove(literal_board, c.col, c.row);
+    PackedBoard packed = fast.Load(c.board);
+    fast.SimulateMove(packed, c.col, c.row);
+    EXPECT_EQ(BoardToText(fast.Store(packed)), BoardToText(literal_board));
+    EXPECT_EQ(fast.CountBlocks(packed), c.blocks_after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FastEngineTest,
+                         ::testing::Values(EnginePath::kPlain, EnginePath::kBmi2, EnginePath::kAvx2,
+                                           EnginePath::kAvx2Bmi2),
+                         [](const ::testing::TestParamInfo<EnginePath>& param_info) {
+                           return std::string(EnginePathName(param_info.param));
+                         });
+
+TEST(FastEngine, AutoPathRunsHere) {
+  EXPECT_NE(AutoEnginePath(), EnginePath::kAuto);
+  EXPECT_TRUE(EnginePathSupported(AutoEnginePath()));
+  EXPECT_EQ(FastEngine().path(), AutoEnginePath());
+}
+
+TEST(PackedBoard, RoundTripsAndReadsEveryCell) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 50; ++i) {
+    const Board board = Scattered(rng, i / 49.0);
+    const PackedBoard packed = Pack(board);
+    EXPECT_EQ(Unpack(packed), board);
+    for (int row = 0; row < kBoardSize; ++row) {
+      std::uint32_t expected_row = 0;
+      for (int col = 0; col < kBoardSize; ++col) {
+        EXPECT_EQ(packed.At(col, row), board.at(col, row));
+        EXPECT_EQ(packed.IsBlock(col, row), board.at(col, row) != kEmpty);
+        if (board.at(col, row) != kEmpty) expected_row |= 1u << col;
+      }
+      EXPECT_EQ(packed.RowBlocks(row), expected_row) << "row " << row;
+    }
+    EXPECT_EQ(packed.CountBlocks(), CountBlocks(board));
+  }
+}
+
+TEST(PackedBoard, AcceptsOnlyTheFourColoursAndEmpty) {
+  Board board = StartTemplate;
+  EXPECT_TRUE(IsPackable(board));
+  for (CellCode odd : {'e', '`', 'A', '\0', ' '}) {
+    board[100] = odd;
+    EXPECT_FALSE(IsPackable(board)) << static_cast<int>(odd);
+  }
+}
+
+TEST(PackedBoard, VisitsBlocksBottomRowFirstThenLeftToRight) {
+  const PackedBoard packed = Pack(BottomRows({"?a?b", "c??d", "???????????????a"}));
+  std::vector<std::pair<int, int>> visited;
+  packed.ForEachBlockBottomUp([&](int col, int row) { visited.emplace_back(col, row); });
+  const std::vector<std::pair<int, int>> expected = {{1, 15}, {3, 15}, {0, 14}, {3, 14}, {15, 13}};
+  EXPECT_EQ(visited, expected);
+}
+
+TEST(PackedBoard, CountsSameColourNeighbourPairs) {
+  // Regions: "aaa" (2 pairs), "bb" vertical (1), lone c, "dd" split by the row end (0).
+  EXPECT_EQ(Pack(BottomRows({"aaab", "c??b???????????d", "d"})).SameColourPairs(), 3);
+  // On the start layout: 252 blocks in 163 regions, none above three blocks.
+  EXPECT_EQ(Pack(StartTemplate).CountBlocks() - Pack(StartTemplate).SameColourPairs(), 163);
+  std::mt19937 rng(11);
+  for (int i = 0; i < 30; ++i) {
+    const Board board = Scattered(rng, 0.7);
+    int pairs = 0;
+    for (int row = 0; row < kBoardSize; ++row) {
+      for (int col = 0; col < kBoardSize; ++col) {
+        const CellCode code = board.at(col, row);
+        if (code == kEmpty) continue;
+        pairs += (col + 1 < kBoardSize && board.at(col + 1, row) == code) ? 1 : 0;
+        pairs += (row + 1 < kBoardSize && board.at(col, row + 1) == code) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(Pack(board).SameColourPairs(), pairs);
+  }
+}
+
+TEST(PackedBoard, EqualBoardsHashEquallyAndOneCellChangesTheHash) {
+  std::mt19937 rng(5);
+  std::unordered_set<std::uint64_t> hashes;
+  std::unordered_set<std::string> boards;
+  for (int i = 0; i < 200; ++i) {
+    Board board = Scattered(rng, 0.6);
+    EXPECT_EQ(Pack(board).Hash(), Pack(Board(board)).Hash());
+    hashes.insert(Pack(board).Hash());
+    boards.insert(BoardToText(board));
+    for (CellCode code : {'?', 'a', 'b', 'c', 'd'}) {
+      const int cell = RandomInt(rng, 0, kCellCount - 1);
+      if (board[cell] == code) continue;
+      board[cell] = code;
+      hashes.insert(Pack(board).Hash());
+      boards.insert(BoardToText(board));
+    }
+  }
+  EXPECT_EQ(hashes.size(), boards.size());
+}
+
+}  // namespace
+}  // namespace plovix
