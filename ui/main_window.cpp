@@ -1,6 +1,9 @@
 // The main window's controls sit at fixed pixel positions in a fixed client area, as designed.
 #include "ui/main_window.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPalette>
@@ -8,6 +11,7 @@
 #include <array>
 
 #include "core/rules.h"
+#include "search/solve.h"
 #include "ui/about_box.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
@@ -75,6 +79,28 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
   return button;
 }
 
+// The window's game as the solve sees it: every call on the user-interface thread.
+class WindowGame final : public plovix::LiveGame {
+ public:
+  explicit WindowGame(TForm1& form) : form_(form) {}
+
+  std::int32_t CountLiveBlocks() override { return plovix::CountBlocks(form_.state().board); }
+  void RunSuggestionAndWait() override { form_.WaitForSuggestion(*form_.StartSuggestion()); }
+  plovix::PlanStep StoredFirstStep() override { return form_.state().MovePlan[0]; }
+  bool LiveCellHoldsBlock(std::int32_t col, std::int32_t row) override {
+    return form_.state().board.at(col, row) != plovix::kEmpty;
+  }
+  void PlayMove(std::int32_t col, std::int32_t row) override { form_.PlayMove(col, row); }
+  void RedrawAndRepaint() override {
+    form_.DrawBoard(form_.state().board);
+    form_.RepaintNow();
+  }
+  void DisableButtons() override { form_.SetSearchButtonsEnabled(false); }
+
+ private:
+  TForm1& form_;
+};
+
 }  // namespace
 
 QColor CellColour(CellCode code) {
@@ -109,6 +135,10 @@ TForm1::TForm1(plovix::ui::GameState& state, QWidget* parent) : QMainWindow(pare
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   state_.resolution = plovix::Resolution(&state_.debug, this);
   FormCreate();
+}
+
+TForm1::~TForm1() {
+  workers_.Shutdown();
 }
 
 void TForm1::BuildControls() {
@@ -301,10 +331,13 @@ void TForm1::RepaintNow() {
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos) {
+  // Real input is held back during a solve; this also turns away input delivered directly.
+  if (solving_) return;
   PlayMove(pos.x() / kCellPixels, pos.y() / kCellPixels);
 }
 
 void TForm1::ReInit1Click() {
+  if (solving_) return;
   state_.board = plovix::StartTemplate;
   if (start_ != nullptr) start_->exec();
 }
@@ -318,17 +351,52 @@ void TForm1::Quitter1Click() {
 }
 
 void TForm1::Configuration1Click() {
+  if (solving_) return;
   if (settings_ != nullptr) settings_->exec();
 }
 
 void TForm1::About1Click() {
+  if (solving_) return;
   if (about_ != nullptr) about_->exec();
 }
 
+std::shared_ptr<const plovix::ui::SuggestCompletion> TForm1::StartSuggestion() {
+  return TSuggest::Create(*this);
+}
+
+void TForm1::WaitForSuggestion(const plovix::ui::SuggestCompletion& completion) {
+  // The worker wakes the dispatcher after it has marked itself done, so this sleeps until
+  // then; its hand-offs arrive as posted events and run here.
+  while (!completion.done()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  }
+}
+
 void TForm1::Button1Click() {
-  // The suggestion worker starts here.
+  if (solving_) return;
+  StartSuggestion();
 }
 
 void TForm1::Button2Click() {
-  // The automatic solve runs here.
+  if (solving_) return;
+  solving_ = true;
+  WindowGame game(*this);
+  plovix::RunSolve(game);
+  solving_ = false;
+  if (close_put_off_) {
+    close_put_off_ = false;
+    close();
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (solving_) {
+    // A programmatic close (or an application quit) reaches us inside the solve's wait.
+    close_put_off_ = true;
+    event->ignore();
+    return;
+  }
+  workers_.Shutdown();
+  event->accept();
 }

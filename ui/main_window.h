@@ -12,12 +12,15 @@
 #include <QPushButton>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "core/board.h"
 #include "core/debug_observer.h"
 #include "ui/game_state.h"
 #include "ui/platform/canvas.h"
+#include "ui/platform/ui_dispatcher.h"
+#include "ui/suggest_worker.h"
 
 namespace plovix {
 class TForm2;
@@ -50,6 +53,8 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
  public:
   // Builds the controls and runs FormCreate. The window is not shown.
   explicit TForm1(plovix::ui::GameState& state, QWidget* parent = nullptr);
+  // Abandons the workers still running (see closeEvent) before any control goes.
+  ~TForm1() override;
 
   // The dialogs the menus open; set once at start-up, before the first show.
   void AttachDialogs(TForm2* about, TForm3* start, TForm4* settings);
@@ -87,7 +92,18 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   // Repaints the window now, without waiting for the event loop.
   void RepaintNow();
 
+  // Creates one suggestion worker (TSuggest::Create) and returns its completion at once.
+  std::shared_ptr<const plovix::ui::SuggestCompletion> StartSuggestion();
+  // Returns when `completion` is done, carrying out the workers' hand-offs meanwhile and no
+  // user input (it is held back until the wait ends). Sleeps between events; no busy spin.
+  void WaitForSuggestion(const plovix::ui::SuggestCompletion& completion);
+  // True while "&Solve" runs.
+  bool solving() const { return solving_; }
+
   plovix::ui::GameState& state() { return state_; }
+  // The hand-off queue of the workers onto this window's thread.
+  plovix::UiDispatcher& dispatcher() { return dispatcher_; }
+  plovix::ui::SuggestWorkers& workers() { return workers_; }
 
   // Controls, under their designer names.
   QFrame* Panel1;
@@ -116,9 +132,17 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   void Configuration1Click();
   // The about box, modally.
   void About1Click();
-  // "&Suggest Next" and "&Solve": the search worker connects here.
+  // "&Suggest Next": creates one worker and returns at once; the window stays usable.
   void Button1Click();
+  // "&Solve": plays suggestion after suggestion until the board is empty (or no move is
+  // found), inside this click; acts on no user input meanwhile; both buttons end disabled.
   void Button2Click();
+
+ protected:
+  // During a solve a close is put off until the solve has ended. Otherwise the workers are
+  // abandoned (stopped, released, joined) before the window closes, so none touches a window
+  // afterwards.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildControls();
@@ -128,6 +152,11 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   TForm2* about_ = nullptr;
   TForm3* start_ = nullptr;
   TForm4* settings_ = nullptr;
+  // The dispatcher before the workers: the workers are joined before the dispatcher goes.
+  plovix::UiDispatcher dispatcher_;
+  plovix::ui::SuggestWorkers workers_{dispatcher_};
+  bool solving_ = false;
+  bool close_put_off_ = false;
 };
 
 // The tagline under the board.

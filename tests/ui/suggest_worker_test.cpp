@@ -1,0 +1,502 @@
+// The suggestion worker and the automatic solve in the window, the close while a worker
+// searches (a child process), and the dispatcher that hands the worker's effects over.
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/rules.h"
+#include "search/headless_game.h"
+#include "search/suggest.h"
+#include "tests/support/board_builder.h"
+#include "ui/platform/message_box.h"
+#include "ui/platform/ui_dispatcher.h"
+#include "ui_test_support.h"
+
+using plovix::Board;
+using plovix::Plan;
+using plovix::SearchLimits;
+using plovix::SuggestionResult;
+using plovix::UiDispatcher;
+using plovix::testing::BottomRows;
+using plovix::testing::EmptyBoard;
+using plovix::ui::MessageBoxRecorder;
+using plovix::ui::MessageBoxRequest;
+using plovix::ui::testing::PickSequence;
+using plovix::ui::testing::Windows;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+bool OnUiThread() {
+  return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void SetLimits(SearchLimits& limits, std::array<int, 5> depth, std::array<int, 16> lines) {
+  for (int k = 1; k <= 5; ++k) limits.set_depth_trigger(k, depth[std::size_t(k - 1)]);
+  for (int k = 1; k <= 16; ++k) limits.set_line_trigger(k, lines[std::size_t(k - 1)]);
+}
+
+constexpr std::array<int, 16> kDefaultLines = {256, 256, 150, 100, 80, 70, 65, 60,
+                                               60,  60,  60,  60,  60, 60, 60, 60};
+
+// The suggestion headless, on this thread: what the window must show.
+SuggestionResult Reference(const Board& board, const SearchLimits& limits,
+                           plovix::DebugObserver* observer = nullptr) {
+  struct Keep : plovix::SuggestionHandoff {
+    void DepthAndLinesKnown(std::int32_t, std::int32_t) override {}
+    void ResultReady(const SuggestionResult&) override {}
+  } handoff;
+  plovix::DebugSwitch debug;
+  debug.set(observer != nullptr);
+  return plovix::RunSuggestion(board, limits, handoff, &debug, observer);
+}
+
+// The colour left visible at the middle of each planned cell: the smallest step wins.
+void VerifyMarkers(const QImage& picture, const Plan& plan) {
+  for (int step = 0; step < 5; ++step) {
+    const plovix::PlanStep& move = plan[std::size_t(step)];
+    if (move.Col == -1) continue;
+    bool earlier = false;
+    for (int s = 0; s < step; ++s) {
+      earlier |= plan[std::size_t(s)].Col == move.Col && plan[std::size_t(s)].Row == move.Row;
+    }
+    if (earlier) continue;
+    QCOMPARE(picture.pixelColor(25 * move.Col + 12, 25 * move.Row + 12),
+             HintColours[std::size_t(step)]);
+    QCOMPARE(picture.pixelColor(25 * move.Col + 8, 25 * move.Row + 8),
+             HintColours[std::size_t(step)]);
+  }
+}
+
+// Every cell's fill, read away from where markers and delete marks go.
+void VerifyBoardShown(const QImage& picture, const Board& board) {
+  for (int row = 0; row < 16; ++row) {
+    for (int col = 0; col < 16; ++col) {
+      QCOMPARE(picture.pixelColor(25 * col + 4, 25 * row + 4), CellColour(board.at(col, row)));
+    }
+  }
+}
+
+bool ButtonsEnabled(const TForm1& form) {
+  return form.Button1->isEnabled() && form.Button2->isEnabled();
+}
+bool ButtonsDisabled(const TForm1& form) {
+  return !form.Button1->isEnabled() && !form.Button2->isEnabled();
+}
+
+QStringList LogLines(const QListWidget* log) {
+  QStringList lines;
+  for (int i = 0; i < log->count(); ++i) lines << log->item(i)->text();
+  return lines;
+}
+
+}  // namespace
+
+class SuggestWorkerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void emptyBoardSuggestsNothing() {
+    Windows w;
+    w.state.limits.SetDefaults();
+    w.state.board = EmptyBoard();
+    w.form1.DrawBoard(w.state.board);
+    w.form1.Button1Click();
+    QVERIFY(ButtonsDisabled(w.form1));
+    QTRY_VERIFY_WITH_TIMEOUT(w.form1.workers().last_completion()->done(), kWaitMs);
+
+    QCOMPARE(w.form1.Label8->text(), QString::number(plovix::DepthFor(w.state.limits, 0)));
+    QCOMPARE(w.form1.Label10->text(), QString::number(plovix::LinesFor(w.state.limits, 0)));
+    QCOMPARE(w.form1.Label12->text(), QString("65535"));
+    QCOMPARE(w.state.MovePlan, plovix::EmptyPlan());
+    VerifyBoardShown(w.form1.Image1->picture(), EmptyBoard());
+    for (int cell = 0; cell < 256; ++cell) {
+      QCOMPARE(w.form1.Image1->picture().pixelColor(25 * (cell % 16) + 12, 25 * (cell / 16) + 12),
+               QColor(Qt::white));
+    }
+    QVERIFY(ButtonsDisabled(w.form1));
+  }
+
+  void suggestionPublishesTheSameResultTwice() {
+    Windows w;
+    SetLimits(w.state.limits, {256, 256, 25, 0, 0}, kDefaultLines);
+    w.state.board = plovix::TemplateWithSequence("dcba");
+    const SuggestionResult expected = Reference(w.state.board, w.state.limits);
+    QVERIFY(expected.plan[0].Col != -1 && expected.plan[1].Col != -1);
+
+    QImage first;
+    for (int round = 0; round < 2; ++round) {
+      w.form1.DrawBoard(w.state.board);
+      w.form1.Button1Click();
+      QVERIFY(ButtonsDisabled(w.form1));
+      QTRY_VERIFY_WITH_TIMEOUT(w.form1.workers().last_completion()->done(), kWaitMs);
+      QVERIFY(ButtonsEnabled(w.form1));
+      QCOMPARE(w.form1.Label8->text(), QString("2"));
+      QCOMPARE(w.form1.Label10->text(), QString::number(expected.lines));
+      QCOMPARE(w.form1.Label12->text(), QString::number(expected.best));
+      QCOMPARE(w.state.MovePlan, expected.plan);
+      VerifyMarkers(w.form1.Image1->picture(), expected.plan);
+      if (round == 0) first = w.form1.Image1->picture();
+    }
+    QCOMPARE(w.form1.Image1->picture(), first);
+  }
+
+  // Debug mode holds the worker in its first box, where a move is played on the live board;
+  // then debug mode goes off (read live: no box after it) and the worker goes on.
+  void moveDuringSuggestionLeavesBothIntact() {
+    Windows w;
+    SetLimits(w.state.limits, {256, 256, 25, 0, 0}, kDefaultLines);
+    const Board at_click = plovix::TemplateWithSequence("dcba");
+    w.state.board = at_click;
+    const SuggestionResult expected = Reference(at_click, w.state.limits);
+    Board after_move = at_click;
+    plovix::Resolution reference_move;
+    reference_move.SimulateMove(after_move, 7, 15);
+
+    MessageBoxRecorder recorder;
+    recorder.on_box = [&](const MessageBoxRequest&) {
+      if (recorder.boxes.size() != 1) return;
+      w.form1.Debug1->setChecked(false);
+      w.form1.PlayMove(7, 15);
+    };
+    w.form1.Debug1->setChecked(true);
+    w.form1.Button1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.form1.workers().last_completion()->done(), kWaitMs);
+
+    QCOMPARE(recorder.texts(), QStringList{"Now fall"});
+    QCOMPARE(recorder.boxes[0].caption, QString("Info Simule"));
+    QCOMPARE(w.state.board, after_move);
+    QCOMPARE(w.state.TotalHits, 1);
+    QCOMPARE(LogLines(w.form1.ListBox1), QStringList{"7,F = F7"});
+    // The result describes the board at the click, drawn over the board after the move.
+    QCOMPARE(w.form1.Label12->text(), QString::number(expected.best));
+    QCOMPARE(w.state.MovePlan, expected.plan);
+    VerifyBoardShown(w.form1.Image1->picture(), after_move);
+    VerifyMarkers(w.form1.Image1->picture(), expected.plan);
+    QVERIFY(ButtonsEnabled(w.form1));
+  }
+
+  // The first worker is held in a debug box while a second one is created on an emptied
+  // board (buttons enabled again, as an accepted sequence does): the second begins only when
+  // the first has ended and publishes after it.
+  void secondWorkerWaitsForTheFirst() {
+    Windows w;
+    SetLimits(w.state.limits, {256, 256, 25, 0, 0}, kDefaultLines);
+    w.state.board = plovix::TemplateWithSequence("dcba");
+    const SuggestionResult first = Reference(w.state.board, w.state.limits);
+
+    std::shared_ptr<const plovix::ui::SuggestCompletion> second;
+    bool second_began_early = false;
+    MessageBoxRecorder recorder;
+    recorder.on_box = [&](const MessageBoxRequest&) {
+      if (recorder.boxes.size() != 1) return;
+      w.state.board = EmptyBoard();
+      w.form1.SetSearchButtonsEnabled(true);
+      w.form1.Button1Click();
+      second = w.form1.workers().last_completion();
+      QVERIFY(ButtonsDisabled(w.form1));
+      // Had it begun, the second (an empty board: no search) would be done within this time.
+      for (int i = 0; i < 20; ++i) {
+        QTest::qWait(10);
+        second_began_early |= second->done() || w.form1.Label8->text() != "2";
+      }
+      w.form1.Debug1->setChecked(false);
+    };
+    w.form1.Debug1->setChecked(true);
+    w.form1.Button1Click();
+    const auto first_done = w.form1.workers().last_completion();
+    QTRY_VERIFY_WITH_TIMEOUT(second != nullptr && second->done(), kWaitMs);
+    QVERIFY(!second_began_early);
+    QVERIFY(first_done->done());
+
+    // The first's markers are on the picture; the labels and the plan are the second's.
+    VerifyMarkers(w.form1.Image1->picture(), first.plan);
+    QCOMPARE(w.form1.Label8->text(), QString("5"));
+    QCOMPARE(w.form1.Label12->text(), QString("65535"));
+    QCOMPARE(w.state.MovePlan, plovix::EmptyPlan());
+    QVERIFY(ButtonsDisabled(w.form1));
+  }
+
+  // Every display of the worker's simulated moves, in the order the rules make them, each
+  // carried out on the user-interface thread while the worker waits.
+  void debugDisplaysRunOnTheUiThreadInOrder() {
+    Windows w;
+    // Depth 1, one row: the 16 blocks of row 15; each removal leaves a region of 17 cells, so
+    // every simulated move counts past 16 ("Gahhhh") and deletes.
+    SetLimits(w.state.limits, {256, 0, 0, 0, 0},
+              {256, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    w.state.board = BottomRows({"aaaaaaaaaaaaaaaa", "aab"});
+    plovix::testing::RecordingObserver reference_displays;
+    const SuggestionResult expected = Reference(w.state.board, w.state.limits, &reference_displays);
+
+    // What the picture must show at each box: the last board drawn and the marks since.
+    struct Screen {
+      Board board;
+      std::vector<QPoint> marks;
+      QString box;
+    };
+    std::vector<Screen> screens;
+    Board drawn = EmptyBoard();
+    std::vector<QPoint> marks;
+    std::size_t next_board = 0;
+    for (const std::string& event : reference_displays.events) {
+      if (event == "board") {
+        drawn = reference_displays.boards[next_board++];
+        marks.clear();
+      } else if (event.rfind("mark ", 0) == 0) {
+        int col = 0, row = 0;
+        std::sscanf(event.c_str(), "mark %d,%d", &col, &row);
+        marks.push_back({col, row});
+      } else {
+        screens.push_back({drawn, marks, QString::fromStdString(event.substr(4))});
+      }
+    }
+    QVERIFY(screens.size() > 32);
+
+    MessageBoxRecorder recorder;
+    std::vector<QImage> pictures;
+    bool all_on_ui_thread = true;
+    recorder.on_box = [&](const MessageBoxRequest&) {
+      all_on_ui_thread &= OnUiThread();
+      pictures.push_back(w.form1.Image1->picture());
+    };
+    w.form1.Debug1->setChecked(true);
+    w.form1.Button1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.form1.workers().last_completion()->done(), kWaitMs);
+
+    QVERIFY(all_on_ui_thread);
+    QCOMPARE(recorder.boxes.size(), screens.size());
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+      QCOMPARE(recorder.boxes[i].text + "|" + recorder.boxes[i].caption, screens[i].box);
+      VerifyBoardShown(pictures[i], screens[i].board);
+      for (QPoint mark : screens[i].marks) {
+        QCOMPARE(pictures[i].pixelColor(25 * mark.x() + 12, 25 * mark.y() + 12), QColor(Qt::black));
+      }
+    }
+    QCOMPARE(w.form1.Label12->text(), QString::number(expected.best));
+    QCOMPARE(w.state.MovePlan, expected.plan);
+  }
+
+  // A full solve from an accepted start sequence (depth 1, default rows) against the
+  // headless solve. A click posted before it and a close requested during it are not acted on
+  // while it runs; the close takes effect when it has ended.
+  void solvePlaysAcceptedSequenceToTheEnd() {
+    Windows w;
+    SetLimits(w.state.limits, {256, 0, 0, 0, 0}, kDefaultLines);
+    w.form1.show();
+    QApplication::setQuitOnLastWindowClosed(false);
+    w.form3.FormShow();
+    PickSequence(w.form3, "dcba");
+    QCOMPARE(w.state.board, plovix::TemplateWithSequence("dcba"));
+
+    plovix::HeadlessGame headless(plovix::TemplateWithSequence("dcba"), w.state.limits);
+    QCOMPARE(plovix::RunSolve(headless), plovix::SolveEnd::kBoardEmpty);
+    QStringList expected_log;
+    for (const std::string& line : headless.move_log())
+      expected_log << QString::fromStdString(line);
+
+    QCoreApplication::postEvent(
+        w.form1.Image1, new QMouseEvent(QEvent::MouseButtonPress, QPointF(12, 12), QPointF(12, 12),
+                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    bool visible_after_close = false;
+    QTimer::singleShot(0, &w.form1, [&] {
+      w.form1.close();
+      visible_after_close = w.form1.isVisible();
+    });
+    w.form1.Button2Click();
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QVERIFY(visible_after_close);
+    QVERIFY(!w.form1.isVisible());
+    QCOMPARE(LogLines(w.form1.ListBox1), expected_log);
+    QCOMPARE(w.state.TotalHits, headless.TotalHits);
+    QCOMPARE(w.form1.Label6->text(), QString::number(expected_log.size()));
+    QCOMPARE(w.state.TotalHits, int(expected_log.size()));
+    QCOMPARE(plovix::CountBlocks(w.state.board), 0);
+    QCOMPARE(w.form1.Label4->text(), QString("0"));
+    QVERIFY(ButtonsDisabled(w.form1));
+    QCOMPARE(w.form1.Label8->text(), QString::number(headless.last_suggestion().depth));
+    QCOMPARE(w.form1.Label10->text(), QString::number(headless.last_suggestion().lines));
+    QCOMPARE(w.form1.Label12->text(), QString::number(headless.last_suggestion().best));
+    // The last markers were painted over by the drawing of the emptied board.
+    VerifyBoardShown(w.form1.Image1->picture(), EmptyBoard());
+    for (int cell = 0; cell < 256; ++cell) {
+      QCOMPARE(w.form1.Image1->picture().pixelColor(25 * (cell % 16) + 12, 25 * (cell / 16) + 12),
+               QColor(Qt::white));
+    }
+  }
+
+  void solveStopsWhenNoRowIsSearched() {
+    Windows w;
+    SetLimits(w.state.limits, {256, 0, 0, 0, 0}, {});
+    w.state.board = plovix::TemplateWithSequence("dcba");
+    w.form1.DrawBoard(w.state.board);
+    w.form1.Button2Click();
+    QCOMPARE(w.state.board, plovix::TemplateWithSequence("dcba"));
+    QCOMPARE(w.form1.ListBox1->count(), 0);
+    QCOMPARE(w.state.TotalHits, 0);
+    QCOMPARE(w.form1.Label10->text(), QString("0"));
+    QCOMPARE(w.form1.Label12->text(), QString("65535"));
+    QCOMPARE(w.state.MovePlan, plovix::EmptyPlan());
+    QVERIFY(ButtonsDisabled(w.form1));
+  }
+
+  // Debug mode through a whole solve: the worker's boxes and the played moves' boxes, all
+  // on the user-interface thread; the solve still ends with an empty board.
+  void debugSolveRunsToItsEnd() {
+    Windows w;
+    SetLimits(w.state.limits, {256, 0, 0, 0, 0}, kDefaultLines);
+    w.state.board = BottomRows({"abab", "abab"});
+    MessageBoxRecorder recorder;
+    bool all_on_ui_thread = true;
+    recorder.on_box = [&](const MessageBoxRequest&) { all_on_ui_thread &= OnUiThread(); };
+    w.form1.Debug1->setChecked(true);
+    w.form1.Button2Click();
+    QVERIFY(all_on_ui_thread);
+    QCOMPARE(plovix::CountBlocks(w.state.board), 0);
+    QCOMPARE(w.state.TotalHits, 8);
+    QStringList captions;
+    for (const MessageBoxRequest& box : recorder.boxes) captions << box.caption;
+    QVERIFY(captions.contains("Info Simule"));
+    QVERIFY(captions.contains("Info"));
+    QVERIFY(ButtonsDisabled(w.form1));
+  }
+
+  // The real windows in a child process: closing the main window while the worker searches
+  // at depth 5 on a full board (hours of work), or while it waits in a debug box, ends the
+  // process with 0 and no output besides the probe's own.
+  void closeDuringSearchEndsTheProcess_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("searching") << "search";
+    QTest::newRow("in a debug box") << "debug-box";
+  }
+  void closeDuringSearchEndsTheProcess() {
+    QFETCH(QString, mode);
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    probe.setProcessEnvironment(env);
+    probe.start(PLOVIX_CLOSE_PROBE, {mode});
+    QVERIFY(probe.waitForStarted());
+    QVERIFY2(probe.waitForFinished(20000), "the process did not end after the close");
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), QString("closed\n"));
+    const QString errors = QString::fromUtf8(probe.readAllStandardError());
+    QVERIFY2(!errors.contains("ThreadSanitizer") && !errors.contains("terminate"),
+             qPrintable(errors));
+  }
+};
+
+class UiDispatcherTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // A worker's posts run in posting order on the owner thread; an item posted by a running
+  // item runs after those already queued.
+  void postRunsInOrderOnTheOwnerThread() {
+    UiDispatcher dispatcher;
+    std::vector<int> ran;
+    bool all_on_ui_thread = true;
+    std::thread worker([&dispatcher, &ran, &all_on_ui_thread] {
+      for (int i = 0; i < 100; ++i) {
+        dispatcher.Post([i, &dispatcher, &ran, &all_on_ui_thread] {
+          all_on_ui_thread &= OnUiThread();
+          ran.push_back(i);
+          if (i == 0) dispatcher.Post([&ran] { ran.push_back(100); });
+        });
+      }
+    });
+    worker.join();
+    QTRY_COMPARE_WITH_TIMEOUT(ran.size(), std::size_t(101), kWaitMs);
+    QVERIFY(all_on_ui_thread);
+    for (int i = 0; i <= 100; ++i) QCOMPARE(ran[std::size_t(i)], i);
+  }
+
+  void callReturnsOnlyOnceItsFunctionHasRun() {
+    UiDispatcher dispatcher;
+    std::atomic<bool> ran{false};
+    std::atomic<bool> returned{false};
+    bool result = false;
+    bool ran_before_return = false;
+    bool on_ui_thread = false;
+    std::thread worker([&] {
+      result = dispatcher.Call([&ran, &on_ui_thread] {
+        on_ui_thread = OnUiThread();
+        ran = true;
+      });
+      ran_before_return = ran;
+      returned = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(returned, kWaitMs);
+    worker.join();
+    QVERIFY(result);
+    QVERIFY(ran_before_return);
+    QVERIFY(on_ui_thread);
+  }
+
+  void callOnTheOwnerThreadRunsAtOnce() {
+    UiDispatcher dispatcher;
+    bool ran = false;
+    QVERIFY(dispatcher.Call([&ran] { ran = true; }));
+    QVERIFY(ran);
+    QCOMPARE(dispatcher.queued(), std::size_t(0));
+    dispatcher.Shutdown();
+    QVERIFY(!dispatcher.Call([&ran] { ran = false; }));
+    QVERIFY(ran);
+  }
+
+  // A caller blocked on a queued call is released with false and its function never runs;
+  // nothing is accepted afterwards.
+  void shutdownReleasesBlockedCallers() {
+    UiDispatcher dispatcher;
+    std::atomic<bool> ran{false};
+    bool result = true;
+    std::thread worker([&] { result = dispatcher.Call([&ran] { ran = true; }); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (dispatcher.queued() == 0 && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::yield();
+    }
+    QCOMPARE(dispatcher.queued(), std::size_t(1));
+    dispatcher.Shutdown();
+    worker.join();
+    QVERIFY(!result);
+    dispatcher.Post([&ran] { ran = true; });
+    QTest::qWait(20);
+    QVERIFY(!ran);
+    QVERIFY(dispatcher.shut_down());
+  }
+
+  // A shutdown from inside a running call (as a close during a debug box does) releases its
+  // caller at once, while the function is still running.
+  void shutdownInsideARunningCallReleasesItsCaller() {
+    UiDispatcher dispatcher;
+    std::atomic<bool> returned{false};
+    bool result = true;
+    bool released_while_running = false;
+    std::thread worker([&] {
+      result = dispatcher.Call([&dispatcher, &returned, &released_while_running] {
+        dispatcher.Shutdown();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!returned && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        released_while_running = returned;
+      });
+      returned = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(returned, kWaitMs);
+    worker.join();
+    QVERIFY(released_while_running);
+    QVERIFY(!result);
+  }
+};
+
+PLOVIX_QTEST_MAIN(new UiDispatcherTest, new SuggestWorkerTest)
+
+#include "suggest_worker_test.moc"

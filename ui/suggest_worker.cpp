@@ -1,0 +1,97 @@
+// Hand-offs capture values only: a shutdown may release the worker while one still runs.
+#include "ui/suggest_worker.h"
+
+#include <string>
+#include <utility>
+
+#include "ui/main_window.h"
+
+namespace plovix::ui {
+
+SuggestWorkers::~SuggestWorkers() {
+  Shutdown();
+}
+
+void SuggestWorkers::Shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  // In this order: the searches stop at their next node, a worker waiting in a hand-off is
+  // released, and then every thread can be joined without running anything more here.
+  stop_.store(true, std::memory_order_relaxed);
+  dispatcher_.Shutdown();
+  if (last_.joinable()) last_.join();
+}
+
+}  // namespace plovix::ui
+
+std::shared_ptr<const plovix::ui::SuggestCompletion> TSuggest::Create(TForm1& form) {
+  plovix::ui::SuggestWorkers& workers = form.workers();
+  auto completion = std::make_shared<plovix::ui::SuggestCompletion>();
+  if (workers.shut_down()) {
+    completion->MarkDone();
+    return completion;
+  }
+  form.SetSearchButtonsEnabled(false);
+  const plovix::Board snapshot = form.state().board;
+  auto worker =
+      std::unique_ptr<TSuggest>(new TSuggest(form, snapshot, std::move(workers.last_), completion));
+  workers.last_ = std::thread(&TSuggest::ThreadMain, std::move(worker));
+  workers.last_completion_ = completion;
+  return completion;
+}
+
+TSuggest::TSuggest(TForm1& form, const plovix::Board& snapshot, std::thread previous,
+                   std::shared_ptr<plovix::ui::SuggestCompletion> completion)
+    : form_(&form),
+      dispatcher_(form.dispatcher()),
+      limits_(form.state().limits),
+      debug_(form.state().debug),
+      stop_(form.workers().stop_),
+      snapshot_(snapshot),
+      previous_(std::move(previous)),
+      completion_(std::move(completion)) {}
+
+void TSuggest::ThreadMain(std::unique_ptr<TSuggest> self) {
+  // At most one body at a time: the previous worker has ended (its end step carried out,
+  // since that step is a call it waits for) when its thread can be joined.
+  if (self->previous_.joinable()) self->previous_.join();
+  if (!self->stop_.load(std::memory_order_relaxed)) self->Execute();
+  std::shared_ptr<plovix::ui::SuggestCompletion> completion = std::move(self->completion_);
+  plovix::UiDispatcher& dispatcher = self->dispatcher_;
+  self.reset();  // the worker frees itself once its body has returned
+  completion->MarkDone();
+  // The dispatcher outlives this thread: the window joins it before destroying either.
+  dispatcher.Wake();
+}
+
+void TSuggest::Execute() {
+  plovix::RunSuggestion(snapshot_, limits_, *this, &debug_, this, &stop_);
+}
+
+void TSuggest::DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) {
+  TForm1* form = form_;
+  dispatcher_.Post([form, depth, lines] { form->ShowSuggestParams(depth, lines); });
+}
+
+void TSuggest::ResultReady(const plovix::SuggestionResult& result) {
+  TForm1* form = form_;
+  dispatcher_.Call(
+      [form, best = result.best, plan = result.plan] { form->PublishSuggestion(best, plan); });
+}
+
+void TSuggest::DrawBoard(const plovix::Board& board) {
+  TForm1* form = form_;
+  dispatcher_.Call([form, board] { form->DrawBoard(board); });
+}
+
+void TSuggest::DrawDeleteMark(int col, int row) {
+  TForm1* form = form_;
+  dispatcher_.Call([form, col, row] { form->DrawDeleteMark(col, row); });
+}
+
+void TSuggest::ShowMessage(std::string_view text, std::string_view caption) {
+  TForm1* form = form_;
+  dispatcher_.Call([form, text = std::string(text), caption = std::string(caption)] {
+    form->ShowMessage(text, caption);
+  });
+}

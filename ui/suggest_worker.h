@@ -1,0 +1,98 @@
+// The suggestion worker: one suggestion on its own thread, its effects handed to the window.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "core/board.h"
+#include "core/debug_observer.h"
+#include "search/suggest.h"
+#include "ui/platform/ui_dispatcher.h"
+
+class TForm1;
+class TSuggest;
+
+namespace plovix::ui {
+
+// Set once a worker has ended: its end step has been carried out (or dropped by a shutdown)
+// and its body has returned. Outlives the worker object, so a wait on it stays valid when the
+// worker has already freed itself.
+class SuggestCompletion {
+ public:
+  bool done() const { return done_.load(std::memory_order_acquire); }
+  // The worker's last act (or Create's, when nothing was started).
+  void MarkDone() { done_.store(true, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> done_{false};
+};
+
+// What the window keeps of its workers, for a clean shutdown: the stop flag that every search
+// tests, and the thread of the last worker created (each worker joins the one before it, so
+// joining the last joins them all). User-interface thread only.
+class SuggestWorkers {
+ public:
+  explicit SuggestWorkers(UiDispatcher& dispatcher) : dispatcher_(dispatcher) {}
+  // Shuts down.
+  ~SuggestWorkers();
+  SuggestWorkers(const SuggestWorkers&) = delete;
+  SuggestWorkers& operator=(const SuggestWorkers&) = delete;
+
+  // Abandons every worker: the stop flag is set, the dispatcher is shut down (a worker blocked
+  // in a hand-off is released without it running) and the threads are joined. No window is
+  // touched by a worker afterwards, and no worker can be created any more. Idempotent.
+  void Shutdown();
+  bool shut_down() const { return shut_down_; }
+
+  // The completion of the last worker created; null before the first.
+  std::shared_ptr<const SuggestCompletion> last_completion() const { return last_completion_; }
+
+ private:
+  friend class ::TSuggest;
+  UiDispatcher& dispatcher_;
+  std::atomic<bool> stop_{false};
+  std::thread last_;
+  std::shared_ptr<const SuggestCompletion> last_completion_;
+  bool shut_down_ = false;
+};
+
+}  // namespace plovix::ui
+
+// The worker: owns the snapshot of the live board taken at its creation and runs one
+// suggestion on it in its own thread; frees itself when its body has returned. It reaches the
+// window only through the window's dispatcher: the depth and lines are posted, the end step
+// and, in debug mode, every display of its simulated moves are calls it waits for.
+class TSuggest final : public plovix::SuggestionHandoff, public plovix::DebugObserver {
+ public:
+  // User-interface thread. In this order: disables "&Suggest Next" and "&Solve", copies the
+  // live board, starts the thread. Its body begins once the previous worker (if any) has
+  // ended. Keeps no reference to the worker: it frees itself. After the window's workers were
+  // shut down, nothing starts and the completion returned is already done.
+  static std::shared_ptr<const plovix::ui::SuggestCompletion> Create(TForm1& form);
+
+  // The thread body's hand-offs (worker thread).
+  void DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) override;
+  void ResultReady(const plovix::SuggestionResult& result) override;
+  void DrawBoard(const plovix::Board& board) override;
+  void DrawDeleteMark(int col, int row) override;
+  void ShowMessage(std::string_view text, std::string_view caption) override;
+
+ private:
+  TSuggest(TForm1& form, const plovix::Board& snapshot, std::thread previous,
+           std::shared_ptr<plovix::ui::SuggestCompletion> completion);
+  // The thread: waits for the previous worker, runs the body, marks the end, frees itself.
+  static void ThreadMain(std::unique_ptr<TSuggest> self);
+  // The suggestion on the snapshot.
+  void Execute();
+
+  TForm1* form_;  // dereferenced only inside hand-offs, on the user-interface thread
+  plovix::UiDispatcher& dispatcher_;
+  const plovix::SearchLimits& limits_;
+  const plovix::DebugSwitch& debug_;
+  const std::atomic<bool>& stop_;
+  const plovix::Board snapshot_;
+  std::thread previous_;
+  std::shared_ptr<plovix::ui::SuggestCompletion> completion_;
+};
