@@ -33,9 +33,8 @@ ASAN_BUILD_DIR ?= build-asan
 TSAN_BUILD_DIR ?= build-tsan
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-# The tests that exercise threads; ThreadSanitizer runs only these, since it slows the
-# single-threaded rules tests for no gain.
-TSAN_TESTS ?= ThreadPool|Parallel|Suggest|Solve|Worker|Stress|ui_worker|ui_stress
+# ThreadSanitizer runs the whole suite: the window tests start workers, the CLI runs the pool.
+TSAN_TESTS ?= .
 
 .PHONY: check-asan check-tsan fuzz ci
 
