@@ -327,7 +327,7 @@ Options:
                                  games for the fewest hits; its line is checked on the
                                  rules before it is printed.
   --width=N                      Beam only: positions kept per hit (default 65536, at most
-                                 4194304). The same width gives the same line.
+                                 2097152). The same width gives the same line.
   --time-limit=SECONDS           Beam only: stop then and print the best line found. Without
                                  --width the beam widens (doubling) until the time is up.
   --threads=N                    Search threads (default: one per hardware thread).

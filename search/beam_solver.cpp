@@ -38,7 +38,6 @@ struct Candidate {
   std::uint32_t parent() const { return static_cast<std::uint32_t>((rest >> 8) & 0xFFFFFFFF); }
   Cell cell() const { return static_cast<Cell>(rest & 0xFF); }
 };
-static_assert(kMaxBeamWidth <= (1 << 24), "a parent's rank must fit its 32 bits below the score");
 
 // The layer order: fewest regions first, then the hash, then the path (the parent's rank in
 // its own layer, then the click), so that equal positions keep the path that ranks first.

@@ -25,9 +25,10 @@ struct BeamClick {
 // The width used when none is given: measured to finish every accepted start sequence well
 // within ten seconds on fifteen cores, with the restarts along the best game included.
 inline constexpr int kDefaultBeamWidth = 1 << 16;
-// The widest beam accepted. Memory grows linearly with the width (about 1 KiB per position
-// kept); this bound keeps a run under about 4 GiB.
-inline constexpr int kMaxBeamWidth = 1 << 22;
+// The widest beam accepted. Memory grows linearly with the width, about 1.2 KiB per position
+// kept on fifteen threads (80 MiB measured at the default width; the candidate buffers, one
+// per thread, are most of it); this bound keeps a run under about 3 GiB.
+inline constexpr int kMaxBeamWidth = 1 << 21;
 
 struct BeamOptions {
   // Positions kept per layer, 1 .. kMaxBeamWidth.
