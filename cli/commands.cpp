@@ -10,8 +10,11 @@
 #include <sstream>
 
 #include "core/board.h"
+#include "core/fast_engine.h"
+#include "search/beam_solver.h"
 #include "search/headless_game.h"
 #include "search/solve.h"
+#include "search/thread_pool.h"
 
 namespace plovix::cli {
 namespace {
@@ -108,20 +111,87 @@ RunOutput Sequences() {
   return output;
 }
 
-RunOutput Solve(const Command& command, const Board& start) {
-  const SearchLimits limits = LimitsFor(command.options);
-  HeadlessGame game(start, limits);
-  const SolveEnd end = RunSolve(game);
+// The solve's report: the move log, the hits and the blocks left of the game as played.
+RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::string_view end,
+                      std::string err) {
   const std::int32_t left = CountBlocks(game.board());
   std::ostringstream out;
   if (command.options.json) {
     out << "{\"moves\": " << JsonStrings(game.move_log()) << ", \"total_hits\": " << game.TotalHits
-        << ", \"blocks_left\": " << left << ", \"end\": " << JsonString(EndName(end)) << "}\n";
+        << ", \"blocks_left\": " << left << ", \"end\": " << JsonString(end) << "}\n";
   } else {
     for (const std::string& line : game.move_log()) out << line << "\n";
     out << "Total Hits: " << game.TotalHits << "\nBlocs left: " << left << "\n";
   }
-  return {kExitOk, out.str(), ""};
+  return {kExitOk, out.str(), std::move(err)};
+}
+
+RunOutput Solve(const Command& command, const Board& start) {
+  const SearchLimits limits = LimitsFor(command.options);
+  HeadlessGame game(start, limits);
+  const SolveEnd end = RunSolve(game);
+  return SolveReport(command, game, EndName(end), "");
+}
+
+// Rewrites one status line in place; ends it when the search is over.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::ostream* stream) : stream_(stream) {}
+  ~ProgressLine() {
+    if (shown_) *stream_ << "\n" << std::flush;
+  }
+  void Show(const BeamProgress& p) {
+    // Short searches stay silent.
+    if (stream_ == nullptr || p.elapsed_seconds < 1.0) return;
+    std::ostringstream line;
+    line << "beam width " << p.width << ": hit " << p.layer;
+    if (p.start_step > 0) line << " (from hit " << p.start_step << " of the best line)";
+    if (p.best_hits >= 0) line << ", best " << p.best_hits << " hits";
+    line << ", " << static_cast<int>(p.elapsed_seconds) << " s";
+    std::string text = line.str();
+    if (text.size() < width_) text.append(width_ - text.size(), ' ');
+    width_ = line.str().size();
+    *stream_ << "\r" << text << std::flush;
+    shown_ = true;
+  }
+
+ private:
+  std::ostream* stream_;
+  std::size_t width_ = 0;
+  bool shown_ = false;
+};
+
+// The beam's line, replayed click by click on the live rules from the start board: what is
+// printed is what the rules did, so the count is right even if the search were wrong.
+RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::ostream* progress) {
+  if (!IsPackable(start)) {
+    return Fail(kExitBadInput, "the beam search needs a board of codes a .. d and ?");
+  }
+  BeamOptions options;
+  if (command.options.width) options.width = *command.options.width;
+  options.time_limit_seconds = command.options.time_limit_seconds;
+  options.grow_width = !command.options.width;
+  ThreadPool pool(command.options.threads > 0 ? static_cast<unsigned>(command.options.threads)
+                                              : ThreadPool::DefaultParticipants());
+  BeamResult result;
+  {
+    ProgressLine line(progress);
+    result = SolveByBeam(start, options, pool, [&](const BeamProgress& p) { line.Show(p); });
+  }
+  const SearchLimits limits = LimitsFor(command.options);
+  HeadlessGame game(start, limits);
+  for (const BeamClick& click : result.clicks) game.PlayMove(click.col, click.row);
+  const bool cleared = CountBlocks(game.board()) == 0;
+  const bool exact = static_cast<std::size_t>(game.TotalHits) == result.clicks.size();
+  std::string err;
+  if (!cleared) {
+    err = "plovix-cli: no full clear found; the best line found leaves " +
+          std::to_string(CountBlocks(game.board())) + " blocks\n";
+  } else if (!exact) {
+    err = "plovix-cli: the beam's line replays in " + std::to_string(game.TotalHits) +
+          " hits, not " + std::to_string(result.clicks.size()) + "; printed as replayed\n";
+  }
+  return SolveReport(command, game, cleared ? "board_empty" : "not_cleared", std::move(err));
 }
 
 RunOutput Suggest(const Command& command, const Board& board) {
@@ -169,7 +239,7 @@ RunOutput Play(const Command& command, const Board& start) {
 
 }  // namespace
 
-RunOutput RunCommand(const Command& command, std::istream& input) {
+RunOutput RunCommand(const Command& command, std::istream& input, std::ostream* progress) {
   if (command.kind == CommandKind::kHelp) return {kExitOk, UsageText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences();
 
@@ -178,6 +248,8 @@ RunOutput RunCommand(const Command& command, std::istream& input) {
   if (!loaded.board) return loaded.failure;
   switch (command.kind) {
     case CommandKind::kSolve:
+      if (command.options.strategy == SolveStrategy::kBeam)
+        return SolveByBeamCommand(command, *loaded.board, progress);
       return Solve(command, *loaded.board);
     case CommandKind::kSuggest:
       return Suggest(command, *loaded.board);
@@ -190,10 +262,10 @@ RunOutput RunCommand(const Command& command, std::istream& input) {
   return {kExitOk, "", ""};
 }
 
-RunOutput RunCli(std::span<const std::string> args, std::istream& input) {
+RunOutput RunCli(std::span<const std::string> args, std::istream& input, std::ostream* progress) {
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.command) return Fail(kExitBadInput, "plovix-cli: " + parsed.error);
-  RunOutput output = RunCommand(*parsed.command, input);
+  RunOutput output = RunCommand(*parsed.command, input, progress);
   if (output.exit_code == kExitBadInput) output.err = "plovix-cli: " + output.err;
   return output;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <istream>
+#include <ostream>
 #include <span>
 #include <string>
 
@@ -20,10 +21,12 @@ struct RunOutput {
   std::string err;
 };
 
-// Runs a parsed command; `input` is read when the board comes from "-".
-RunOutput RunCommand(const Command& command, std::istream& input);
+// Runs a parsed command; `input` is read when the board comes from "-". A long search writes
+// its progress to `progress` while it runs, if given (the only output not buffered).
+RunOutput RunCommand(const Command& command, std::istream& input, std::ostream* progress = nullptr);
 
 // Parses the arguments after the program name and runs them.
-RunOutput RunCli(std::span<const std::string> args, std::istream& input);
+RunOutput RunCli(std::span<const std::string> args, std::istream& input,
+                 std::ostream* progress = nullptr);
 
 }  // namespace plovix::cli

@@ -1,9 +1,12 @@
 // Parsing is strict: every argument is either understood or reported by name.
 #include "cli/options.h"
 
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "core/board.h"
+#include "search/beam_solver.h"
 #include "ui/platform/text_to_int.h"
 
 namespace plovix::cli {
@@ -14,7 +17,10 @@ struct Failure {
 };
 
 std::string Quote(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on chained operator+ at -O3.
+  std::string quoted = "'";
+  quoted.append(text).append("'");
+  return quoted;
 }
 
 std::optional<CommandKind> CommandNamed(std::string_view name) {
@@ -110,6 +116,30 @@ std::optional<Move> ParseMove(std::string_view text, std::string* error) {
   return Move{col, row};
 }
 
+// Decimal digits only, 1 .. max; anything else (signs, blanks, 0, overflow) is refused.
+std::optional<int> ParsePositive(std::string_view text, int max) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  long long value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + (ch - '0');
+  }
+  if (value < 1 || value > max) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+// Seconds as a plain decimal number ("10", "0.5"), more than 0 and at most a day.
+std::optional<double> ParseSeconds(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (!std::isfinite(value) || value <= 0 || value > 86400) return std::nullopt;
+  return value;
+}
+
 bool Searches(CommandKind kind) {
   return kind == CommandKind::kSolve || kind == CommandKind::kSuggest;
 }
@@ -146,6 +176,7 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
   const std::string name = NameOf(*kind);
 
   std::vector<std::string> positional;
+  std::string first_beam_only_option;  // the beam's options are refused with the look-ahead
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() < 2 || arg[0] != '-') {
@@ -173,9 +204,38 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       if (!value) return fail("option --line-triggers needs 16 values: " + Quote(arg));
       command.options.line_triggers = ParseTriggers<kLineLevels>(option, *value, &error);
       if (!command.options.line_triggers) return fail(error);
+    } else if (option == "--threads" && Searches(*kind)) {
+      const std::optional<int> threads = value ? ParsePositive(*value, 1024) : std::nullopt;
+      if (!threads) return fail("option --threads needs a whole number 1 .. 1024: " + Quote(arg));
+      command.options.threads = *threads;
+    } else if (option == "--strategy" && *kind == CommandKind::kSolve) {
+      if (value == "lookahead") {
+        command.options.strategy = SolveStrategy::kLookahead;
+      } else if (value == "beam") {
+        command.options.strategy = SolveStrategy::kBeam;
+      } else {
+        return fail("unknown strategy " + Quote(arg) + " (lookahead or beam)");
+      }
+    } else if (option == "--width" && *kind == CommandKind::kSolve) {
+      command.options.width = value ? ParsePositive(*value, kMaxBeamWidth) : std::nullopt;
+      if (!command.options.width) {
+        return fail("option --width needs a whole number 1 .. " + std::to_string(kMaxBeamWidth) +
+                    ": " + Quote(arg));
+      }
+    } else if (option == "--time-limit" && *kind == CommandKind::kSolve) {
+      command.options.time_limit_seconds = value ? ParseSeconds(*value) : std::nullopt;
+      if (!command.options.time_limit_seconds) {
+        return fail("option --time-limit needs seconds, more than 0 (e.g. 10 or 2.5): " +
+                    Quote(arg));
+      }
     } else {
       return fail("unknown option " + Quote(arg) + " for " + name);
     }
+    if ((option == "--width" || option == "--time-limit") && first_beam_only_option.empty())
+      first_beam_only_option = arg;
+  }
+  if (command.options.strategy != SolveStrategy::kBeam && !first_beam_only_option.empty()) {
+    return fail("option " + Quote(first_beam_only_option) + " needs --strategy=beam");
   }
 
   switch (*kind) {
@@ -263,6 +323,14 @@ Options:
                                  then 60 nine times).
                                  Values as the settings dialog reads them: " 25", "+5" and
                                  "$1F" are accepted, "25 " is not.
+  --strategy=lookahead|beam      How solve plays (default lookahead). beam searches whole
+                                 games for the fewest hits; its line is checked on the
+                                 rules before it is printed.
+  --width=N                      Beam only: positions kept per hit (default 65536, at most
+                                 2097152). The same width gives the same line.
+  --time-limit=SECONDS           Beam only: stop then and print the best line found. Without
+                                 --width the beam widens (doubling) until the time is up.
+  --threads=N                    Search threads (default: one per hardware thread).
   --json                         Machine-readable output (solve, suggest, play).
   -h, --help                     This text.
 

@@ -14,6 +14,9 @@ namespace plovix::cli {
 
 enum class CommandKind { kHelp, kSequences, kSolve, kSuggest, kPlay };
 
+// How solve chooses its moves: the look-ahead's automatic solve, or the whole-game beam.
+enum class SolveStrategy { kLookahead, kBeam };
+
 // A click written C,R in the move log's hexadecimal digits; both 0 .. 15.
 struct Move {
   std::int32_t col;
@@ -27,10 +30,11 @@ struct CliOptions {
   std::optional<std::array<std::int32_t, kDepthLevels>> depth_triggers;  // --depth-triggers=
   std::optional<std::array<std::int32_t, kLineLevels>> line_triggers;    // --line-triggers=
   bool json = false;                                                     // --json
-  // Reserved for the parallel scan (--threads=N) and for a choice of search strategy
-  // (--strategy=); not accepted on the command line yet.
-  int threads = 1;
-  std::string strategy;
+  // --threads=N (N >= 1): search threads; 0 when not given, meaning one per hardware thread.
+  int threads = 0;
+  SolveStrategy strategy = SolveStrategy::kLookahead;  // --strategy= (solve only)
+  std::optional<int> width;                            // --width=N (beam only)
+  std::optional<double> time_limit_seconds;            // --time-limit=SECONDS (beam only)
 };
 
 struct Command {

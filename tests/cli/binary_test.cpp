@@ -118,6 +118,43 @@ TEST(CliSolve, PlaysToTheEndAndPrintsTheLog) {
             "\"total_hits\": 5, \"blocks_left\": 0, \"end\": \"board_empty\"}\n");
 }
 
+// The beam's line is printed as the live rules replayed it: the log lines, their count and an
+// empty board agree with a replay through play.
+TEST(CliSolve, BeamStrategyPrintsAReplayedClear) {
+  const CliRun run = RunCli({"solve", "dcba", "--strategy=beam", "--width=32", "--threads=2"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), "Blocs left: 0");
+  const std::size_t hits = lines.size() - 2;
+  EXPECT_EQ(lines[hits], "Total Hits: " + std::to_string(hits));
+  std::vector<std::string> play = {"play", "dcba"};
+  for (std::size_t i = 0; i < hits; ++i) {
+    ASSERT_EQ(lines[i].size(), 8u) << lines[i];  // "D,F = FD"
+    play.push_back(lines[i].substr(0, 3));
+  }
+  const CliRun replay = RunCli(play);
+  EXPECT_NE(replay.out.find("Blocs left: 0\nTotal Hits: " + std::to_string(hits) + "\n"),
+            std::string::npos)
+      << replay.out;
+
+  const CliRun json =
+      RunCli({"solve", "dcba", "--strategy=beam", "--width=32", "--threads=1", "--json"});
+  EXPECT_EQ(json.code, 0);
+  EXPECT_NE(json.out.find("\"total_hits\": " + std::to_string(hits) +
+                          ", \"blocks_left\": 0, \"end\": \"board_empty\"}"),
+            std::string::npos)
+      << json.out;
+
+  // A board from a file may hold holes and clusters; a time limit still ends on a clear.
+  Board holes = testing::BottomRows({"aabbc", "?ab?c", "cca?c", "a??bb"});
+  const CliRun board =
+      RunCli({"solve", "--board=-", "--strategy=beam", "--time-limit=30"}, BoardToText(holes));
+  ASSERT_EQ(board.code, 0) << board.err;
+  EXPECT_NE(board.out.find("Blocs left: 0\n"), std::string::npos) << board.out;
+}
+
 TEST(CliSolve, StartBoardSignature) {
   // Depth 3 from 25 blocks down, 2 above (the full defaults take far longer with the literal
   // engine). The count of hits and the moves pin the look-ahead, its leftover scores and
@@ -228,7 +265,17 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
       {{}, "", "no command"},
       {{"frobnicate"}, "", "'frobnicate'"},
       {{"solve", "dcba", "--frob"}, "", "'--frob'"},
-      {{"solve", "dcba", "--threads=4"}, "", "'--threads=4'"},
+      {{"solve", "dcba", "--threads=0"}, "", "'--threads=0'"},
+      {{"solve", "dcba", "--threads=two"}, "", "'--threads=two'"},
+      {{"solve", "dcba", "--strategy=greedy"}, "", "'--strategy=greedy'"},
+      {{"solve", "dcba", "--strategy=beam", "--width=0"}, "", "'--width=0'"},
+      {{"solve", "dcba", "--strategy=beam", "--width=-5"}, "", "'--width=-5'"},
+      {{"solve", "dcba", "--strategy=beam", "--width=99999999"}, "", "'--width=99999999'"},
+      {{"solve", "dcba", "--strategy=beam", "--time-limit=0"}, "", "'--time-limit=0'"},
+      {{"solve", "dcba", "--strategy=beam", "--time-limit=1s"}, "", "'--time-limit=1s'"},
+      {{"solve", "dcba", "--width=64"}, "", "'--width=64'"},
+      {{"solve", "dcba", "--time-limit=5", "--strategy=lookahead"}, "", "'--time-limit=5'"},
+      {{"suggest", "--board=-", "--strategy=beam"}, "", "'--strategy=beam'"},
       {{"play", "dcb"}, "", "'dcb'"},
       {{"solve", "dcbae"}, "", "'dcbae'"},
       {{"solve", "dcbe"}, "", "'e'"},

@@ -43,6 +43,19 @@ TEST(ParseCommandLine, ReadsEachCommandsArguments) {
   EXPECT_EQ(defaults.depth_trigger(3), 25);
   EXPECT_EQ(defaults.line_trigger(8), 60);
 
+  const ParseResult beam = Parse(
+      {"solve", "dcba", "--width=4096", "--strategy=beam", "--time-limit=2.5", "--threads=3"});
+  ASSERT_TRUE(beam.command) << beam.error;
+  EXPECT_EQ(beam.command->options.strategy, SolveStrategy::kBeam);
+  EXPECT_EQ(beam.command->options.width, 4096);
+  EXPECT_EQ(beam.command->options.time_limit_seconds, 2.5);
+  EXPECT_EQ(beam.command->options.threads, 3);
+  const ParseResult plain = Parse({"solve", "dcba", "--strategy=lookahead"});
+  ASSERT_TRUE(plain.command) << plain.error;
+  EXPECT_EQ(plain.command->options.strategy, SolveStrategy::kLookahead);
+  EXPECT_EQ(plain.command->options.threads, 0);  // one per hardware thread
+  EXPECT_FALSE(plain.command->options.width);
+
   for (const auto& args : {std::vector<std::string>{"--help"}, {"solve", "-h"}, {"bogus", "-h"}}) {
     const ParseResult help = Parse(args);
     ASSERT_TRUE(help.command);
@@ -65,7 +78,15 @@ TEST(ParseCommandLine, RefusesWhatDoesNotFitTheCommand) {
       {"play", "dcba", "--board=x"},
       {"sequences", "--json"},
       {"sequences", "dcba"},
-      {"solve", "dcba", "--threads=4"},
+      {"solve", "dcba", "--threads=0"},
+      {"solve", "dcba", "--threads="},
+      {"solve", "dcba", "--threads"},
+      {"play", "dcba", "--threads=2"},
+      {"solve", "dcba", "--strategy="},
+      {"solve", "dcba", "--strategy=beam", "--width=1x"},
+      {"solve", "dcba", "--strategy=beam", "--time-limit=-1"},
+      {"solve", "dcba", "--strategy=beam", "--time-limit=."},
+      {"solve", "dcba", "--width=8", "--strategy=lookahead"},
       {"solve", "dcba", "--depth-triggers"},
       {"solve", "dcba", "--depth-triggers="},
       {"solve", "dcba", "--depth-triggers=1,2,3,4,5,"},

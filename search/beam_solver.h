@@ -1,0 +1,88 @@
+// The whole-game beam solver: clears a board in as few clicks as it can find, layer by layer
+// over every game at once, on the bit-parallel engine and the thread pool.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "search/thread_pool.h"
+
+namespace plovix {
+
+// One click of a solution: the cell removed, both 0 .. 15.
+struct BeamClick {
+  std::int32_t col;
+  std::int32_t row;
+
+  friend bool operator==(const BeamClick&, const BeamClick&) = default;
+};
+
+// The width used when none is given: measured to finish every accepted start sequence well
+// within ten seconds on fifteen cores, with the restarts along the best game included.
+inline constexpr int kDefaultBeamWidth = 1 << 16;
+// The widest beam accepted. Memory grows linearly with the width, about 1.2 KiB per position
+// kept on fifteen threads (80 MiB measured at the default width; the candidate buffers, one
+// per thread, are most of it); this bound keeps a run under about 3 GiB.
+inline constexpr int kMaxBeamWidth = 1 << 21;
+
+struct BeamOptions {
+  // Positions kept per layer, 1 .. kMaxBeamWidth.
+  int width = kDefaultBeamWidth;
+  // After the first full clear, beams restart from every position of the best game found
+  // so far, in order, and keep any shorter finish.
+  bool restart_along_best = true;
+  // Stops the search at this many seconds (> 0) and returns the best game found so far;
+  // nothing means no limit.
+  std::optional<double> time_limit_seconds;
+  // With a time limit: when the search at `width` has ended, search again at twice the
+  // width (up to kMaxBeamWidth), and so on until the time runs out.
+  bool grow_width = false;
+};
+
+// What the search is doing, reported to a progress callback between layers.
+struct BeamProgress {
+  int width = 0;       // width of the running beam
+  int start_step = 0;  // the beam starts after this many clicks of the best game (0: start)
+  int layer = 0;       // clicks from the start board reached by the running beam
+  int best_hits = -1;  // clicks of the best full clear so far; -1 while none is known
+  double elapsed_seconds = 0;
+};
+
+struct BeamResult {
+  // The clicks in order. Each removes a block on the fast engine; replayed from the start
+  // board they leave `blocks_left` blocks.
+  std::vector<BeamClick> clicks;
+  int blocks_left = 0;
+  // True when the time limit ended the search before its schedule was done.
+  bool timed_out = false;
+  // Positions expanded and moves simulated over the whole search.
+  std::uint64_t expanded = 0;
+  std::uint64_t simulated = 0;
+  // The width of the last beam that ran to its end (0 if none did).
+  int completed_width = 0;
+};
+
+// A message naming the problem when `options` cannot be searched with, or nothing.
+std::optional<std::string> CheckBeamOptions(const BeamOptions& options);
+
+// Searches for the shortest clear of `start`. Requires IsPackable(start) and valid options
+// (both asserted; the callers check them first). The board may be unsettled: holes under
+// blocks and clusters present are resolved by the first click, as a live click would.
+// Every beam keeps the `width` best positions of each layer by the number of same-colour
+// regions left, ties broken by the board's hash and then by the path to it; positions that
+// repeat are merged, and of the clicks of one colour stacked in one column only the lowest is
+// tried, since they all leave the same board. The result depends on the options only, never
+// on the number of threads (while no time limit cuts it short). Without a time limit the
+// result always clears the board; when the limit cuts the first beam short, its best position
+// is finished greedily so that a full clear is still returned.
+// `progress`, if set, is called on the calling thread between layers. Runs the layers on
+// `pool`, which the caller must not use meanwhile.
+BeamResult SolveByBeam(const Board& start, const BeamOptions& options, ThreadPool& pool,
+                       const std::function<void(const BeamProgress&)>& progress = {});
+
+}  // namespace plovix

@@ -1,0 +1,194 @@
+// The beam solver: its games replay to an empty board on the literal rules, it finds the
+// optimum where an exhaustive search knows it, and its result ignores the thread count.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/rules.h"
+#include "search/beam_solver.h"
+#include "search/headless_game.h"
+#include "search/limits.h"
+#include "tests/support/board_builder.h"
+
+namespace plovix {
+namespace {
+
+// Plays `clicks` as live clicks from `start` and returns the game: the hit count is the live
+// game's own, so a click on an empty cell would show up as a missing hit.
+HeadlessGame Replay(const Board& start, const std::vector<BeamClick>& clicks) {
+  static const SearchLimits limits = [] {
+    SearchLimits l;
+    l.SetDefaults();
+    return l;
+  }();
+  HeadlessGame game(start, limits);
+  for (const BeamClick& click : clicks) game.PlayMove(click.col, click.row);
+  return game;
+}
+
+void ExpectReplaysToEmpty(const Board& start, const BeamResult& result, const std::string& what) {
+  const HeadlessGame game = Replay(start, result.clicks);
+  EXPECT_EQ(CountBlocks(game.board()), 0) << what;
+  EXPECT_EQ(game.TotalHits, static_cast<std::int32_t>(result.clicks.size())) << what;
+  EXPECT_EQ(result.blocks_left, 0) << what;
+}
+
+// The fewest clicks that empty `start`, by breadth-first search over distinct boards on the
+// literal rules. Only for boards of a few blocks.
+int FewestClicks(const Board& start) {
+  std::set<Board, decltype([](const Board& a, const Board& b) { return a.cells < b.cells; })> seen{
+      start};
+  std::vector<Board> layer{start};
+  Resolution resolution;
+  for (int clicks = 0;; ++clicks) {
+    std::vector<Board> next;
+    for (const Board& board : layer) {
+      if (CountBlocks(board) == 0) return clicks;
+      for (int cell = 0; cell < kCellCount; ++cell) {
+        if (board[cell] == kEmpty) continue;
+        Board child = board;
+        resolution.SimulateMove(child, cell % kBoardSize, cell / kBoardSize);
+        if (seen.insert(child).second) next.push_back(child);
+      }
+    }
+    layer = std::move(next);
+  }
+}
+
+// A board of `blocks` random codes stacked at the bottom of the first `columns` columns,
+// possibly with clusters and with holes left at random: packable, perhaps unsettled.
+Board RandomSmallBoard(std::mt19937& random, int columns, int blocks, bool holes) {
+  Board board = testing::EmptyBoard();
+  std::uniform_int_distribution<int> colour(0, 3), column(0, columns - 1), coin(0, 4);
+  std::vector<int> height(static_cast<std::size_t>(columns), 0);
+  for (int i = 0; i < blocks; ++i) {
+    const int col = column(random);
+    int& h = height[static_cast<std::size_t>(col)];
+    if (holes && coin(random) == 0) ++h;  // leave the cell below empty
+    if (h >= kBoardSize) continue;
+    board.at(col, kBoardSize - 1 - h) = kColours[static_cast<std::size_t>(colour(random))];
+    ++h;
+  }
+  return board;
+}
+
+BeamOptions Width(int width) {
+  BeamOptions options;
+  options.width = width;
+  return options;
+}
+
+TEST(BeamSolver, FindsTheOptimumOfSmallBoards) {
+  // A board is fixed by the set of its blocks left (columns keep their order), so twelve
+  // blocks reach at most 4096 positions: a beam that wide is an exhaustive search.
+  ThreadPool pool(2);
+  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    std::mt19937 random(seed);
+    const Board board = RandomSmallBoard(random, 4, 12, seed % 2 == 0);
+    const BeamResult result = SolveByBeam(board, Width(4096), pool);
+    const std::string what = "seed " + std::to_string(seed) + "\n" + BoardToText(board);
+    ExpectReplaysToEmpty(board, result, what);
+    EXPECT_EQ(static_cast<int>(result.clicks.size()), FewestClicks(board)) << what;
+  }
+}
+
+TEST(BeamSolver, ClearsStartBoardsAndUnsettledBoards) {
+  ThreadPool pool(2);
+  for (const char* sequence : {"dcba", "baab", "dadc"}) {
+    const Board start = TemplateWithSequence(sequence);
+    ASSERT_TRUE(StartSequenceAccepted(sequence));
+    ExpectReplaysToEmpty(start, SolveByBeam(start, Width(64), pool), sequence);
+  }
+  // Holes under blocks and clusters already present: the first click resolves both.
+  Board unsettled = TemplateWithSequence("dcba");
+  for (int cell : {200, 201, 202, 203, 90, 17}) unsettled[cell] = kEmpty;
+  for (int cell : {240, 241, 242, 243}) unsettled[cell] = 'b';
+  ExpectReplaysToEmpty(unsettled, SolveByBeam(unsettled, Width(64), pool), "unsettled");
+
+  const Board empty = testing::EmptyBoard();
+  const BeamResult none = SolveByBeam(empty, Width(8), pool);
+  EXPECT_TRUE(none.clicks.empty());
+  EXPECT_EQ(none.blocks_left, 0);
+
+  // A lone block of each colour, one per column: one click each, whatever the width.
+  const Board singles = testing::BottomRows({"a?b?c?d"});
+  EXPECT_EQ(SolveByBeam(singles, Width(1), pool).clicks.size(), 4u);
+}
+
+TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
+  ThreadPool one(1), three(3);
+  for (const char* sequence : {"dcba", "bada"}) {
+    const Board start = TemplateWithSequence(sequence);
+    const BeamResult serial = SolveByBeam(start, Width(200), one);
+    const BeamResult parallel = SolveByBeam(start, Width(200), three);
+    EXPECT_EQ(serial.clicks, parallel.clicks) << sequence;
+    EXPECT_EQ(serial.simulated, parallel.simulated) << sequence;
+    ExpectReplaysToEmpty(start, parallel, sequence);
+  }
+}
+
+TEST(BeamSolver, RestartsNeverLengthenTheGame) {
+  ThreadPool pool(2);
+  const Board start = TemplateWithSequence("badc");
+  BeamOptions plain = Width(128);
+  plain.restart_along_best = false;
+  const BeamResult first = SolveByBeam(start, plain, pool);
+  const BeamResult restarted = SolveByBeam(start, Width(128), pool);
+  EXPECT_LE(restarted.clicks.size(), first.clicks.size());
+  ExpectReplaysToEmpty(start, restarted, "restarted");
+}
+
+TEST(BeamSolver, ATimeLimitStillEndsOnAClear) {
+  // The limit passes before the first layer: the best position so far is the start, finished
+  // greedily.
+  ThreadPool pool(2);
+  const Board start = TemplateWithSequence("dcba");
+  BeamOptions options = Width(1 << 20);
+  options.time_limit_seconds = 1e-9;
+  options.grow_width = true;
+  const BeamResult result = SolveByBeam(start, options, pool);
+  EXPECT_TRUE(result.timed_out);
+  EXPECT_EQ(result.completed_width, 0);
+  ExpectReplaysToEmpty(start, result, "timed out");
+}
+
+TEST(BeamSolver, ReportsProgressBetweenLayers) {
+  ThreadPool pool(1);
+  std::vector<BeamProgress> reports;
+  const BeamResult result = SolveByBeam(TemplateWithSequence("dcba"), Width(16), pool,
+                                        [&](const BeamProgress& p) { reports.push_back(p); });
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.front().layer, 1);
+  EXPECT_EQ(reports.front().best_hits, -1);
+  EXPECT_GE(reports.back().best_hits, static_cast<int>(result.clicks.size()));
+  EXPECT_GT(reports.back().start_step, 0);
+}
+
+TEST(BeamSolver, ChecksItsOptions) {
+  struct Case {
+    int width;
+    std::optional<double> seconds;
+    bool valid;
+  };
+  const Case cases[] = {
+      {1, std::nullopt, true},   {kMaxBeamWidth, 0.5, true},      {0, std::nullopt, false},
+      {-3, std::nullopt, false}, {kMaxBeamWidth + 1, 1.0, false}, {8, 0.0, false},
+      {8, -1.0, false}};
+  for (const Case& c : cases) {
+    BeamOptions options = Width(c.width);
+    options.time_limit_seconds = c.seconds;
+    const std::optional<std::string> error = CheckBeamOptions(options);
+    EXPECT_EQ(!error, c.valid) << c.width;
+    if (error) {
+      EXPECT_EQ(error->find('\n'), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plovix
