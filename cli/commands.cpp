@@ -12,6 +12,7 @@
 #include "core/board.h"
 #include "search/headless_game.h"
 #include "search/solve.h"
+#include "search/thread_pool.h"
 
 namespace plovix::cli {
 namespace {
@@ -108,9 +109,16 @@ RunOutput Sequences() {
   return output;
 }
 
+// The pool that a search command's suggestions share, started once for the whole command.
+ThreadPool PoolFor(const CliOptions& options) {
+  return ThreadPool(options.threads > 0 ? static_cast<unsigned>(options.threads)
+                                        : ThreadPool::DefaultParticipants());
+}
+
 RunOutput Solve(const Command& command, const Board& start) {
   const SearchLimits limits = LimitsFor(command.options);
-  HeadlessGame game(start, limits);
+  ThreadPool pool = PoolFor(command.options);
+  HeadlessGame game(start, limits, &pool);
   const SolveEnd end = RunSolve(game);
   const std::int32_t left = CountBlocks(game.board());
   std::ostringstream out;
@@ -126,7 +134,8 @@ RunOutput Solve(const Command& command, const Board& start) {
 
 RunOutput Suggest(const Command& command, const Board& board) {
   const SearchLimits limits = LimitsFor(command.options);
-  HeadlessGame game(board, limits);
+  ThreadPool pool = PoolFor(command.options);
+  HeadlessGame game(board, limits, &pool);
   const SuggestionResult result = game.Suggest();
   std::ostringstream out;
   if (command.options.json) {

@@ -110,6 +110,17 @@ std::optional<Move> ParseMove(std::string_view text, std::string* error) {
   return Move{col, row};
 }
 
+// A thread count: decimal digits only, 1 .. kMaxThreads; 0 when the text is anything else.
+int ParseThreads(std::string_view text) {
+  if (text.empty() || text.size() > 4) return 0;
+  int value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return 0;
+    value = value * 10 + (ch - '0');
+  }
+  return value <= kMaxThreads ? value : 0;
+}
+
 bool Searches(CommandKind kind) {
   return kind == CommandKind::kSolve || kind == CommandKind::kSuggest;
 }
@@ -173,6 +184,12 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       if (!value) return fail("option --line-triggers needs 16 values: " + Quote(arg));
       command.options.line_triggers = ParseTriggers<kLineLevels>(option, *value, &error);
       if (!command.options.line_triggers) return fail(error);
+    } else if (option == "--threads" && Searches(*kind)) {
+      command.options.threads = value ? ParseThreads(*value) : 0;
+      if (command.options.threads == 0) {
+        return fail("option --threads expects a whole number from 1 to " +
+                    std::to_string(kMaxThreads) + ": " + Quote(arg));
+      }
     } else {
       return fail("unknown option " + Quote(arg) + " for " + name);
     }
@@ -263,6 +280,9 @@ Options:
                                  then 60 nine times).
                                  Values as the settings dialog reads them: " 25", "+5" and
                                  "$1F" are accepted, "25 " is not.
+  --threads=N                    Threads sharing each suggestion's search (solve, suggest),
+                                 1 .. 256; default one per hardware thread. The result is
+                                 the same for every N.
   --json                         Machine-readable output (solve, suggest, play).
   -h, --help                     This text.
 

@@ -12,6 +12,9 @@
 
 namespace plovix::cli {
 
+// The most threads --threads accepts: far more than a search can use, few enough to start.
+inline constexpr int kMaxThreads = 256;
+
 enum class CommandKind { kHelp, kSequences, kSolve, kSuggest, kPlay };
 
 // A click written C,R in the move log's hexadecimal digits; both 0 .. 15.
@@ -27,9 +30,10 @@ struct CliOptions {
   std::optional<std::array<std::int32_t, kDepthLevels>> depth_triggers;  // --depth-triggers=
   std::optional<std::array<std::int32_t, kLineLevels>> line_triggers;    // --line-triggers=
   bool json = false;                                                     // --json
-  // Reserved for the parallel scan (--threads=N) and for a choice of search strategy
-  // (--strategy=); not accepted on the command line yet.
-  int threads = 1;
+  // --threads=N: threads that share each suggestion's candidate scan, 1 .. kMaxThreads;
+  // 0 (not given) means one per hardware thread.
+  int threads = 0;
+  // Reserved for a choice of search strategy (--strategy=); not accepted yet.
   std::string strategy;
 };
 

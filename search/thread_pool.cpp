@@ -6,7 +6,7 @@ namespace plovix {
 ThreadPool::ThreadPool(unsigned participants) {
   const unsigned workers = participants > 1 ? participants - 1 : 0;
   workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this, i] { WorkerLoop(i + 1); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -23,14 +23,14 @@ unsigned ThreadPool::DefaultParticipants() {
   return n == 0 ? 1 : n;
 }
 
-void ThreadPool::RunIndices() {
+void ThreadPool::RunIndices(unsigned participant) {
   for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
        i = next_.fetch_add(1, std::memory_order_relaxed)) {
-    (*task_)(i);
+    (*task_)(i, participant);
   }
 }
 
-void ThreadPool::WorkerLoop() {
+void ThreadPool::WorkerLoop(unsigned participant) {
   std::uint64_t seen = 0;
   for (;;) {
     {
@@ -39,7 +39,7 @@ void ThreadPool::WorkerLoop() {
       if (stop_) return;
       seen = generation_;
     }
-    RunIndices();
+    RunIndices(participant);
     {
       std::lock_guard lock(mutex_);
       if (--pending_ == 0) done_.notify_one();
@@ -48,10 +48,14 @@ void ThreadPool::WorkerLoop() {
 }
 
 void ThreadPool::ParallelFor(int count, const std::function<void(int)>& task) {
+  ParallelFor(count, std::function<void(int, unsigned)>([&task](int i, unsigned) { task(i); }));
+}
+
+void ThreadPool::ParallelFor(int count, const std::function<void(int, unsigned)>& task) {
   if (count <= 0) return;
   std::lock_guard job(job_mutex_);
   if (workers_.empty() || count == 1) {
-    for (int i = 0; i < count; ++i) task(i);
+    for (int i = 0; i < count; ++i) task(i, 0);
     return;
   }
   {
@@ -63,7 +67,7 @@ void ThreadPool::ParallelFor(int count, const std::function<void(int)>& task) {
     ++generation_;
   }
   wake_.notify_all();
-  RunIndices();
+  RunIndices(0);
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return pending_ == 0; });
   task_ = nullptr;

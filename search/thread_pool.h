@@ -27,15 +27,20 @@ class ThreadPool {
 
   // Runs task(i) once for every i in [0, count), in any order and on any participant, and
   // returns when all have returned. Indices are handed out one at a time, so uneven tasks
-  // balance. Tasks must not throw.
+  // balance. Everything a task wrote is visible to the caller when this returns. Tasks must
+  // not throw.
   void ParallelFor(int count, const std::function<void(int)>& task);
+  // The same, telling each task which participant runs it: task(i, p) with p in
+  // [0, participants()), 0 being the calling thread. No two tasks with the same p run at once,
+  // so p can index per-thread scratch state.
+  void ParallelFor(int count, const std::function<void(int index, unsigned participant)>& task);
 
   // std::thread::hardware_concurrency(), at least 1.
   static unsigned DefaultParticipants();
 
  private:
-  void WorkerLoop();
-  void RunIndices();
+  void WorkerLoop(unsigned participant);
+  void RunIndices(unsigned participant);
 
   std::mutex job_mutex_;  // serialises callers of ParallelFor
   std::mutex mutex_;
@@ -44,7 +49,7 @@ class ThreadPool {
   std::vector<std::thread> workers_;
   // Job state: written under mutex_ before the generation moves on, read by the workers that
   // saw the new generation.
-  const std::function<void(int)>* task_ = nullptr;
+  const std::function<void(int, unsigned)>* task_ = nullptr;
   int count_ = 0;
   std::atomic<int> next_{0};
   std::uint64_t generation_ = 0;
