@@ -119,7 +119,7 @@ std::int64_t EstimateScanWork(std::int32_t candidates, std::int32_t depth);
 // Scans whose estimate is below this run on the calling thread even when a pool is given:
 // handing them to the pool costs more than they take (waking the pool's threads costs tens
 // of microseconds; a node costs about 30 ns). Measured with bench/search_bench.cpp.
-inline constexpr std::int64_t kMinParallelScanWork = 4096;
+inline constexpr std::int64_t kMinParallelScanWork = 50000;
 
 // How the candidate scan may be spread: `pool` null, or a pool of one participant, keeps it on
 // the calling thread; smaller scans than `min_parallel_work` stay there too.
