@@ -1,6 +1,8 @@
 // The benchmark runner: Google Benchmark's usual output, then one summary line per variant
 // giving its time per iteration against the literal variant of its topic, measured in the
-// same run. A benchmark named "Topic/variant" is compared with "Topic/literal".
+// same run. A benchmark named "Topic/variant" is compared with "Topic/literal"; "Topic/fast_all"
+// (all cores) also with "Topic/fast_1" (one thread), and "Topic/split" with "Topic/inline".
+// With repetitions, the summary gives the median and the range.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,6 +41,17 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     return ns;
   }
 
+  // The fastest and slowest repetition, when there were several.
+  std::string Range(const std::string& name) const {
+    const auto found = repetitions_.find(name);
+    if (found == repetitions_.end() || found->second.size() < 2) return "";
+    const auto [low, high] = std::minmax_element(found->second.begin(), found->second.end());
+    char text[64];
+    std::snprintf(text, sizeof text, " (%zu runs, %.4g .. %.4g ns)", found->second.size(), *low,
+                  *high);
+    return text;
+  }
+
  private:
   std::map<std::string, std::vector<double>> repetitions_;
   std::map<std::string, double> medians_;
@@ -64,8 +77,27 @@ int main(int argc, char** argv) {
       std::printf("\nAgainst the literal rules, same positions, same run:\n");
       header = true;
     }
-    std::printf("  %-28s %10.1f ns   literal %10.1f ns   %7.1fx faster\n", name.c_str(), time,
+    std::printf("  %-28s %12.1f ns   literal %14.1f ns   %8.1fx faster\n", name.c_str(), time,
                 literal->second, literal->second / time);
+  }
+  // Same topic, another baseline: all cores against one thread, a split scan against inline.
+  const std::pair<const char*, const char*> pairs[] = {{"fast_all", "fast_1"}, {"split", "inline"}};
+  for (const auto& [variant, baseline] : pairs) {
+    bool pair_header = false;
+    for (const auto& [name, time] : ns) {
+      const std::size_t slash = name.find('/');
+      if (slash == std::string::npos || name.substr(slash + 1) != variant) continue;
+      const std::string base = name.substr(0, slash + 1) + baseline;
+      const auto other = ns.find(base);
+      if (other == ns.end()) continue;
+      if (!pair_header) {
+        std::printf("\n%s against %s, same run:\n", variant, baseline);
+        pair_header = true;
+      }
+      std::printf("  %-28s %12.1f ns%s\n  %-28s %12.1f ns%s   %8.2fx faster\n", name.c_str(), time,
+                  reporter.Range(name).c_str(), base.c_str(), other->second,
+                  reporter.Range(base).c_str(), other->second / time);
+    }
   }
   return 0;
 }

@@ -111,6 +111,12 @@ RunOutput Sequences() {
   return output;
 }
 
+// The pool that a search command's suggestions share, started once for the whole command.
+ThreadPool PoolFor(const CliOptions& options) {
+  return ThreadPool(options.threads > 0 ? static_cast<unsigned>(options.threads)
+                                        : ThreadPool::DefaultParticipants());
+}
+
 // The solve's report: the move log, the hits and the blocks left of the game as played.
 RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::string_view end,
                       std::string err) {
@@ -128,7 +134,8 @@ RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::str
 
 RunOutput Solve(const Command& command, const Board& start) {
   const SearchLimits limits = LimitsFor(command.options);
-  HeadlessGame game(start, limits);
+  ThreadPool pool = PoolFor(command.options);
+  HeadlessGame game(start, limits, &pool);
   const SolveEnd end = RunSolve(game);
   return SolveReport(command, game, EndName(end), "");
 }
@@ -171,8 +178,7 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   if (command.options.width) options.width = *command.options.width;
   options.time_limit_seconds = command.options.time_limit_seconds;
   options.grow_width = !command.options.width;
-  ThreadPool pool(command.options.threads > 0 ? static_cast<unsigned>(command.options.threads)
-                                              : ThreadPool::DefaultParticipants());
+  ThreadPool pool = PoolFor(command.options);
   BeamResult result;
   {
     ProgressLine line(progress);
@@ -196,7 +202,8 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
 
 RunOutput Suggest(const Command& command, const Board& board) {
   const SearchLimits limits = LimitsFor(command.options);
-  HeadlessGame game(board, limits);
+  ThreadPool pool = PoolFor(command.options);
+  HeadlessGame game(board, limits, &pool);
   const SuggestionResult result = game.Suggest();
   std::ostringstream out;
   if (command.options.json) {

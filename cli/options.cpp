@@ -205,8 +205,11 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       command.options.line_triggers = ParseTriggers<kLineLevels>(option, *value, &error);
       if (!command.options.line_triggers) return fail(error);
     } else if (option == "--threads" && Searches(*kind)) {
-      const std::optional<int> threads = value ? ParsePositive(*value, 1024) : std::nullopt;
-      if (!threads) return fail("option --threads needs a whole number 1 .. 1024: " + Quote(arg));
+      const std::optional<int> threads = value ? ParsePositive(*value, kMaxThreads) : std::nullopt;
+      if (!threads) {
+        return fail("option --threads needs a whole number 1 .. " + std::to_string(kMaxThreads) +
+                    ": " + Quote(arg));
+      }
       command.options.threads = *threads;
     } else if (option == "--strategy" && *kind == CommandKind::kSolve) {
       if (value == "lookahead") {
@@ -330,7 +333,9 @@ Options:
                                  2097152). The same width gives the same line.
   --time-limit=SECONDS           Beam only: stop then and print the best line found. Without
                                  --width the beam widens (doubling) until the time is up.
-  --threads=N                    Search threads (default: one per hardware thread).
+  --threads=N                    Threads sharing the search (solve, suggest), 1 .. 256;
+                                 default one per hardware thread. The result is the same
+                                 for every N.
   --json                         Machine-readable output (solve, suggest, play).
   -h, --help                     This text.
 

@@ -12,6 +12,9 @@
 
 namespace plovix::cli {
 
+// The most threads --threads accepts: far more than a search can use, few enough to start.
+inline constexpr int kMaxThreads = 256;
+
 enum class CommandKind { kHelp, kSequences, kSolve, kSuggest, kPlay };
 
 // How solve chooses its moves: the look-ahead's automatic solve, or the whole-game beam.

@@ -96,6 +96,8 @@ class FastEngine {
   State Load(const Board& board) const { return Pack(board); }
   Board Store(const State& state) const { return Unpack(state); }
   bool IsBlock(const State& state, int col, int row) const { return state.IsBlock(col, row); }
+  // Bit c set when (c, row) holds a block: lets the look-ahead skip a row's empty cells.
+  std::uint32_t RowBlocks(const State& state, int row) const { return state.RowBlocks(row); }
   void SimulateMove(State& state, int col, int row) const;
   int CountBlocks(const State& state) const { return state.CountBlocks(); }
 

@@ -24,8 +24,8 @@ std::int32_t GridPenalty(const Board& board) {
   return 2 * CountBlocks(board) + 500;
 }
 
-HeadlessGame::HeadlessGame(const Board& start, const SearchLimits& limits)
-    : board_(start), limits_(&limits) {}
+HeadlessGame::HeadlessGame(const Board& start, const SearchLimits& limits, ThreadPool* pool)
+    : board_(start), limits_(&limits), pool_(pool) {}
 
 void HeadlessGame::RunSuggestionAndWait() {
   Suggest();
@@ -33,7 +33,7 @@ void HeadlessGame::RunSuggestionAndWait() {
 
 SuggestionResult HeadlessGame::Suggest() {
   buttons_enabled_ = false;
-  return RunSuggestion(board_, *limits_, *this);
+  return RunSuggestion(board_, *limits_, *this, nullptr, nullptr, nullptr, pool_);
 }
 
 void HeadlessGame::PlayMove(std::int32_t col, std::int32_t row) {

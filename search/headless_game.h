@@ -12,6 +12,7 @@
 #include "search/lookahead.h"
 #include "search/solve.h"
 #include "search/suggest.h"
+#include "search/thread_pool.h"
 
 namespace plovix {
 
@@ -30,12 +31,13 @@ bool StartSequenceAccepted(std::string_view sequence);
 std::int32_t GridPenalty(const Board& board);
 
 // The live game of the command line and the tests. Suggestions run synchronously on the
-// calling thread, with debug mode off; nothing is drawn. Starts as a game does after an
-// accepted start sequence: empty log, no hits, both buttons enabled, the stored plan all
-// zero until the first suggestion. One thread at a time.
+// calling thread, with debug mode off, their candidate scan spread over `pool` when one is
+// given (the caller owns it and keeps it alive as long as the game); nothing is drawn. Starts as a
+// game does after an accepted start sequence: empty log, no hits, both buttons enabled, the stored
+// plan all zero until the first suggestion. One thread at a time.
 class HeadlessGame final : public LiveGame, public SuggestionHandoff {
  public:
-  HeadlessGame(const Board& start, const SearchLimits& limits);
+  HeadlessGame(const Board& start, const SearchLimits& limits, ThreadPool* pool = nullptr);
 
   // LiveGame.
   std::int32_t CountLiveBlocks() override { return CountBlocks(board_); }
@@ -71,6 +73,7 @@ class HeadlessGame final : public LiveGame, public SuggestionHandoff {
  private:
   Board board_;
   const SearchLimits* limits_;
+  ThreadPool* pool_;
   Resolution live_;  // the live moves' mark map, never the search's
   std::vector<std::string> move_log_;
   SuggestionResult last_{0, 0, kUnsetScore, EmptyPlan()};

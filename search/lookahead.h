@@ -91,16 +91,25 @@ std::int32_t Explore(const SearchContext<Engine>& context, std::int32_t before, 
   // The thresholds may change meanwhile, but a line count stays within the board.
   const std::int32_t top = kBoardSize - (lines < kBoardSize ? lines : kBoardSize);
   const auto up = static_cast<std::size_t>(depth);
+  const auto visit = [&](std::int32_t c, std::int32_t r) {
+    const std::int32_t g = Explore(context, after, depth + 1, limit, c, r, scratch);
+    if (g < best) {
+      plan[up].Col = c;
+      plan[up].Row = r;
+      plan[up - 1].Score = before - after;
+      plan[up].Score = after - g;
+      best = g;
+    }
+  };
   for (std::int32_t r = kBoardSize - 1; r >= top; --r) {
-    for (std::int32_t c = 0; c < kBoardSize; ++c) {
-      if (!engine.IsBlock(scratch, c, r)) continue;
-      const std::int32_t g = Explore(context, after, depth + 1, limit, c, r, scratch);
-      if (g < best) {
-        plan[up].Col = c;
-        plan[up].Row = r;
-        plan[up - 1].Score = before - after;
-        plan[up].Score = after - g;
-        best = g;
+    if constexpr (requires { engine.RowBlocks(scratch, r); }) {
+      // An engine that knows a row's blocks at once: the same cells, left to right.
+      for (std::uint32_t cols = engine.RowBlocks(scratch, r); cols != 0; cols &= cols - 1) {
+        visit(__builtin_ctz(cols), r);
+      }
+    } else {
+      for (std::int32_t c = 0; c < kBoardSize; ++c) {
+        if (engine.IsBlock(scratch, c, r)) visit(c, r);
       }
     }
   }

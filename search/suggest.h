@@ -10,6 +10,7 @@
 #include "core/move_engine.h"
 #include "search/limits.h"
 #include "search/lookahead.h"
+#include "search/thread_pool.h"
 
 namespace plovix {
 
@@ -110,14 +111,55 @@ SuggestionResult SuggestWith(Engine& engine, const Board& snapshot, const Search
   return result;
 }
 
-// A whole suggestion on `snapshot` with the engine that the debug mode calls for. `debug` and
-// `observer` may be null (debug mode off). In debug mode the simulated moves' displays go to
-// `observer`, which must not return before each is shown (the window blocks the worker
-// there). Runs on any thread; reads the thresholds and the debug switch live while it runs.
-// `stop` (may be null) abandons the search promptly, without a result.
+// The number of look-ahead nodes a scan of `candidates` candidates at depth limit `depth` may
+// visit at most, when every move removes one block: candidates x (candidates - 1) x ... over
+// max(depth, 1) levels, saturating. What the split of a scan over threads is judged by.
+std::int64_t EstimateScanWork(std::int32_t candidates, std::int32_t depth);
+
+// Scans whose estimate is below this run on the calling thread even when a pool is given:
+// handing them to the pool costs more than they take (waking the pool's threads costs tens
+// of microseconds; a node costs about 30 ns). Measured with bench/search_bench.cpp.
+inline constexpr std::int64_t kMinParallelScanWork = 50000;
+
+// How the candidate scan may be spread: `pool` null, or a pool of one participant, keeps it on
+// the calling thread; smaller scans than `min_parallel_work` stay there too.
+struct ScanOptions {
+  ThreadPool* pool = nullptr;
+  std::int64_t min_parallel_work = kMinParallelScanWork;
+};
+
+// A whole suggestion on `snapshot` with the engine that the debug mode calls for, for the
+// window, the command line and the tests alike. `debug` and `observer` may be null (debug mode
+// off). Runs on any thread (the suggestion's worker); reads the thresholds live, at every node.
+//
+// Debug mode on when it starts (the switch on and an observer attached): the literal rules,
+// every candidate in scan order on the calling thread, with all the simulated moves' displays
+// sent to `observer`, which must not return before each is shown (the window blocks the
+// worker there); the switch is read at every step, so turning it off mid-search stops them.
+//
+// Otherwise the bit-parallel engine (the literal rules, without displays, on a board that the
+// packed form cannot hold), and the candidates are evaluated on `pool` when one is given and
+// the scan is worth splitting (ScanOptions), else on the calling thread. Each candidate starts
+// from an empty plan of its own and the outcomes are merged in scan order afterwards, so the
+// result is exactly the sequential one, whatever the pool's size. Debug mode switched on
+// during such a scan: a candidate that has not started when the switch is seen is left
+// pending (every candidate checks it as it starts); once the others have ended, the pending
+// ones are evaluated in scan order on the literal rules with their displays, on the calling
+// thread. Candidates already running finish without displays. The result is the same.
+//
+// `stop` (may be null) abandons the search promptly on every path: no result is reported and
+// the returned one is meaningless. The pool must not be running a job for this same thread
+// (its tasks never start a suggestion). Allocates per suggestion, never per node.
 SuggestionResult RunSuggestion(const Board& snapshot, const SearchLimits& limits,
                                SuggestionHandoff& handoff, const DebugSwitch* debug = nullptr,
                                DebugObserver* observer = nullptr,
-                               const std::atomic<bool>* stop = nullptr);
+                               const std::atomic<bool>* stop = nullptr, ThreadPool* pool = nullptr);
+
+// RunSuggestion with the split spelled out: `options.min_parallel_work` 0 spreads every scan
+// of two or more candidates over the pool (the tests use it on small boards).
+SuggestionResult RunSuggestionWith(const Board& snapshot, const SearchLimits& limits,
+                                   SuggestionHandoff& handoff, const DebugSwitch* debug,
+                                   DebugObserver* observer, const std::atomic<bool>* stop,
+                                   const ScanOptions& options);
 
 }  // namespace plovix

@@ -13,7 +13,10 @@ namespace plovix {
 
 // `participants` threads in all run the work of a ParallelFor: the calling thread plus
 // participants - 1 workers that sleep on a condition variable between jobs (no spinning, so
-// an idle pool costs nothing). One job at a time: concurrent callers are served in turn.
+// an idle pool costs nothing). A job ends when its last task has returned: the caller never
+// waits for a worker that had nothing to do (on a busy machine a sleeping worker may take
+// milliseconds to be scheduled), and only as many workers are woken as the job has tasks
+// beyond the caller's. One job at a time: concurrent callers are served in turn.
 // Not re-entrant: a task must not call ParallelFor on the same pool.
 class ThreadPool {
  public:
@@ -27,29 +30,35 @@ class ThreadPool {
 
   // Runs task(i) once for every i in [0, count), in any order and on any participant, and
   // returns when all have returned. Indices are handed out one at a time, so uneven tasks
-  // balance. Tasks must not throw.
+  // balance. Everything a task wrote is visible to the caller when this returns. Tasks must
+  // not throw.
   void ParallelFor(int count, const std::function<void(int)>& task);
+  // The same, telling each task which participant runs it: task(i, p) with p in
+  // [0, participants()), 0 being the calling thread. No two tasks with the same p run at once,
+  // so p can index per-thread scratch state.
+  void ParallelFor(int count, const std::function<void(int index, unsigned participant)>& task);
 
   // std::thread::hardware_concurrency(), at least 1.
   static unsigned DefaultParticipants();
 
  private:
-  void WorkerLoop();
-  void RunIndices();
+  void WorkerLoop(unsigned participant);
+  // Claims and runs the tasks of job `generation` until none is left.
+  void RunIndices(std::uint64_t generation, unsigned participant);
 
   std::mutex job_mutex_;  // serialises callers of ParallelFor
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
   std::vector<std::thread> workers_;
-  // Job state: written under mutex_ before the generation moves on, read by the workers that
-  // saw the new generation.
-  const std::function<void(int)>* task_ = nullptr;
-  int count_ = 0;
-  std::atomic<int> next_{0};
-  std::uint64_t generation_ = 0;
-  std::size_t pending_ = 0;  // workers that have not yet finished the current generation
-  bool stop_ = false;
+  // The job: its generation, task count and next index packed into one word, so that one
+  // compare-and-swap checks all three and claims an index of that job only; a late worker
+  // can never claim an index of the next job with the previous job's count.
+  std::atomic<std::uint64_t> claim_{0};
+  std::atomic<const std::function<void(int, unsigned)>*> task_{nullptr};
+  std::atomic<int> finished_{0};  // tasks of the current job that have returned
+  std::uint64_t generation_ = 0;  // under mutex_: the job the workers are woken for
+  bool stop_ = false;             // under mutex_
 };
 
 }  // namespace plovix

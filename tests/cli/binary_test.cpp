@@ -179,6 +179,20 @@ TEST(CliSolve, StartBoardSignature) {
   }
 }
 
+TEST(CliSolve, TheSameGameOnAnyNumberOfThreads) {
+  // The full default thresholds: the solve plays exactly the same moves on one thread as on
+  // several, and as the default (one per hardware thread).
+  const CliRun one = RunCli({"solve", "dcba", "--threads=1"});
+  ASSERT_EQ(one.code, 0) << one.err;
+  EXPECT_NE(one.out.find("Blocs left: 0\n"), std::string::npos) << one.out;
+  for (const char* threads : {"--threads=3", "--threads=16"}) {
+    EXPECT_EQ(RunCli({"solve", "dcba", threads}).out, one.out) << threads;
+  }
+  EXPECT_EQ(RunCli({"solve", "dcba"}).out, one.out);
+  const CliRun suggest = RunCli({"suggest", "--board=-", "--threads=2"}, StartBoardText());
+  EXPECT_EQ(suggest.out, RunCli({"suggest", "--board=-", "--threads=1"}, StartBoardText()).out);
+}
+
 TEST(CliSolve, StopsWhenNoLineIsSearched) {
   const CliRun run =
       RunCli({"solve", "dcba", "--line-triggers=-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1"});
@@ -276,6 +290,12 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
       {{"solve", "dcba", "--width=64"}, "", "'--width=64'"},
       {{"solve", "dcba", "--time-limit=5", "--strategy=lookahead"}, "", "'--time-limit=5'"},
       {{"suggest", "--board=-", "--strategy=beam"}, "", "'--strategy=beam'"},
+      {{"play", "dcba", "--threads=4"}, "", "'--threads=4'"},
+      {{"solve", "dcba", "--threads=257"}, "", "'--threads=257'"},
+      {{"suggest", "--board=-", "--threads=-2"}, StartBoardText(), "'--threads=-2'"},
+      {{"suggest", "--board=-", "--threads= 4"}, StartBoardText(), "'--threads= 4'"},
+      {{"solve", "dcba", "--threads="}, "", "'--threads='"},
+      {{"solve", "dcba", "--threads"}, "", "'--threads'"},
       {{"play", "dcb"}, "", "'dcb'"},
       {{"solve", "dcbae"}, "", "'dcbae'"},
       {{"solve", "dcbe"}, "", "'e'"},

@@ -36,6 +36,14 @@ TEST(ParseCommandLine, ReadsEachCommandsArguments) {
   EXPECT_EQ((*options.line_triggers)[15], 16);
   EXPECT_FALSE(options.json);
 
+  EXPECT_EQ(options.threads, 0) << "not given: one per hardware thread";
+  const ParseResult threads = Parse({"solve", "dcba", "--threads=12"});
+  ASSERT_TRUE(threads.command) << threads.error;
+  EXPECT_EQ(threads.command->options.threads, 12);
+  const ParseResult most = Parse({"suggest", "--board=-", "--threads=256"});
+  ASSERT_TRUE(most.command) << most.error;
+  EXPECT_EQ(most.command->options.threads, 256);
+
   const SearchLimits limits = LimitsFor(options);
   EXPECT_EQ(limits.depth_trigger(4), 31);
   EXPECT_EQ(limits.line_trigger(1), 1);
@@ -87,6 +95,8 @@ TEST(ParseCommandLine, RefusesWhatDoesNotFitTheCommand) {
       {"solve", "dcba", "--strategy=beam", "--time-limit=-1"},
       {"solve", "dcba", "--strategy=beam", "--time-limit=."},
       {"solve", "dcba", "--width=8", "--strategy=lookahead"},
+      {"solve", "dcba", "--threads=4x"},
+      {"solve", "dcba", "--threads=257"},
       {"solve", "dcba", "--depth-triggers"},
       {"solve", "dcba", "--depth-triggers="},
       {"solve", "dcba", "--depth-triggers=1,2,3,4,5,"},
