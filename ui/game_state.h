@@ -8,6 +8,7 @@
 #include "core/debug_observer.h"
 #include "core/rules.h"
 #include "search/limits.h"
+#include "search/thread_pool.h"
 
 #include "search/lookahead.h"
 
@@ -17,7 +18,8 @@ namespace plovix::ui {
 // hold a reference; none of them owns it.
 //
 // Thread rule: every member is read and written on the user-interface thread only, except
-// `limits` and `debug`, whose entries are atomic and may be read by a search thread.
+// `limits` and `debug`, whose entries are atomic and may be read by a search thread, and
+// `pool`, which belongs to the running worker.
 struct GameState {
   // The live board: the game shown in the main window.
   Board board{};
@@ -29,6 +31,9 @@ struct GameState {
   SearchLimits limits;
   // The check mark of the debug menu item.
   DebugSwitch debug;
+  // The search threads that every suggestion's candidate scan shares. Used only by the
+  // worker whose body is running (one at a time), never by the user-interface thread.
+  ThreadPool pool{ThreadPool::DefaultParticipants()};
   // Moves that removed a block since the last accepted start sequence.
   std::int32_t TotalHits = 0;
   // The pick that the next click of the start sequence dialog makes, 0 .. 3.

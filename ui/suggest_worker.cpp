@@ -46,6 +46,7 @@ TSuggest::TSuggest(TForm1& form, const plovix::Board& snapshot, std::thread prev
       dispatcher_(form.dispatcher()),
       limits_(form.state().limits),
       debug_(form.state().debug),
+      pool_(form.state().pool),
       stop_(form.workers().stop_),
       snapshot_(snapshot),
       previous_(std::move(previous)),
@@ -65,7 +66,7 @@ void TSuggest::ThreadMain(std::unique_ptr<TSuggest> self) {
 }
 
 void TSuggest::Execute() {
-  plovix::RunSuggestion(snapshot_, limits_, *this, &debug_, this, &stop_);
+  plovix::RunSuggestion(snapshot_, limits_, *this, &debug_, this, &stop_, &pool_);
 }
 
 void TSuggest::DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) {

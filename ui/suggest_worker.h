@@ -8,6 +8,7 @@
 
 #include "core/board.h"
 #include "core/debug_observer.h"
+#include "search/thread_pool.h"
 #include "search/suggest.h"
 #include "ui/platform/ui_dispatcher.h"
 
@@ -91,6 +92,7 @@ class TSuggest final : public plovix::SuggestionHandoff, public plovix::DebugObs
   plovix::UiDispatcher& dispatcher_;
   const plovix::SearchLimits& limits_;
   const plovix::DebugSwitch& debug_;
+  plovix::ThreadPool& pool_;
   const std::atomic<bool>& stop_;
   const plovix::Board snapshot_;
   std::thread previous_;
