@@ -256,6 +256,7 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
       {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,$123456789"}, "", "'$123456789'"},
       {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,-$1F"}, "", "'-$1F'"},
       {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,$"}, "", "'$'"},
+      {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,\u00E9"}, "", "'\u00E9'"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.args, c.input);
