@@ -44,7 +44,14 @@ LoadedBoard LoadBoard(const std::string& path, std::istream& input) {
       return {std::nullopt,
               Fail(kExitBadInput, "cannot read board file " + name + ": " + std::strerror(errno))};
     }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // A read error (a directory opens fine on Linux) is thrown from inside the stream buffer,
+    // past the stream's own state: report it like a file that cannot be opened.
+    try {
+      text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      return {std::nullopt,
+              Fail(kExitBadInput, "cannot read board file " + name + ": " + std::strerror(errno))};
+    }
     if (file.bad()) return {std::nullopt, Fail(kExitBadInput, "cannot read board file " + name)};
   }
   std::string error;

@@ -22,6 +22,13 @@ void SuggestWorkers::Shutdown() {
   if (last_.joinable()) last_.join();
 }
 
+void SuggestWorkers::BodyStarts() {
+  const int now = bodies_running_.fetch_add(1, std::memory_order_acq_rel) + 1;
+  int seen = max_bodies_running_.load(std::memory_order_acquire);
+  while (now > seen && !max_bodies_running_.compare_exchange_weak(seen, now)) {
+  }
+}
+
 }  // namespace plovix::ui
 
 std::shared_ptr<const plovix::ui::SuggestCompletion> TSuggest::Create(TForm1& form) {
@@ -44,6 +51,7 @@ TSuggest::TSuggest(TForm1& form, const plovix::Board& snapshot, std::thread prev
                    std::shared_ptr<plovix::ui::SuggestCompletion> completion)
     : form_(&form),
       dispatcher_(form.dispatcher()),
+      workers_(form.workers()),
       limits_(form.state().limits),
       debug_(form.state().debug),
       pool_(form.state().pool),
@@ -56,7 +64,11 @@ void TSuggest::ThreadMain(std::unique_ptr<TSuggest> self) {
   // At most one body at a time: the previous worker has ended (its end step carried out,
   // since that step is a call it waits for) when its thread can be joined.
   if (self->previous_.joinable()) self->previous_.join();
-  if (!self->stop_.load(std::memory_order_relaxed)) self->Execute();
+  if (!self->stop_.load(std::memory_order_relaxed)) {
+    self->workers_.BodyStarts();
+    self->Execute();
+    self->workers_.BodyEnds();
+  }
   std::shared_ptr<plovix::ui::SuggestCompletion> completion = std::move(self->completion_);
   plovix::UiDispatcher& dispatcher = self->dispatcher_;
   self.reset();  // the worker frees itself once its body has returned

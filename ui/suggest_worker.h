@@ -50,13 +50,24 @@ class SuggestWorkers {
   // The completion of the last worker created; null before the first.
   std::shared_ptr<const SuggestCompletion> last_completion() const { return last_completion_; }
 
+  // Observation point for the stress tests (any thread): the worker bodies running now, and
+  // the most ever running at once. Each body counts itself from its start to its return.
+  int bodies_running() const { return bodies_running_.load(std::memory_order_acquire); }
+  int max_bodies_running() const { return max_bodies_running_.load(std::memory_order_acquire); }
+
  private:
+  // A body's start and end, for the two counts above. Worker thread.
+  void BodyStarts();
+  void BodyEnds() { bodies_running_.fetch_sub(1, std::memory_order_acq_rel); }
+
   friend class ::TSuggest;
   UiDispatcher& dispatcher_;
   std::atomic<bool> stop_{false};
   std::thread last_;
   std::shared_ptr<const SuggestCompletion> last_completion_;
   bool shut_down_ = false;
+  std::atomic<int> bodies_running_{0};
+  std::atomic<int> max_bodies_running_{0};
 };
 
 }  // namespace plovix::ui
@@ -90,6 +101,7 @@ class TSuggest final : public plovix::SuggestionHandoff, public plovix::DebugObs
 
   TForm1* form_;  // dereferenced only inside hand-offs, on the user-interface thread
   plovix::UiDispatcher& dispatcher_;
+  plovix::ui::SuggestWorkers& workers_;  // outlives the thread: it joins it
   const plovix::SearchLimits& limits_;
   const plovix::DebugSwitch& debug_;
   plovix::ThreadPool& pool_;

@@ -1,6 +1,7 @@
 // The real plovix-cli binary: its output formats, exit codes and refusals.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +271,9 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
   bad_cell[2 * 17 + 4] = 'x';  // line 3, column 5
   std::string short_line = StartBoardText();
   short_line.erase(5 * 17, 1);  // line 6 loses a character
+  // A directory opens like a file on Linux; only the read fails.
+  const std::string directory = TempPath("board_dir");
+  mkdir(directory.c_str(), 0700);
   struct Case {
     std::vector<std::string> args;
     std::string input;
@@ -311,6 +315,15 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
       {{"play", "dcba", "3,G"}, "", "'3,G'"},
       {{"play", "dcba", "10,0"}, "", "'10,0'"},
       {{"solve", "dcba", "--json=1"}, "", "'--json=1'"},
+      {{"play", "dcba", "--board=-"}, "", "'--board=-'"},
+      {{"suggest", "--board="}, "", "'--board='"},
+      {{"suggest", "--board=" + directory}, "", "'" + directory + "'"},
+      {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,2147483648"}, "", "'2147483648'"},
+      {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,-2147483649"}, "", "'-2147483649'"},
+      {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,$123456789"}, "", "'$123456789'"},
+      {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,-$1F"}, "", "'-$1F'"},
+      {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,$"}, "", "'$'"},
+      {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,\u00E9"}, "", "'\u00E9'"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.args, c.input);
@@ -321,6 +334,19 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
     EXPECT_EQ(Lines(run.err).size(), 1u) << joined << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << joined << ": " << run.err;
   }
+}
+
+// A file that exists but cannot be opened; root reads any file, so the case needs a user.
+TEST(CliErrors, UnreadableBoardFileIsNamed) {
+  if (geteuid() == 0) GTEST_SKIP() << "root can read a file without permissions";
+  const std::string path = TempPath("locked.txt");
+  WriteFile(path, StartBoardText());
+  chmod(path.c_str(), 0);
+  const CliRun run = RunCli({"suggest", "--board=" + path});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("'" + path + "'"), std::string::npos) << run.err;
 }
 
 TEST(CliErrors, RefusedSequenceExitsThree) {

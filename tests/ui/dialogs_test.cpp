@@ -208,16 +208,30 @@ class SettingsDialogTest : public QObject {
 
   void textsFollowTheConversion_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("value");  // -1: a conversion error
-    QTest::newRow("leading blank") << " 42" << 42;
-    QTest::newRow("plus sign") << "+42" << 42;
-    QTest::newRow("hexadecimal") << "$1F" << 31;
-    QTest::newRow("trailing blank") << "42 " << -1;
-    QTest::newRow("letter after digit") << "4x" << -1;
-    QTest::newRow("empty") << "" << -1;
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+    QTest::newRow("leading blank") << " 42" << true << 42;
+    QTest::newRow("plus sign") << "+42" << true << 42;
+    QTest::newRow("hexadecimal") << "$1F" << true << 31;
+    QTest::newRow("largest") << "2147483647" << true << 2147483647;
+    QTest::newRow("smallest") << "-2147483648" << true << int(INT32_MIN);
+    QTest::newRow("eight hex digits") << "$FFFFFFFF" << true << -1;
+    QTest::newRow("trailing blank") << "42 " << false << 0;
+    QTest::newRow("blanks around") << "  42  " << false << 0;
+    QTest::newRow("letter after digit") << "4x" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("one past the largest") << "2147483648" << false << 0;
+    QTest::newRow("one past the smallest") << "-2147483649" << false << 0;
+    QTest::newRow("dollar alone") << "$" << false << 0;
+    QTest::newRow("nine hex digits") << "$123456789" << false << 0;
+    QTest::newRow("sign before dollar") << "-$1F" << false << 0;
+    QTest::newRow("plus before dollar") << "+$1F" << false << 0;
+    QTest::newRow("fullwidth digits") << QString::fromUtf8("\uFF14\uFF12") << false << 0;
+    QTest::newRow("accented letter") << QString::fromUtf8("\u00E9") << false << 0;
   }
   void textsFollowTheConversion() {
     QFETCH(QString, text);
+    QFETCH(bool, valid);
     QFETCH(int, value);
     Windows w;
     w.state.limits.SetDefaults();
@@ -225,17 +239,44 @@ class SettingsDialogTest : public QObject {
     w.form4.show();
     w.form4.Edit(2)->setText(text);
     QTest::mouseClick(w.form4.Button1, Qt::LeftButton);
-    if (value >= 0) {
+    if (valid) {
       QVERIFY(boxes.boxes.empty());
       QVERIFY(!w.form4.isVisible());
       QCOMPARE(w.state.limits.depth_trigger(2), value);
     } else {
       QCOMPARE(boxes.boxes.size(), std::size_t{1});
       QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
-      QVERIFY(boxes.boxes[0].text.contains("'" + text + "'"));
+      QVERIFY2(boxes.boxes[0].text.contains("'" + text + "'"), qPrintable(boxes.boxes[0].text));
       QVERIFY(w.form4.isVisible());
       QCOMPARE(w.form4.Edit(2)->text(), text);
       QCOMPARE(w.state.limits.depth_trigger(2), 256);
+    }
+  }
+
+  // A bad text in any one of the 21 boxes: every box before it is stored, it and every box
+  // after it keep their values (all of LineTrigger when the bad box is a depth box).
+  void badTextInAnyBoxKeepsItAndTheRest() {
+    Windows w;
+    MessageBoxRecorder boxes;
+    w.form4.show();
+    for (int bad = 1; bad <= 21; ++bad) {
+      w.state.limits.SetDefaults();
+      plovix::SearchLimits before;
+      before.SetDefaults();
+      for (int k = 1; k <= 21; ++k) w.form4.Edit(k)->setText(QString::number(-k));
+      const QString text = QString::fromUtf8("\u00E9") + QString::number(bad);
+      w.form4.Edit(bad)->setText(text);
+      boxes.boxes.clear();
+      w.form4.Button1Click();
+      QCOMPARE(boxes.boxes.size(), std::size_t{1});
+      QVERIFY(boxes.boxes[0].text.contains("'" + text + "'"));
+      QVERIFY(w.form4.isVisible());
+      for (int k = 1; k <= 21; ++k) {
+        const int stored =
+            k <= 5 ? w.state.limits.depth_trigger(k) : w.state.limits.line_trigger(k - 5);
+        const int old = k <= 5 ? before.depth_trigger(k) : before.line_trigger(k - 5);
+        QCOMPARE(stored, k < bad ? -k : old);
+      }
     }
   }
 

@@ -372,13 +372,20 @@ class SuggestWorkerTest : public QObject {
   // The real windows in a child process: closing the main window while the worker searches
   // at depth 5 on a full board (hours of work), or while it waits in a debug box, ends the
   // process with 0 and no output besides the probe's own.
+  // During a solve the close waits for the solve's end, then the process ends the same way.
   void closeDuringSearchEndsTheProcess_data() {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("searching") << "search";
-    QTest::newRow("in a debug box") << "debug-box";
+    QTest::addColumn<QString>("output");
+    QTest::newRow("searching") << "search"
+                               << "closed\n";
+    QTest::newRow("in a debug box") << "debug-box"
+                                    << "closed\n";
+    QTest::newRow("solving") << "solve"
+                             << "put off\n0 blocks left\n";
   }
   void closeDuringSearchEndsTheProcess() {
     QFETCH(QString, mode);
+    QFETCH(QString, output);
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -388,7 +395,7 @@ class SuggestWorkerTest : public QObject {
     QVERIFY2(probe.waitForFinished(20000), "the process did not end after the close");
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), QString("closed\n"));
+    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), output);
     const QString errors = QString::fromUtf8(probe.readAllStandardError());
     QVERIFY2(!errors.contains("ThreadSanitizer") && !errors.contains("terminate"),
              qPrintable(errors));
