@@ -3,19 +3,6 @@
 
 namespace plovix {
 
-std::string MoveLogLine(std::int32_t col, std::int32_t row) {
-  const char c = HexDigits[static_cast<std::size_t>(col)];
-  const char r = HexDigits[static_cast<std::size_t>(row)];
-  std::string line;
-  line += c;
-  line += ',';
-  line += r;
-  line += " = ";
-  line += r;
-  line += c;
-  return line;
-}
-
 bool StartSequenceAccepted(std::string_view sequence) {
   return !HasCluster(TemplateWithSequence(sequence));
 }

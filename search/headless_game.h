@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/move_log.h"
 #include "core/rules.h"
 #include "search/limits.h"
 #include "search/lookahead.h"
@@ -15,13 +16,6 @@
 #include "search/thread_pool.h"
 
 namespace plovix {
-
-inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
-// The move log's line for a click on (col, row), both 0 .. 15: the column digit, ",", the row
-// digit, " = ", then the cell index in two hexadecimal digits (row first). (3, 15) gives
-// "3,F = F3".
-std::string MoveLogLine(std::int32_t col, std::int32_t row);
 
 // True when the start layout filled with `sequence` (four codes a .. d, not checked here)
 // holds no cluster: the start dialog's single cluster pass finds nothing.

@@ -1,6 +1,8 @@
 // The main window's controls sit at fixed pixel positions in a fixed client area, as designed.
 #include "ui/main_window.h"
 
+#include "core/move_log.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -116,11 +118,6 @@ QColor CellColour(CellCode code) {
     default:
       return {255, 255, 255};
   }
-}
-
-QString MoveLogLine(int col, int row) {
-  const auto digit = [](int i) { return QChar(HexDigits[static_cast<std::size_t>(i)]); };
-  return QString(digit(col)) + "," + digit(row) + " = " + digit(row) + digit(col);
 }
 
 TForm1::TForm1(plovix::ui::GameState& state, QWidget* parent) : QMainWindow(parent), state_(state) {
@@ -282,7 +279,7 @@ void TForm1::ShowMessage(std::string_view text, std::string_view caption) {
 }
 
 void TForm1::PlayMove(int col, int row) {
-  ListBox1->addItem(MoveLogLine(col, row));
+  ListBox1->addItem(QString::fromStdString(plovix::MoveLogLine(col, row)));
   Board& board = state_.board;
   if (board.at(col, row) == plovix::kEmpty) return;
   board.at(col, row) = plovix::kEmpty;

@@ -34,14 +34,8 @@ inline const std::array<QColor, 5> HintColours = {QColor(255, 255, 255), QColor(
                                                   QColor(255, 0, 255), QColor(0, 255, 0),
                                                   QColor(128, 128, 128)};
 
-// The hexadecimal digit of 0 .. 15, for the move log.
-inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
 // The fill colour of a cell code on the board view; white for '?' (and any unknown code).
 QColor CellColour(plovix::CellCode code);
-
-// The move log line of a click: "3,F = F3" for column 3, row 15.
-QString MoveLogLine(int col, int row);
 
 // The main window. It works on the game state it is given (which outlives it) and is the
 // live resolution's display: constructing it binds `state.resolution` to this window.
