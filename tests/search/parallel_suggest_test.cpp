@@ -272,9 +272,10 @@ TEST(ParallelSuggestion, DebugSwitchedOnMidSearchShowsTheRemainingCandidatesInSc
   ThreadPool pool(2);
   bool some_ran_fast = false;
   bool some_pending = false;
-  // Later and later switches, until one lands between the first and the last candidate.
-  for (int delay_us = 0; delay_us <= 50000 && !(some_ran_fast && some_pending);
-       delay_us = delay_us * 5 / 4 + 20) {
+  // Later and later switches, until one lands between the first and the last candidate; the
+  // sweep is repeated because on a loaded machine the switcher may start late every time.
+  for (int sweep = 0, delay_us = 0; sweep < 5 && !(some_ran_fast && some_pending);
+       delay_us = delay_us > 50000 ? (++sweep, 0) : delay_us * 5 / 4 + 20) {
     DebugSwitch debug;
     ThreadRecordingObserver observer;
     RecordingHandoff handoff;
