@@ -166,4 +166,17 @@ std::int32_t Explore(const SearchContext<Engine>& context, std::int32_t before, 
   return detail::ExploreNode<false>(context, before, depth, limit, col, row, state);
 }
 
+// The look-ahead below a node, for a caller that splits a node's children: plays the block
+// (col, row) of `state`, a board that a move on a block has just produced (compacted, no
+// cluster), as a node of level `depth` >= 2 whose parent counted `before` blocks on `state`,
+// and returns what Explore's child call returns, writing the plan as that call does: steps
+// depth .. 4, and the Score of step depth - 1 when this node records a child.
+template <MoveEngine Engine>
+std::int32_t ExploreChild(const SearchContext<Engine>& context, std::int32_t before,
+                          std::int32_t depth, std::int32_t limit, std::int32_t col,
+                          std::int32_t row, const typename Engine::State& state) {
+  assert(depth >= 2 && limit <= kPlanSteps);
+  return detail::ExploreNode<true>(context, before, depth, limit, col, row, state);
+}
+
 }  // namespace plovix
