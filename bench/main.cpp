@@ -13,7 +13,8 @@
 
 namespace {
 
-// Console output as usual, plus the real time per iteration of every run, by name.
+// Console output as usual, plus the real time per iteration of every run, by name (without
+// the suffixes of run options such as /min_time, so that "Topic/variant" finds its pair).
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -22,9 +23,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const double ns =
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
       if (run.run_type == Run::RT_Iteration) {
-        repetitions_[run.run_name.str()].push_back(ns);
+        repetitions_[run.run_name.function_name].push_back(ns);
       } else if (run.aggregate_name == "median") {
-        medians_[run.run_name.str()] = ns;
+        medians_[run.run_name.function_name] = ns;
       }
     }
     ConsoleReporter::ReportRuns(runs);

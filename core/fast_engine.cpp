@@ -160,6 +160,15 @@ __attribute__((target("bmi2,popcnt"))) void FallPext(PackedBoard& b) {
   for (std::size_t w = 0; w < 4; ++w) FallWordPext(b.occupied[w], b.high[w], b.low[w]);
 }
 
+// Bits set in a word, counted in parallel: on a build for any x86-64 processor std::popcount
+// is a call into the runtime library.
+inline int PopCount(Word x) {
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
 // Emptying what FindClusters found.
 inline void Delete(PackedBoard& b, const Plane& clusters) {
   for (std::size_t w = 0; w < 4; ++w) {
@@ -187,17 +196,32 @@ inline void Remove(PackedBoard& b, int col, int row) {
   Close(b.low[w], above, through);
 }
 
-// The removal, then the cascade: fall, empty every cluster, until a pass finds none.
+// The removal of a block, then the cascade: fall, empty every cluster, until a pass finds
+// none. Returns the blocks removed.
 template <void (*Fall)(PackedBoard&)>
-void Move(PackedBoard& b, int col, int row) {
+int Move(PackedBoard& b, int col, int row) {
   Remove(b, col, row);
+  int removed = 1;
   for (;;) {
     Fall(b);
     bool any = false;
     const Plane clusters = FindClusters(b, &any);
-    if (!any) return;
+    if (!any) return removed;
+    for (Word w : clusters) removed += PopCount(w);
     Delete(b, clusters);
   }
+}
+
+template <void (*Fall)(PackedBoard&)>
+void MoveInPlace(PackedBoard& b, int col, int row) {
+  Move<Fall>(b, col, row);
+}
+
+// The move on a settled board, from `from` into `to`: the general cascade.
+template <void (*Fall)(PackedBoard&)>
+int MoveOnSettled(const PackedBoard& from, PackedBoard& to, int col, int row) {
+  to = from;
+  return Move<Fall>(to, col, row);
 }
 
 // The same cluster search on whole planes held in 256-bit registers, where 16-bit element e
@@ -205,6 +229,7 @@ void Move(PackedBoard& b, int col, int row) {
 namespace avx2 {
 
 #define PLOVIX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#define PLOVIX_AVX2_BMI2 __attribute__((target("avx2,bmi2,popcnt"), always_inline)) inline
 
 // Element e gets element e + 1; element 15 gets 0.
 PLOVIX_AVX2 __m256i FromRight(__m256i v) {
@@ -272,17 +297,48 @@ PLOVIX_AVX2 __m256i FromWords(Word w0, Word w1, Word w2, Word w3) {
                            static_cast<long long>(w1), static_cast<long long>(w0));
 }
 
-// The whole move in registers: the twelve words are read once, fall as 64-bit scalars, and
-// become vectors through register moves (vectors are never loaded from words just stored
-// one by one: such a load waits until the stores have retired). Both instantiations need
-// AVX2 and BMI2; kPext chooses whether columns fall by PEXT/PDEP or hole by hole.
+// The cascade in registers, from words that may hold holes and clusters: the twelve words are
+// read once, fall as 64-bit scalars, and become vectors through register moves (vectors are
+// never loaded from words just stored one by one: such a load waits until the stores have
+// retired). Both instantiations need AVX2 and BMI2; kPext chooses whether columns fall by
+// PEXT/PDEP or hole by hole. Returns the blocks the cluster deletions removed.
+template <bool kPext>
+PLOVIX_AVX2_BMI2 int Cascade(Word& o0, Word& o1, Word& o2, Word& o3, Word& h0, Word& h1, Word& h2,
+                             Word& h3, Word& l0, Word& l1, Word& l2, Word& l3) {
+  int removed = 0;
+  for (;;) {
+    if constexpr (kPext) {
+      FallWordPext(o0, h0, l0), FallWordPext(o1, h1, l1);
+      FallWordPext(o2, h2, l2), FallWordPext(o3, h3, l3);
+    } else {
+      FallWordPlain(o0, h0, l0), FallWordPlain(o1, h1, l1);
+      FallWordPlain(o2, h2, l2), FallWordPlain(o3, h3, l3);
+    }
+    __m256i clusters;
+    if (!FindClusters(FromWords(o0, o1, o2, o3), FromWords(h0, h1, h2, h3),
+                      FromWords(l0, l1, l2, l3), &clusters))
+      return removed;
+    const __m128i low_half = _mm256_castsi256_si128(clusters);
+    const __m128i high_half = _mm256_extracti128_si256(clusters, 1);
+    const Word c0 = static_cast<Word>(_mm_cvtsi128_si64(low_half));
+    const Word c1 = static_cast<Word>(_mm_extract_epi64(low_half, 1));
+    const Word c2 = static_cast<Word>(_mm_cvtsi128_si64(high_half));
+    const Word c3 = static_cast<Word>(_mm_extract_epi64(high_half, 1));
+    removed += static_cast<int>(_mm_popcnt_u64(c0) + _mm_popcnt_u64(c1) + _mm_popcnt_u64(c2) +
+                                _mm_popcnt_u64(c3));
+    o0 &= ~c0, h0 &= ~c0, l0 &= ~c0, o1 &= ~c1, h1 &= ~c1, l1 &= ~c1;
+    o2 &= ~c2, h2 &= ~c2, l2 &= ~c2, o3 &= ~c3, h3 &= ~c3, l3 &= ~c3;
+  }
+}
+
+// The whole move on any board: Remove() on the word of the removed cell's column, then the
+// cascade.
 template <bool kPext>
 __attribute__((target("avx2,bmi2,popcnt"))) void Move(PackedBoard& b, int col, int row) {
   Word o0 = b.occupied[0], o1 = b.occupied[1], o2 = b.occupied[2], o3 = b.occupied[3];
   Word h0 = b.high[0], h1 = b.high[1], h2 = b.high[2], h3 = b.high[3];
   Word l0 = b.low[0], l1 = b.low[1], l2 = b.low[2], l3 = b.low[3];
   {
-    // Remove() on the word of the removed cell's column; the others are left as they are.
     const int w = col >> 2;
     const int base = 16 * (col & 3);
     const Word above = ((Word{1} << row) - 1) << base;
@@ -296,33 +352,71 @@ __attribute__((target("avx2,bmi2,popcnt"))) void Move(PackedBoard& b, int col, i
     Close(o2, a2, t2), Close(h2, a2, t2), Close(l2, a2, t2);
     Close(o3, a3, t3), Close(h3, a3, t3), Close(l3, a3, t3);
   }
-  for (;;) {
-    if constexpr (kPext) {
-      FallWordPext(o0, h0, l0), FallWordPext(o1, h1, l1);
-      FallWordPext(o2, h2, l2), FallWordPext(o3, h3, l3);
-    } else {
-      FallWordPlain(o0, h0, l0), FallWordPlain(o1, h1, l1);
-      FallWordPlain(o2, h2, l2), FallWordPlain(o3, h3, l3);
-    }
-    __m256i clusters;
-    if (!FindClusters(FromWords(o0, o1, o2, o3), FromWords(h0, h1, h2, h3),
-                      FromWords(l0, l1, l2, l3), &clusters))
-      break;
-    const __m128i low_half = _mm256_castsi256_si128(clusters);
-    const __m128i high_half = _mm256_extracti128_si256(clusters, 1);
-    const Word k0 = ~static_cast<Word>(_mm_cvtsi128_si64(low_half));
-    const Word k1 = ~static_cast<Word>(_mm_extract_epi64(low_half, 1));
-    const Word k2 = ~static_cast<Word>(_mm_cvtsi128_si64(high_half));
-    const Word k3 = ~static_cast<Word>(_mm_extract_epi64(high_half, 1));
-    o0 &= k0, h0 &= k0, l0 &= k0, o1 &= k1, h1 &= k1, l1 &= k1;
-    o2 &= k2, h2 &= k2, l2 &= k2, o3 &= k3, h3 &= k3, l3 &= k3;
-  }
+  Cascade<kPext>(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
   b.occupied = {o0, o1, o2, o3};
   b.high = {h0, h1, h2, h3};
   b.low = {l0, l1, l2, l3};
 }
 
+// Close() on whole planes: `above` and `through` select one column's rows.
+PLOVIX_AVX2 __m256i CloseLane(__m256i p, __m256i above, __m256i through) {
+  return _mm256_or_si256(_mm256_andnot_si256(through, p),
+                         _mm256_slli_epi16(_mm256_and_si256(p, above), 1));
+}
+
+// Word k of a plane.
+template <int k>
+PLOVIX_AVX2 Word WordOf(__m256i v) {
+  const __m128i half = k < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
+  return static_cast<Word>((k & 1) == 0 ? _mm_cvtsi128_si64(half) : _mm_extract_epi64(half, 1));
+}
+
+// The move on a settled board (compacted, no cluster) at a block, from `from` into `to`. After
+// closing the hole the board is still compacted, so the first search for clusters needs no
+// fall; the planes stay in vector registers throughout, and only a move that empties a cluster
+// goes on to the scalar cascade. Returns the blocks removed.
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"))) int MoveOnSettled(const PackedBoard& from,
+                                                              PackedBoard& to, int col, int row) {
+  static_assert(sizeof(from.occupied) == sizeof(__m256i));
+  __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from.occupied.data()));
+  __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from.high.data()));
+  __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from.low.data()));
+  // Element col only: the rows above the removed cell, and those rows with it.
+  const __m256i lane =
+      _mm256_cmpeq_epi16(_mm256_set1_epi16(static_cast<short>(col)),
+                         _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m256i above =
+      _mm256_and_si256(lane, _mm256_set1_epi16(static_cast<short>((1u << row) - 1)));
+  const __m256i through =
+      _mm256_and_si256(lane, _mm256_set1_epi16(static_cast<short>((2u << row) - 1)));
+  o = CloseLane(o, above, through), h = CloseLane(h, above, through);
+  l = CloseLane(l, above, through);
+  __m256i clusters;
+  if (!FindClusters(o, h, l, &clusters)) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.occupied.data()), o);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.high.data()), h);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.low.data()), l);
+    return 1;
+  }
+  o = _mm256_andnot_si256(clusters, o);
+  h = _mm256_andnot_si256(clusters, h);
+  l = _mm256_andnot_si256(clusters, l);
+  int removed = 1 + static_cast<int>(
+                        _mm_popcnt_u64(WordOf<0>(clusters)) + _mm_popcnt_u64(WordOf<1>(clusters)) +
+                        _mm_popcnt_u64(WordOf<2>(clusters)) + _mm_popcnt_u64(WordOf<3>(clusters)));
+  Word o0 = WordOf<0>(o), o1 = WordOf<1>(o), o2 = WordOf<2>(o), o3 = WordOf<3>(o);
+  Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
+  Word l0 = WordOf<0>(l), l1 = WordOf<1>(l), l2 = WordOf<2>(l), l3 = WordOf<3>(l);
+  removed += Cascade<kPext>(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
+  to.occupied = {o0, o1, o2, o3};
+  to.high = {h0, h1, h2, h3};
+  to.low = {l0, l1, l2, l3};
+  return removed;
+}
+
 #undef PLOVIX_AVX2
+#undef PLOVIX_AVX2_BMI2
 
 }  // namespace avx2
 
@@ -375,17 +469,6 @@ int PackedBoard::SameColourPairs() const {
   int n = 0;
   for (std::size_t w = 0; w < 4; ++w) n += std::popcount(s.below[w]) + std::popcount(s.right[w]);
   return n;
-}
-
-std::uint32_t PackedBoard::RowBlocks(int row) const {
-  // The multiplier gathers bits 0, 16, 32 and 48 into bits 48 .. 51 without carries.
-  constexpr Word kGather = (Word{1} << 48) | (Word{1} << 33) | (Word{1} << 18) | (Word{1} << 3);
-  std::uint32_t cols = 0;
-  for (std::size_t w = 0; w < 4; ++w) {
-    const Word bits = (occupied[w] >> row) & kTopRow;
-    cols |= static_cast<std::uint32_t>(((bits * kGather) >> 48) & 0xF) << (4 * w);
-  }
-  return cols;
 }
 
 std::uint64_t PackedBoard::Hash() const {
@@ -480,16 +563,20 @@ FastEngine::FastEngine(EnginePath path)
   switch (path_) {
     case EnginePath::kAuto:
     case EnginePath::kPlain:
-      move_ = Move<FallPlain>;
+      move_ = MoveInPlace<FallPlain>;
+      settled_move_ = MoveOnSettled<FallPlain>;
       break;
     case EnginePath::kBmi2:
-      move_ = Move<FallPext>;
+      move_ = MoveInPlace<FallPext>;
+      settled_move_ = MoveOnSettled<FallPext>;
       break;
     case EnginePath::kAvx2:
       move_ = avx2::Move<false>;
+      settled_move_ = avx2::MoveOnSettled<false>;
       break;
     case EnginePath::kAvx2Bmi2:
       move_ = avx2::Move<true>;
+      settled_move_ = avx2::MoveOnSettled<true>;
       break;
   }
 }
@@ -498,6 +585,11 @@ void FastEngine::SimulateMove(State& state, int col, int row) const {
   assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize);
   if (!state.IsBlock(col, row)) return;
   move_(state, col, row);
+}
+
+int FastEngine::PlayOnSettled(const State& from, State& to, int col, int row) const {
+  assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
+  return settled_move_(from, to, col, row);
 }
 
 }  // namespace plovix

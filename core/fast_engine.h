@@ -37,7 +37,18 @@ struct PackedBoard {
   int SameColourPairs() const;
 
   // Bit c is set when (c, row) holds a block; row is 0 .. 15.
-  std::uint32_t RowBlocks(int row) const;
+  std::uint32_t RowBlocks(int row) const {
+    // The multiplier gathers bits 0, 16, 32 and 48 into bits 48 .. 51 without carries.
+    constexpr std::uint64_t kGather = (std::uint64_t{1} << 48) | (std::uint64_t{1} << 33) |
+                                      (std::uint64_t{1} << 18) | (std::uint64_t{1} << 3);
+    constexpr std::uint64_t kTopRow = 0x0001000100010001ULL;
+    std::uint32_t cols = 0;
+    for (std::size_t w = 0; w < 4; ++w) {
+      const std::uint64_t bits = (occupied[w] >> row) & kTopRow;
+      cols |= static_cast<std::uint32_t>(((bits * kGather) >> 48) & 0xF) << (4 * w);
+    }
+    return cols;
+  }
 
   // Calls visit(col, row) for every block, rows from the bottom (15) up and, within a row,
   // columns left to right: the order in which the look-ahead tries its moves.
@@ -99,6 +110,12 @@ class FastEngine {
   // Bit c set when (c, row) holds a block: lets the look-ahead skip a row's empty cells.
   std::uint32_t RowBlocks(const State& state, int row) const { return state.RowBlocks(row); }
   void SimulateMove(State& state, int col, int row) const;
+  // The move at the block (col, row) of a settled board `from` (every column compacted, no
+  // cluster present: any board that a move on a block has just produced), written into `to`;
+  // returns the blocks removed, so that the look-ahead need not count them. `from` is not
+  // changed; `to` may not alias it. Exact only on settled boards: the look-ahead's children,
+  // never a snapshot, which may hold holes and clusters.
+  int PlayOnSettled(const State& from, State& to, int col, int row) const;
   int CountBlocks(const State& state) const { return state.CountBlocks(); }
 
   EnginePath path() const { return path_; }
@@ -106,6 +123,7 @@ class FastEngine {
  private:
   EnginePath path_;
   void (*move_)(PackedBoard&, int col, int row);
+  int (*settled_move_)(const PackedBoard& from, PackedBoard& to, int col, int row);
 };
 
 static_assert(MoveEngine<FastEngine>);

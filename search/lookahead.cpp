@@ -5,11 +5,6 @@
 
 namespace plovix {
 
-void ResetPlan(Plan& plan, std::int32_t d) {
-  assert(d >= 0);
-  for (std::int32_t i = d; i < kPlanSteps; ++i) plan[static_cast<std::size_t>(i)] = kEmptyStep;
-}
-
 void PromoteBestStep(Plan& plan) {
   std::size_t best_index = 0;
   std::int32_t best_score = plan[0].Score;

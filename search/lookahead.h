@@ -38,7 +38,11 @@ constexpr Plan EmptyPlan() {
 }
 
 // Steps d .. 4 := the empty step; d of 5 or more changes nothing. d must be 0 or more.
-void ResetPlan(Plan& plan, std::int32_t d);
+// Inline: every look-ahead node calls it.
+inline void ResetPlan(Plan& plan, std::int32_t d) {
+  assert(d >= 0);
+  for (std::int32_t i = d; i < kPlanSteps; ++i) plan[static_cast<std::size_t>(i)] = kEmptyStep;
+}
 
 // Moves the step with the greatest Score to step 0 when it beats step 0 strictly (the earlier
 // step wins a tie), scanning steps 1 .. 4 up to the first empty one; swaps all three fields
@@ -58,28 +62,52 @@ struct SearchContext {
   const std::atomic<bool>* stop = nullptr;
 };
 
-// Plays (col, row) on a copy of `state` and looks ahead over the blocks of the bottom rows
-// that LinesFor gives for each position reached, down to `limit`; returns the fewest blocks
-// left by any line tried. `before` is the block count of `state`; `depth` is this move's level
-// (the caller passes 1). Writes the working plan as it goes and restores nothing: steps
-// depth .. 4 are emptied on entry; each strictly better child records its move in step depth,
-// this node's removed count in the Score of step depth - 1 and the child's line's removed
-// count in the Score of step depth. Later subtrees overwrite deeper steps and Scores, and those
-// leftovers are part of the result (they decide which move a solve plays).
-// Relies on: 1 <= depth, limit <= 5 (so recursion nests at most five frames and only steps
-// 0 .. 4 are written), col and row in 0 .. 15. The caller's state is never changed. Allocates
-// nothing on the heap. Runs on the search's thread.
+namespace detail {
+
+// Room for a value that is written whole before it is read.
+template <class T>
+union Uninitialized {
+  Uninitialized() {}
+  T value;
+};
+
 template <MoveEngine Engine>
-std::int32_t Explore(const SearchContext<Engine>& context, std::int32_t before, std::int32_t depth,
-                     std::int32_t limit, std::int32_t col, std::int32_t row,
-                     const typename Engine::State& state) {
-  assert(depth >= 1 && limit <= kPlanSteps);
+std::int32_t ExpandNode(const SearchContext<Engine>& context, std::int32_t before,
+                        std::int32_t after, std::int32_t depth, std::int32_t limit,
+                        const typename Engine::State& scratch);
+
+// Explore's node. kSettled: `state` is a board that a move on a block has just produced (every
+// column compacted, no cluster) and (col, row) is one of its blocks, so that an engine that
+// offers PlayOnSettled may play the move without copying or re-counting. Explore's children
+// always are such moves; the caller's own board need not be.
+template <bool kSettled, MoveEngine Engine>
+std::int32_t ExploreNode(const SearchContext<Engine>& context, std::int32_t before,
+                         std::int32_t depth, std::int32_t limit, std::int32_t col, std::int32_t row,
+                         const typename Engine::State& state) {
+  Engine& engine = *context.engine;
+  if constexpr (kSettled && requires(typename Engine::State & to) {
+                  engine.PlayOnSettled(state, to, col, row);
+                }) {
+    // The engine writes the whole board: no need to clear it first, at every node.
+    Uninitialized<typename Engine::State> scratch;
+    // `before` is the parent's own count of `state`, exact.
+    const std::int32_t after = before - engine.PlayOnSettled(state, scratch.value, col, row);
+    return ExpandNode(context, before, after, depth, limit, scratch.value);
+  } else {
+    typename Engine::State scratch = state;
+    engine.SimulateMove(scratch, col, row);
+    return ExpandNode(context, before, engine.CountBlocks(scratch), depth, limit, scratch);
+  }
+}
+
+// The rest of a node once its move is played: `scratch` is the board after it, `after` its
+// block count.
+template <MoveEngine Engine>
+std::int32_t ExpandNode(const SearchContext<Engine>& context, std::int32_t before,
+                        std::int32_t after, std::int32_t depth, std::int32_t limit,
+                        const typename Engine::State& scratch) {
   Engine& engine = *context.engine;
   Plan& plan = *context.plan;
-
-  typename Engine::State scratch = state;
-  engine.SimulateMove(scratch, col, row);
-  const std::int32_t after = engine.CountBlocks(scratch);
   ResetPlan(plan, depth);
   if (depth >= limit) return after;
   if (context.stop != nullptr && context.stop->load(std::memory_order_relaxed)) return after;
@@ -92,7 +120,7 @@ std::int32_t Explore(const SearchContext<Engine>& context, std::int32_t before, 
   const std::int32_t top = kBoardSize - (lines < kBoardSize ? lines : kBoardSize);
   const auto up = static_cast<std::size_t>(depth);
   const auto visit = [&](std::int32_t c, std::int32_t r) {
-    const std::int32_t g = Explore(context, after, depth + 1, limit, c, r, scratch);
+    const std::int32_t g = ExploreNode<true>(context, after, depth + 1, limit, c, r, scratch);
     if (g < best) {
       plan[up].Col = c;
       plan[up].Row = r;
@@ -114,6 +142,41 @@ std::int32_t Explore(const SearchContext<Engine>& context, std::int32_t before, 
     }
   }
   return best;
+}
+
+}  // namespace detail
+
+// Plays (col, row) on a copy of `state` and looks ahead over the blocks of the bottom rows
+// that LinesFor gives for each position reached, down to `limit`; returns the fewest blocks
+// left by any line tried. `before` is the block count of `state`; `depth` is this move's level
+// (the caller passes 1). Writes the working plan as it goes and restores nothing: steps
+// depth .. 4 are emptied on entry; each strictly better child records its move in step depth,
+// this node's removed count in the Score of step depth - 1 and the child's line's removed
+// count in the Score of step depth. Later subtrees overwrite deeper steps and Scores, and those
+// leftovers are part of the result (they decide which move a solve plays).
+// Relies on: 1 <= depth, limit <= 5 (so recursion nests at most five frames and only steps
+// 0 .. 4 are written), col and row in 0 .. 15. The caller's state is never changed and may be
+// any board (holes and clusters included). Allocates nothing on the heap. Runs on the
+// search's thread.
+template <MoveEngine Engine>
+std::int32_t Explore(const SearchContext<Engine>& context, std::int32_t before, std::int32_t depth,
+                     std::int32_t limit, std::int32_t col, std::int32_t row,
+                     const typename Engine::State& state) {
+  assert(depth >= 1 && limit <= kPlanSteps);
+  return detail::ExploreNode<false>(context, before, depth, limit, col, row, state);
+}
+
+// The look-ahead below a node, for a caller that splits a node's children: plays the block
+// (col, row) of `state`, a board that a move on a block has just produced (compacted, no
+// cluster), as a node of level `depth` >= 2 whose parent counted `before` blocks on `state`,
+// and returns what Explore's child call returns, writing the plan as that call does: steps
+// depth .. 4, and the Score of step depth - 1 when this node records a child.
+template <MoveEngine Engine>
+std::int32_t ExploreChild(const SearchContext<Engine>& context, std::int32_t before,
+                          std::int32_t depth, std::int32_t limit, std::int32_t col,
+                          std::int32_t row, const typename Engine::State& state) {
+  assert(depth >= 2 && limit <= kPlanSteps);
+  return detail::ExploreNode<true>(context, before, depth, limit, col, row, state);
 }
 
 }  // namespace plovix

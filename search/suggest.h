@@ -121,11 +121,19 @@ std::int64_t EstimateScanWork(std::int32_t candidates, std::int32_t depth);
 // of microseconds; a node costs about 30 ns). Measured with bench/search_bench.cpp.
 inline constexpr std::int64_t kMinParallelScanWork = 50000;
 
+// From this depth limit on, a split scan hands out each candidate's children, not whole
+// candidates: the deep scans of a solve have 10 to 20 candidates of very uneven size, too few
+// to keep a pool busy. Measured with bench/search_bench.cpp.
+inline constexpr std::int32_t kFineSplitDepth = 4;
+
 // How the candidate scan may be spread: `pool` null, or a pool of one participant, keeps it on
-// the calling thread; smaller scans than `min_parallel_work` stay there too.
+// the calling thread; smaller scans than `min_parallel_work` stay there too. A split scan with
+// a depth limit of `fine_split_depth` or more (and at least 2) spreads the candidates'
+// children, one task per child; either way the result is the sequential one.
 struct ScanOptions {
   ThreadPool* pool = nullptr;
   std::int64_t min_parallel_work = kMinParallelScanWork;
+  std::int32_t fine_split_depth = kFineSplitDepth;
 };
 
 // A whole suggestion on `snapshot` with the engine that the debug mode calls for, for the
@@ -143,9 +151,11 @@ struct ScanOptions {
 // from an empty plan of its own and the outcomes are merged in scan order afterwards, so the
 // result is exactly the sequential one, whatever the pool's size. Debug mode switched on
 // during such a scan: a candidate that has not started when the switch is seen is left
-// pending (every candidate checks it as it starts); once the others have ended, the pending
-// ones are evaluated in scan order on the literal rules with their displays, on the calling
-// thread. Candidates already running finish without displays. The result is the same.
+// pending (every candidate, or every child of a candidate in a finely split scan, checks it as
+// it starts); once the others have ended, the pending ones are evaluated whole, in scan order,
+// on the literal rules with their displays, on the calling thread. Candidates already running
+// finish without displays (a finely split candidate only if all its children had started).
+// The result is the same.
 //
 // `stop` (may be null) abandons the search promptly on every path: no result is reported and
 // the returned one is meaningless. The pool must not be running a job for this same thread

@@ -3,6 +3,10 @@
 
 #include <cassert>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace plovix {
 namespace {
 
@@ -16,9 +20,31 @@ std::uint64_t Pack(std::uint64_t generation, int count) {
          (static_cast<std::uint64_t>(count) << kIndexBits);
 }
 
+// A hint that this thread is spinning: frees the core's resources for its sibling thread.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Spins until done() or until `window` has passed; true when done() held.
+template <class Done>
+bool SpinUntil(std::chrono::microseconds window, Done done) {
+  if (window.count() <= 0) return done();
+  const auto deadline = std::chrono::steady_clock::now() + window;
+  for (unsigned i = 1;; ++i) {
+    if (done()) return true;
+    Pause();
+    // The clock is read now and then: a read costs more than a pause.
+    if ((i & 31) == 0 && std::chrono::steady_clock::now() >= deadline) return done();
+  }
+}
+
 }  // namespace
 
-ThreadPool::ThreadPool(unsigned participants) {
+ThreadPool::ThreadPool(unsigned participants, std::chrono::microseconds spin) : spin_(spin) {
   const unsigned workers = participants > 1 ? participants - 1 : 0;
   workers_.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this, i] { WorkerLoop(i + 1); });
@@ -28,6 +54,7 @@ ThreadPool::~ThreadPool() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
+    stopping_.store(true, std::memory_order_release);
   }
   wake_.notify_all();
   for (std::thread& t : workers_) t.join();
@@ -62,17 +89,36 @@ void ThreadPool::RunIndices(std::uint64_t generation, unsigned participant) {
   }
 }
 
+unsigned ThreadPool::SleepingWorkers() {
+  std::lock_guard lock(mutex_);
+  return sleeping_;
+}
+
+bool ThreadPool::AwaitJob(std::uint64_t& seen) {
+  std::uint64_t posted = seen;
+  const bool awake = SpinUntil(spin_, [&] {
+    posted = posted_.load(std::memory_order_acquire);
+    return posted != seen || stopping_.load(std::memory_order_acquire);
+  });
+  if (awake) {
+    if (stopping_.load(std::memory_order_acquire)) return false;
+    seen = posted;
+    return true;
+  }
+  // The predicate is checked under the mutex that the caller posts under, so a job posted
+  // between the last look and the sleep is never missed.
+  std::unique_lock lock(mutex_);
+  ++sleeping_;
+  wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+  --sleeping_;
+  if (stop_) return false;
+  seen = generation_;
+  return true;
+}
+
 void ThreadPool::WorkerLoop(unsigned participant) {
   std::uint64_t seen = 0;
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
-    }
-    RunIndices(seen, participant);
-  }
+  while (AwaitJob(seen)) RunIndices(seen, participant);
 }
 
 void ThreadPool::ParallelFor(int count, const std::function<void(int)>& task) {
@@ -88,23 +134,33 @@ void ThreadPool::ParallelFor(int count, const std::function<void(int, unsigned)>
     return;
   }
   std::uint64_t generation;
+  std::size_t sleeping;
   {
     std::lock_guard lock(mutex_);
     generation = ++generation_;
     task_.store(&task, std::memory_order_relaxed);
     finished_.store(0, std::memory_order_relaxed);
     claim_.store(Pack(generation, count), std::memory_order_release);
+    posted_.store(generation, std::memory_order_release);
+    sleeping = sleeping_;
   }
-  // The caller takes tasks too, so count - 1 workers are enough.
+  // Spinning workers see the job by themselves. The caller takes tasks too, so count - 1
+  // workers are enough; wake sleepers only for the tasks the awake ones cannot cover.
+  const std::size_t awake = workers_.size() - sleeping;
   const std::size_t wanted = static_cast<std::size_t>(count - 1);
-  if (wanted >= workers_.size()) {
-    wake_.notify_all();
-  } else {
-    for (std::size_t i = 0; i < wanted; ++i) wake_.notify_one();
+  if (wanted > awake) {
+    const std::size_t more = wanted - awake;
+    if (more >= sleeping) {
+      wake_.notify_all();
+    } else {
+      for (std::size_t i = 0; i < more; ++i) wake_.notify_one();
+    }
   }
   RunIndices(generation, 0);
+  const auto all_done = [&] { return finished_.load(std::memory_order_acquire) == count; };
+  if (SpinUntil(spin_, all_done)) return;
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == count; });
+  done_.wait(lock, all_done);
 }
 
 }  // namespace plovix

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -12,16 +13,25 @@
 namespace plovix {
 
 // `participants` threads in all run the work of a ParallelFor: the calling thread plus
-// participants - 1 workers that sleep on a condition variable between jobs (no spinning, so
-// an idle pool costs nothing). A job ends when its last task has returned: the caller never
+// participants - 1 workers. Between jobs a worker first spins for a short window (the spin
+// window, a few tens of microseconds, pausing the processor between looks), so that the
+// back-to-back jobs of a solve find it awake, then sleeps on a condition variable: an idle pool
+// costs nothing once the window has passed. The caller waits for a job's last tasks the same
+// way. A job ends when its last task has returned: the caller never
 // waits for a worker that had nothing to do (on a busy machine a sleeping worker may take
 // milliseconds to be scheduled), and only as many workers are woken as the job has tasks
 // beyond the caller's. One job at a time: concurrent callers are served in turn.
 // Not re-entrant: a task must not call ParallelFor on the same pool.
 class ThreadPool {
  public:
-  // participants >= 1; 1 means the caller does everything and no thread is started.
-  explicit ThreadPool(unsigned participants);
+  // How long a worker stays awake after a job, and the caller before it sleeps until the
+  // job's last task returns. Waking a sleeping thread costs from tens of microseconds to
+  // milliseconds on a busy machine; measured with bench/search_bench.cpp.
+  static constexpr std::chrono::microseconds kDefaultSpin{100};
+
+  // participants >= 1; 1 means the caller does everything and no thread is started. `spin`
+  // 0 makes every wait a sleep.
+  explicit ThreadPool(unsigned participants, std::chrono::microseconds spin = kDefaultSpin);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -41,8 +51,14 @@ class ThreadPool {
   // std::thread::hardware_concurrency(), at least 1.
   static unsigned DefaultParticipants();
 
+  // Workers asleep on the condition variable right now; for tests of the idle pool.
+  unsigned SleepingWorkers();
+
  private:
   void WorkerLoop(unsigned participant);
+  // Waits until a job newer than `seen` is posted (true, `seen` set to it) or the pool stops
+  // (false): spins for the window, then sleeps.
+  bool AwaitJob(std::uint64_t& seen);
   // Claims and runs the tasks of job `generation` until none is left.
   void RunIndices(std::uint64_t generation, unsigned participant);
 
@@ -57,8 +73,14 @@ class ThreadPool {
   std::atomic<std::uint64_t> claim_{0};
   std::atomic<const std::function<void(int, unsigned)>*> task_{nullptr};
   std::atomic<int> finished_{0};  // tasks of the current job that have returned
+  std::chrono::microseconds spin_;
   std::uint64_t generation_ = 0;  // under mutex_: the job the workers are woken for
   bool stop_ = false;             // under mutex_
+  unsigned sleeping_ = 0;         // under mutex_: workers waiting on wake_
+  // Copies of generation_ and stop_ that spinning workers read without the mutex; written
+  // under it, after the job's fields.
+  std::atomic<std::uint64_t> posted_{0};
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace plovix

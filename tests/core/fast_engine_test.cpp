@@ -125,11 +125,13 @@ class FastEngineTest : public ::testing::TestWithParam<EnginePath> {
   }
 };
 
-// Plays the same cells on both engines and compares every cell after each move. A quarter
+// Plays the same cells on both engines and compares every cell after each move; once the
+// board is settled, also the look-ahead's move from one board into another. A quarter
 // of the cells tried are drawn from the whole board, so empty cells are tried too.
 void PlayBoth(const FastEngine& fast, Board board, std::mt19937& rng, int max_moves) {
   Resolution literal;
   PackedBoard packed = fast.Load(board);
+  bool settled = false;  // compacted with no cluster: true once a move on a block has run
   for (int m = 0; m < max_moves; ++m) {
     auto [col, row] = RandomBlock(board, rng);
     if (col < 0) break;
@@ -139,10 +141,22 @@ void PlayBoth(const FastEngine& fast, Board board, std::mt19937& rng, int max_mo
     }
     SCOPED_TRACE("move " + std::to_string(m) + " at column " + std::to_string(col) + ", row " +
                  std::to_string(row) + " on\n" + BoardToText(board));
+    const Board before = board;
     literal.SimulateMove(board, col, row);
+    if (settled && before.at(col, row) != kEmpty) {
+      // The look-ahead's move on the board a move on a block has just produced: the same
+      // board, with the blocks it removed counted, and its own board left as it was.
+      const PackedBoard from = packed;
+      PackedBoard to;
+      const int removed = fast.PlayOnSettled(from, to, col, row);
+      ASSERT_EQ(BoardToText(fast.Store(to)), BoardToText(board)) << "settled move";
+      ASSERT_EQ(removed, CountBlocks(before) - CountBlocks(board)) << "settled move";
+      ASSERT_EQ(from, packed);
+    }
     fast.SimulateMove(packed, col, row);
     ASSERT_EQ(BoardToText(fast.Store(packed)), BoardToText(board));
     ASSERT_EQ(fast.CountBlocks(packed), CountBlocks(board));
+    if (before.at(col, row) != kEmpty) settled = true;
   }
 }
 

@@ -115,11 +115,11 @@ struct DiffCase {
 // Small boards for the deep limits, so that plans with leftover scores from other subtrees are
 // common and the literal reference stays quick.
 constexpr DiffCase kDiffCases[] = {
-    {"play", 256, 0, false, 2},  {"play", 60, 0, false, 3},  {"play", 26, 0, false, 3},
-    {"play", 14, 3, false, 6},   {"play", 11, 4, false, 5},  {"play", 9, 5, false, 5},
-    {"play", 30, 2, true, 6},    {"play", 12, 4, true, 6},   {"sparse", 12, 3, false, 6},
-    {"sparse", 9, 5, false, 4},  {"sparse", 40, 2, true, 6}, {"sparse", 10, 4, true, 6},
-    {"sparse", 256, 2, false, 1}};
+    {"play", 256, 0, false, 2},   {"play", 60, 0, false, 3},   {"play", 26, 0, false, 3},
+    {"play", 14, 3, false, 10},   {"play", 11, 4, false, 10},  {"play", 9, 5, false, 6},
+    {"play", 30, 2, true, 8},     {"play", 12, 4, true, 10},   {"play", 9, 5, true, 4},
+    {"sparse", 12, 3, false, 10}, {"sparse", 9, 5, false, 5},  {"sparse", 40, 2, true, 6},
+    {"sparse", 10, 4, true, 10},  {"sparse", 256, 2, false, 1}};
 
 TEST(ParallelSuggestion, EqualsTheLiteralSequentialOneOnSeededBoards) {
   ThreadPool one(1), two(2), three(3), eight(8);
@@ -138,12 +138,16 @@ TEST(ParallelSuggestion, EqualsTheLiteralSequentialOneOnSeededBoards) {
                                 Describe(expected);
       for (ThreadPool* pool : {static_cast<ThreadPool*>(nullptr), &one, &two, &three, &eight}) {
         const unsigned size = pool != nullptr ? pool->participants() : 0;
-        RecordingHandoff handoff;
-        // Forced split (every scan of two or more candidates goes to the pool) ...
-        const SuggestionResult split = RunSuggestionWith(board, limits, handoff, nullptr, nullptr,
-                                                         nullptr, ScanOptions{pool, 0});
-        ASSERT_EQ(split, expected) << where << "; pool " << size << " got " << Describe(split);
-        ASSERT_EQ(handoff.events, expected_events) << where << "; pool " << size;
+        // Forced split (every scan of two or more candidates goes to the pool), by whole
+        // candidates and by the children of each candidate (from depth 2 on) ...
+        for (const std::int32_t fine_depth : {kPlanSteps + 1, 2}) {
+          RecordingHandoff handoff;
+          const SuggestionResult split = RunSuggestionWith(
+              board, limits, handoff, nullptr, nullptr, nullptr, ScanOptions{pool, 0, fine_depth});
+          ASSERT_EQ(split, expected) << where << "; pool " << size << ", fine split from depth "
+                                     << fine_depth << " got " << Describe(split);
+          ASSERT_EQ(handoff.events, expected_events) << where << "; pool " << size;
+        }
         // ... and the split as RunSuggestion judges it.
         RecordingHandoff judged;
         ASSERT_EQ(RunSuggestion(board, limits, judged, nullptr, nullptr, nullptr, pool), expected)
@@ -230,20 +234,25 @@ TEST(ParallelSuggestion, DebugSwitchedOnBeforeTheFirstCandidateShowsEveryDisplay
     }
   } switching;
   switching.debug = &debug;
-  ThreadRecordingObserver observer;
-  const SuggestionResult result =
-      RunSuggestionWith(board, limits, switching, &debug, &observer, nullptr, {&pool, 0});
+  // Split by whole candidates, then by the children of each candidate.
+  for (const std::int32_t fine_depth : {kPlanSteps + 1, 2}) {
+    SCOPED_TRACE("fine split from depth " + std::to_string(fine_depth));
+    debug.set(false);
+    ThreadRecordingObserver observer;
+    const SuggestionResult result = RunSuggestionWith(board, limits, switching, &debug, &observer,
+                                                      nullptr, {&pool, 0, fine_depth});
 
-  RecordingObserver expected_displays;
-  RecordingHandoff handoff;
-  const SuggestionResult expected =
-      RunSuggestion(board, limits, handoff, &debug, &expected_displays);  // on from the start
-  EXPECT_EQ(result, expected);
-  EXPECT_EQ(result, LiteralSequential(board, limits));
-  ASSERT_FALSE(expected_displays.events.empty());
-  EXPECT_EQ(observer.events, expected_displays.events);
-  EXPECT_EQ(observer.boards, expected_displays.boards);
-  for (std::thread::id id : observer.threads) EXPECT_EQ(id, std::this_thread::get_id());
+    RecordingObserver expected_displays;
+    RecordingHandoff handoff;
+    const SuggestionResult expected =
+        RunSuggestion(board, limits, handoff, &debug, &expected_displays);  // on from the start
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(result, LiteralSequential(board, limits));
+    ASSERT_FALSE(expected_displays.events.empty());
+    EXPECT_EQ(observer.events, expected_displays.events);
+    EXPECT_EQ(observer.boards, expected_displays.boards);
+    for (std::thread::id id : observer.threads) EXPECT_EQ(id, std::this_thread::get_id());
+  }
 }
 
 TEST(ParallelSuggestion, DebugSwitchedOnMidSearchShowsTheRemainingCandidatesInScanOrder) {
@@ -272,9 +281,11 @@ TEST(ParallelSuggestion, DebugSwitchedOnMidSearchShowsTheRemainingCandidatesInSc
   ThreadPool pool(2);
   bool some_ran_fast = false;
   bool some_pending = false;
-  // Later and later switches, until one lands between the first and the last candidate.
-  for (int delay_us = 0; delay_us <= 50000 && !(some_ran_fast && some_pending);
-       delay_us = delay_us * 5 / 4 + 20) {
+  int runs = 0;
+  // Later and later switches, until one lands between the first and the last candidate; the
+  // sweep is repeated because on a loaded machine the switcher may start late every time.
+  for (int sweep = 0, delay_us = 0; sweep < 5 && !(some_ran_fast && some_pending);
+       delay_us = delay_us > 50000 ? (++sweep, 0) : delay_us * 5 / 4 + 20) {
     DebugSwitch debug;
     ThreadRecordingObserver observer;
     RecordingHandoff handoff;
@@ -285,8 +296,10 @@ TEST(ParallelSuggestion, DebugSwitchedOnMidSearchShowsTheRemainingCandidatesInSc
       }
       debug.set(true);
     });
-    const SuggestionResult result =
-        RunSuggestionWith(board, limits, handoff, &debug, &observer, nullptr, {&pool, 0});
+    // Every other run splits by the children of each candidate.
+    const std::int32_t fine_depth = (++runs % 2 == 0) ? 2 : kPlanSteps + 1;
+    const SuggestionResult result = RunSuggestionWith(board, limits, handoff, &debug, &observer,
+                                                      nullptr, {&pool, 0, fine_depth});
     switcher.join();
     ASSERT_EQ(result, expected) << "switch after " << delay_us << " us";
     for (std::thread::id id : observer.threads) ASSERT_EQ(id, std::this_thread::get_id());
@@ -317,7 +330,8 @@ TEST(ParallelSuggestion, StopAbandonsASplitScan) {
   for (int k = 1; k <= kLineLevels; ++k) endless.set_line_trigger(k, 256);
   const Board board = TemplateWithSequence("dcba");
   ThreadPool pool(4);
-  for (const ScanOptions& options : {ScanOptions{&pool, 0}, ScanOptions{&pool}, ScanOptions{}}) {
+  for (const ScanOptions& options :
+       {ScanOptions{&pool, 0}, ScanOptions{&pool, 0, 2}, ScanOptions{&pool}, ScanOptions{}}) {
     std::atomic<bool> stop{false};
     RecordingHandoff handoff;
     std::thread stopper([&] {
