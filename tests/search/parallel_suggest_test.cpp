@@ -121,11 +121,19 @@ constexpr DiffCase kDiffCases[] = {
     {"sparse", 12, 3, false, 10}, {"sparse", 9, 5, false, 5},  {"sparse", 40, 2, true, 6},
     {"sparse", 10, 4, true, 10},  {"sparse", 256, 2, false, 1}};
 
+// Sanitizer builds try fewer boards per row: there the literal reference is many times slower,
+// and every row still runs.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kBoardDivisor = 4;
+#else
+constexpr int kBoardDivisor = 1;
+#endif
+
 TEST(ParallelSuggestion, EqualsTheLiteralSequentialOneOnSeededBoards) {
   ThreadPool one(1), two(2), three(3), eight(8);
   std::uint32_t seed = 7001;
   for (const DiffCase& c : kDiffCases) {
-    for (int b = 0; b < c.boards; ++b, ++seed) {
+    for (int b = 0; b < (c.boards + kBoardDivisor - 1) / kBoardDivisor; ++b, ++seed) {
       std::mt19937 rng(seed);
       const Board board = std::string(c.kind) == "play" ? RandomPlayBoard(rng, c.blocks)
                                                         : SparseBoard(rng, c.blocks);
