@@ -360,16 +360,8 @@ TEST(ParallelSuggestion, StopAbandonsASplitScan) {
   }
 
   // Raised by a display of a pending candidate: the literal part stops too.
-  struct StoppingObserver : RecordingObserver {
-    std::atomic<bool>* stop = nullptr;
-    void DrawBoard(const Board& board) override {
-      RecordingObserver::DrawBoard(board);
-      stop->store(true);
-    }
-  };
   std::atomic<bool> stop{false};
-  StoppingObserver observer;
-  observer.stop = &stop;
+  testing::StoppingObserver observer(stop);
   DebugSwitch debug;
   struct SwitchingHandoff : RecordingHandoff {
     DebugSwitch* debug = nullptr;

@@ -328,17 +328,8 @@ namespace plovix {
 namespace {
 
 TEST(RunSuggestion, AStopRequestAbandonsTheSearchWithoutAResult) {
-  // The stop is raised by the first simulated move's display, as a closing window would.
-  struct StoppingObserver : testing::RecordingObserver {
-    std::atomic<bool>* stop = nullptr;
-    void DrawBoard(const Board& board) override {
-      RecordingObserver::DrawBoard(board);
-      stop->store(true);
-    }
-  };
   std::atomic<bool> stop{false};
-  StoppingObserver observer;
-  observer.stop = &stop;
+  testing::StoppingObserver observer(stop);
   DebugSwitch debug;
   debug.set(true);
   RecordingHandoff handoff;

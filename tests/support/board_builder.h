@@ -1,6 +1,7 @@
 // Small boards for tests: an empty board with a few rows given from the bottom up.
 #pragma once
 
+#include <atomic>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -44,6 +45,20 @@ class RecordingObserver : public DebugObserver {
   }
   std::vector<std::string> events;
   std::vector<Board> boards;
+};
+
+// Records like RecordingObserver and raises `stop` at the first board drawn, as a window
+// closing during a debug display would.
+class StoppingObserver : public RecordingObserver {
+ public:
+  explicit StoppingObserver(std::atomic<bool>& stop) : stop_(stop) {}
+  void DrawBoard(const Board& board) override {
+    RecordingObserver::DrawBoard(board);
+    stop_.store(true);
+  }
+
+ private:
+  std::atomic<bool>& stop_;
 };
 
 }  // namespace plovix::testing
