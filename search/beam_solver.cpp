@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <chrono>
 #include <tuple>
@@ -34,14 +35,14 @@ constexpr std::size_t kLevels = kCellCount + 1;
 // order is theirs, so that two integer comparisons order candidates.
 struct Candidate {
   std::uint64_t hash;
-  std::uint64_t rest;  // score << 40 | parent << 8 | cell
+  std::uint64_t rest;  // score << 55 | parent << 8 | cell
 
   static Candidate Make(std::uint64_t hash, int score, std::uint32_t parent, Cell cell) {
     // 0 marks a free slot of a CandidateTable; the board hashed to 0 shares 1 with another.
     return {hash + (hash == 0),
-            static_cast<std::uint64_t>(score) << 40 | std::uint64_t{parent} << 8 | cell};
+            static_cast<std::uint64_t>(score) << 55 | std::uint64_t{parent} << 8 | cell};
   }
-  int score() const { return static_cast<int>(rest >> 40); }
+  int score() const { return static_cast<int>(rest >> 55); }
   std::uint32_t parent() const { return static_cast<std::uint32_t>((rest >> 8) & 0xFFFFFFFF); }
   Cell cell() const { return static_cast<Cell>(rest & 0xFF); }
 };
@@ -50,8 +51,7 @@ struct Candidate {
 // its own layer, then the click), so that equal positions keep the path that ranks first.
 struct Before {
   bool operator()(const Candidate& a, const Candidate& b) const {
-    const std::uint64_t score_a = a.rest >> 40, score_b = b.rest >> 40;
-    if (score_a != score_b) return score_a < score_b;
+    if (a.score() != b.score()) return a.score() < b.score();
     if (a.hash != b.hash) return a.hash < b.hash;
     return a.rest < b.rest;
   }
@@ -61,7 +61,7 @@ struct Before {
 // between different boards could only drop one of them, never give a wrong result: every
 // game found is replayed before it is used.
 bool SamePosition(const Candidate& a, const Candidate& b) {
-  return a.hash == b.hash && (a.rest >> 40) == (b.rest >> 40);
+  return a.hash == b.hash && a.score() == b.score();
 }
 
 constexpr std::uint64_t kBottomRow = 0x8000800080008000ULL;
@@ -105,6 +105,28 @@ int RegionsLeftPortable(const PackedBoard& b) {
 using RegionsLeftFn = int (*)(const PackedBoard&);
 RegionsLeftFn PickRegionsLeft() {
   return __builtin_cpu_supports("popcnt") ? RegionsLeftPopcnt : RegionsLeftPortable;
+}
+
+// A well-mixed 64-bit hash of the board for the layers' merging: twelve independent products
+// (one odd constant per word), folded and finished with the splitmix64 mix. Cheaper than a
+// chain through all twelve words, which costs a multiply's latency per word.
+inline std::uint64_t LayerHash(const PackedBoard& b) {
+  static constexpr std::array<std::uint64_t, 12> kOdd = {
+      0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL, 0xD6E8FEB86659FD93ULL,
+      0xFF51AFD7ED558CCDULL, 0xC4CEB9FE1A85EC53ULL, 0x87C37B91114253D5ULL, 0x4CF5AD432745937FULL,
+      0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL, 0x2545F4914F6CDD1DULL, 0xA0761D6478BD642FULL};
+  std::uint64_t h = 0;
+  for (std::size_t w = 0; w < 4; ++w) {
+    const std::uint64_t lane =
+        b.occupied[w] * kOdd[w] + b.high[w] * kOdd[4 + w] + b.low[w] * kOdd[8 + w];
+    h ^= std::rotl(lane, static_cast<int>(16 * w + 7 * w));
+  }
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBULL;
+  h ^= h >> 31;
+  return h;
 }
 
 // Calls visit(col, row) for the lowest block of every vertical run of one colour. Clicking
@@ -197,7 +219,7 @@ class alignas(64) CandidateTable {
                                           [&](const Candidate& c) { return c.score() == level; });
     const auto nth = level_begin + static_cast<std::ptrdiff_t>(width_ - below - 1);
     std::nth_element(level_begin, nth, level_end,
-                     [](const Candidate& a, const Candidate& b) { return a.hash < b.hash; });
+                     [](const Candidate& a, const Candidate& b) { return KeyOf(a) < KeyOf(b); });
     Tighten(KeyOf(*nth));
   }
   const std::vector<Candidate>& items() const { return items_; }
@@ -253,7 +275,8 @@ Path FinishGreedily(const FastEngine& engine, RegionsLeftFn regions_left, Packed
     ForEachDistinctClick(board, [&](int col, int row) {
       PackedBoard child = board;
       engine.SimulateMove(child, col, row);
-      const Candidate c = Candidate::Make(child.Hash(), regions_left(child), 0, CellOf(col, row));
+      const Candidate c =
+          Candidate::Make(LayerHash(child), regions_left(child), 0, CellOf(col, row));
       if (!any || Before()(c, best)) best = c;
       any = true;
     });
@@ -313,7 +336,7 @@ class Searcher {
     BeamResult result;
     Path best;
     bool have_best = false;
-    int width = options_.width;
+    int width = options_.width, restart_width = options_.restart_width;
     for (;;) {
       const BeamRun first = RunBeam(root, width, 0, kCellCount);
       if (first.end == BeamEnd::kOutOfTime) {
@@ -327,13 +350,15 @@ class Searcher {
       }
       if (!have_best || first.path.size() < best.size()) best = first.path;
       have_best = true;
-      if (options_.restart_along_best && !RestartAlongBest(root, width, best)) {
+      if (options_.restart_along_best && !RestartAlongBest(root, restart_width, best)) {
         result.timed_out = true;
         break;
       }
       result.completed_width = width;
-      if (!options_.grow_width || !options_.time_limit_seconds || width >= kMaxBeamWidth) break;
+      if (!options_.grow_width || !options_.time_limit_seconds) break;
+      if (width >= kMaxBeamWidth && restart_width >= kMaxBeamWidth) break;
       width = std::min(2 * width, kMaxBeamWidth);
+      restart_width = std::min(2 * restart_width, kMaxBeamWidth);
     }
     for (Cell cell : best) result.clicks.push_back({cell % kBoardSize, cell / kBoardSize});
     result.blocks_left = Replay(root, best, best.size()).CountBlocks();
@@ -421,16 +446,43 @@ class Searcher {
     std::size_t level = 0, below = 0;
     const std::size_t want = static_cast<std::size_t>(width);
     while (level < kLevels && below + histogram[level] <= want) below += histogram[level++];
-    std::size_t level_left = level < kLevels ? want - below : 0;
+    // At the cut-off score, the keys up to the (want - below)-th lowest of that score.
+    std::uint64_t level_cutoff = 0;
+    if (level < kLevels) {
+      std::size_t at_level = 0;
+      for (std::size_t s = 0; s < kShards; ++s) {
+        shard_out_[s] = at_level;
+        at_level += shard_histograms_[s * kLevels + level];
+      }
+      level_keys_.resize(at_level);
+      pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+        const std::size_t shard = static_cast<std::size_t>(s);
+        std::size_t out = shard_out_[shard];
+        for (std::size_t i = shard_begin_[shard]; i < shard_end_[shard]; ++i) {
+          if (static_cast<std::size_t>(gathered_[i].score()) == level)
+            level_keys_[out++] = KeyOf(gathered_[i]);
+        }
+      });
+      const auto nth = level_keys_.begin() + static_cast<std::ptrdiff_t>(want - below - 1);
+      std::nth_element(level_keys_.begin(), nth, level_keys_.end());
+      level_cutoff = *nth;
+      pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+        const std::size_t shard = static_cast<std::size_t>(s);
+        std::size_t n = 0;
+        for (std::size_t i = shard_begin_[shard]; i < shard_end_[shard]; ++i) {
+          n += static_cast<std::size_t>(gathered_[i].score()) == level &&
+               KeyOf(gathered_[i]) <= level_cutoff;
+        }
+        shard_take_at_level_[shard] = n;
+      });
+    }
     std::size_t total = 0;
     for (std::size_t s = 0; s < kShards; ++s) {
       const std::uint32_t* h = &shard_histograms_[s * kLevels];
-      std::size_t take = 0;
-      for (std::size_t v = 0; v < level; ++v) take += h[v];
-      shard_take_at_level_[s] = level < kLevels ? std::min<std::size_t>(h[level], level_left) : 0;
-      level_left -= shard_take_at_level_[s];
+      std::size_t take = level < kLevels ? shard_take_at_level_[s] : 0;
+      for (std::size_t v = 0; v < std::min(level, kLevels); ++v) take += h[v];
       shard_out_[s] = total;
-      total += take + shard_take_at_level_[s];
+      total += take;
     }
     next_.resize(total);
     parents.resize(total);
@@ -438,19 +490,15 @@ class Searcher {
     // The kept children are played on their parents' boards, shard by shard.
     pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
       const std::size_t shard = static_cast<std::size_t>(s);
-      std::size_t out = shard_out_[shard], at_level = shard_take_at_level_[shard];
+      std::size_t out = shard_out_[shard];
       std::size_t best = out;
-      int best_score = static_cast<int>(kLevels);
+      std::uint64_t best_key = kNoCutoff;
       for (std::size_t i = shard_begin_[shard]; i < shard_end_[shard]; ++i) {
         const Candidate& c = gathered_[i];
         const std::size_t score = static_cast<std::size_t>(c.score());
-        if (score > level) continue;
-        if (score == level) {
-          if (at_level == 0) continue;
-          --at_level;
-        }
-        if (c.score() < best_score) {
-          best_score = c.score();
+        if (score > level || (score == level && KeyOf(c) > level_cutoff)) continue;
+        if (KeyOf(c) < best_key) {
+          best_key = KeyOf(c);
           best = out;
         }
         PackedBoard& child = next_[out];
@@ -460,16 +508,17 @@ class Searcher {
         cells[out] = c.cell();
         ++out;
       }
-      shard_best_[shard] = {best_score, best};
+      shard_best_[shard] = {best_key, best};
     });
     simulated_ += total;
-    end.best_score = static_cast<int>(kLevels);
-    for (const auto& [score, index] : shard_best_) {
-      if (score < end.best_score) {
-        end.best_score = score;
+    std::uint64_t best_key = kNoCutoff;
+    for (const auto& [key, index] : shard_best_) {
+      if (key < best_key) {
+        best_key = key;
         end.best = index;
       }
     }
+    end.best_score = static_cast<int>(best_key >> 55);
     return end;
   }
 
@@ -505,8 +554,8 @@ class Searcher {
             ++moves;
             const int score = regions_left_(child);
             if (static_cast<std::uint64_t>(score) > table.cutoff() >> 55) return;
-            const Candidate c = Candidate::Make(child.Hash(), score, static_cast<std::uint32_t>(p),
-                                                CellOf(col, row));
+            const Candidate c = Candidate::Make(LayerHash(child), score,
+                                                static_cast<std::uint32_t>(p), CellOf(col, row));
             if (KeyOf(c) > table.cutoff()) return;
             table.Prefetch(c);
             batch.push_back(c);
@@ -601,7 +650,8 @@ class Searcher {
   std::vector<std::uint32_t> shard_histograms_ = std::vector<std::uint32_t>(kShards * kLevels);
   std::array<std::size_t, kShards> shard_take_at_level_{};
   std::array<std::size_t, kShards> shard_out_{};
-  std::array<std::pair<int, std::size_t>, kShards> shard_best_{};
+  std::array<std::pair<std::uint64_t, std::size_t>, kShards> shard_best_{};
+  std::vector<std::uint64_t> level_keys_;
   int best_hits_ = -1;
   std::uint64_t expanded_ = 0;
   std::uint64_t simulated_ = 0;
@@ -610,9 +660,12 @@ class Searcher {
 }  // namespace
 
 std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
-  if (options.width < 1 || options.width > kMaxBeamWidth) {
-    return "beam width " + std::to_string(options.width) + " is out of range (1 .. " +
-           std::to_string(kMaxBeamWidth) + ")";
+  for (const auto& [width, name] : {std::pair{options.width, "beam width "},
+                                    std::pair{options.restart_width, "restart width "}}) {
+    if (width < 1 || width > kMaxBeamWidth) {
+      return name + std::to_string(width) + " is out of range (1 .. " +
+             std::to_string(kMaxBeamWidth) + ")";
+    }
   }
   if (options.time_limit_seconds && !(*options.time_limit_seconds > 0)) {
     return "time limit must be more than 0 seconds";
