@@ -28,8 +28,8 @@ struct BeamClick {
 inline constexpr int kDefaultBeamWidth = 1 << 18;
 inline constexpr int kDefaultRestartWidth = 1 << 16;
 // The widest beam accepted. Memory grows linearly with the width and with the threads, about
-// WIDTHKIB per position at fifteen threads (each thread's candidate table holds up to 1.5
-// times the width); this bound keeps a run under about MAXGIB.
+// 1.8 KiB per position at fifteen threads, most of it the candidate tables (one per thread,
+// each holding up to 1.5 times the width); this bound keeps a run under about 2 GiB.
 inline constexpr int kMaxBeamWidth = 1 << 20;
 
 struct BeamOptions {
