@@ -326,7 +326,7 @@ Options:
   --strategy=lookahead|beam      How solve plays (default lookahead). beam searches whole
                                  games for the fewest hits; its line is checked on the
                                  rules before it is printed.
-  --width=N                      Beam only: positions kept per hit (default 262144 for the
+  --width=N                      Beam only: positions kept per hit (default 524288 for the
                                  first beam, 65536 for the restarts along its line; at most
                                  1048576). The same width gives the same line.
   --time-limit=SECONDS           Beam only: stop then and print the best line found. Without

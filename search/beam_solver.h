@@ -25,7 +25,7 @@ struct BeamClick {
 // The widths used when none is given: a wide first beam, then narrower restarts along its
 // game, measured to finish every accepted start sequence within ten seconds on fifteen
 // cores. Spending the time on the first beam found more than spending it on the restarts.
-inline constexpr int kDefaultBeamWidth = 1 << 18;
+inline constexpr int kDefaultBeamWidth = 1 << 19;
 inline constexpr int kDefaultRestartWidth = 1 << 16;
 // The widest beam accepted. Memory grows linearly with the width and with the threads, about
 // 1.8 KiB per position at fifteen threads, most of it the candidate tables (one per thread,
