@@ -1,8 +1,11 @@
-// Each layer is built in three steps: every participant expands parents into its own bounded
-// buffer of candidates (hash, score and path only, no board), the buffers are merged into the
-// layer's best `width` distinct positions, and only those are played again to get their
-// boards. The order of candidates is total, so the layer is the same however the parents
-// were shared among the threads.
+// Each layer is built in four steps, none of which sorts the whole layer: every participant
+// expands parents into its own hash table of candidates (hash, score and path only, no
+// board), cut by score histogram whenever it fills, with the tightest cutoff any of them has
+// found shared among them; the tables are scattered into shards by the hash's top bits; each
+// shard is sorted and its duplicates merged; the layer's cut is found from the shards' score
+// histograms, and the kept candidates are played on their parents' boards, shard by shard.
+// The cut is exact (nothing a cutoff drops could have been kept), so the layer is the same
+// however the parents were shared among the threads.
 #include "search/beam_solver.h"
 
 #include <algorithm>
