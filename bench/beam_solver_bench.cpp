@@ -1,5 +1,5 @@
 // Hits and wall time of the beam solver on a fixed set of start sequences, at a small width
-// and at the default width, on every hardware thread. The figures to compare run to run are
+// and at the default widths, on every hardware thread. The figures to compare run to run are
 // the counters: hits (mean over the set), worst, and the moves simulated per second. The full
 // sweep over all 91 accepted sequences is scripts/beam-sweep, not run here.
 #include <benchmark/benchmark.h>
@@ -18,10 +18,12 @@ namespace {
 // Spread over the list of accepted sequences, first to last.
 constexpr std::array<const char*, 4> kSequences = {"baab", "bcdb", "cbda", "dcba"};
 
+// `width` 0 stands for the default widths; any other is used by the first beam and the
+// restarts alike.
 void SolveSet(benchmark::State& state, int width) {
   ThreadPool pool(ThreadPool::DefaultParticipants());
   BeamOptions options;
-  options.width = width;
+  if (width > 0) options.width = options.restart_width = width;
   double hits = 0, worst = 0, simulated = 0;
   for (auto _ : state) {
     hits = worst = simulated = 0;
@@ -46,7 +48,7 @@ const bool kRegistered = [] {
       ->Unit(benchmark::kSecond)
       ->Iterations(1)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("BeamSolve/width_default", SolveSet, kDefaultBeamWidth)
+  benchmark::RegisterBenchmark("BeamSolve/width_default", SolveSet, 0)
       ->Unit(benchmark::kSecond)
       ->Iterations(1)
       ->UseRealTime();

@@ -182,7 +182,8 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
     return Fail(kExitBadInput, "the beam search needs a board of codes a .. d and ?");
   }
   BeamOptions options;
-  if (command.options.width) options.width = *command.options.width;
+  // One width given is used by the first beam and the restarts alike.
+  if (command.options.width) options.width = options.restart_width = *command.options.width;
   options.time_limit_seconds = command.options.time_limit_seconds;
   options.grow_width = !command.options.width;
   ThreadPool pool = PoolFor(command.options);

@@ -329,8 +329,9 @@ Options:
   --strategy=lookahead|beam      How solve plays (default lookahead). beam searches whole
                                  games for the fewest hits; its line is checked on the
                                  rules before it is printed.
-  --width=N                      Beam only: positions kept per hit (default 65536, at most
-                                 2097152). The same width gives the same line.
+  --width=N                      Beam only: positions kept per hit (default 524288 for the
+                                 first beam, 65536 for the restarts along its line; at most
+                                 1048576). The same width gives the same line.
   --time-limit=SECONDS           Beam only: stop then and print the best line found. Without
                                  --width the beam widens (doubling) until the time is up.
   --threads=N                    Threads sharing the search (solve, suggest), 1 .. 256;

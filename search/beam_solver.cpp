@@ -1,15 +1,18 @@
-// Each layer is built in three steps: every participant expands parents into its own bounded
-// buffer of candidates (hash, score and path only, no board), the buffers are merged into the
-// layer's best `width` distinct positions, and only those are played again to get their
-// boards. The order of candidates is total, so the layer is the same however the parents
-// were shared among the threads.
+// Each layer is built in four steps, none of which sorts the whole layer: every participant
+// expands parents into its own hash table of candidates (hash, score and path only, no
+// board), cut by score histogram whenever it fills, with the tightest cutoff any of them has
+// found shared among them; the tables are scattered into shards by the hash's top bits; each
+// shard is sorted and its duplicates merged; the layer's cut is found from the shards' score
+// histograms, and the kept candidates are played on their parents' boards, shard by shard.
+// The cut is exact (nothing a cutoff drops could have been kept), so the layer is the same
+// however the parents were shared among the threads.
 #include "search/beam_solver.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <chrono>
-#include <queue>
 #include <tuple>
 
 #include "core/fast_engine.h"
@@ -24,17 +27,25 @@ using Path = std::vector<Cell>;
 // Parents a participant takes at a time; small enough to balance, large enough that the
 // shared counter and the clock are read rarely.
 constexpr int kParentsPerChunk = 64;
+// A layer's candidates are merged in shards by the hash's top bits: enough shards for the
+// participants to balance.
+constexpr int kShardBits = 8;
+constexpr std::size_t kShards = std::size_t{1} << kShardBits;
+// Scores run 0 .. kCellCount.
+constexpr std::size_t kLevels = kCellCount + 1;
 
 // 16 bytes: the hash, then the score, the parent and the click packed in one word whose
 // order is theirs, so that two integer comparisons order candidates.
 struct Candidate {
   std::uint64_t hash;
-  std::uint64_t rest;  // score << 40 | parent << 8 | cell
+  std::uint64_t rest;  // score << 55 | parent << 8 | cell
 
   static Candidate Make(std::uint64_t hash, int score, std::uint32_t parent, Cell cell) {
-    return {hash, static_cast<std::uint64_t>(score) << 40 | std::uint64_t{parent} << 8 | cell};
+    // 0 marks a free slot of a CandidateTable; the board hashed to 0 shares 1 with another.
+    return {hash + (hash == 0),
+            static_cast<std::uint64_t>(score) << 55 | std::uint64_t{parent} << 8 | cell};
   }
-  int score() const { return static_cast<int>(rest >> 40); }
+  int score() const { return static_cast<int>(rest >> 55); }
   std::uint32_t parent() const { return static_cast<std::uint32_t>((rest >> 8) & 0xFFFFFFFF); }
   Cell cell() const { return static_cast<Cell>(rest & 0xFF); }
 };
@@ -43,8 +54,7 @@ struct Candidate {
 // its own layer, then the click), so that equal positions keep the path that ranks first.
 struct Before {
   bool operator()(const Candidate& a, const Candidate& b) const {
-    const std::uint64_t score_a = a.rest >> 40, score_b = b.rest >> 40;
-    if (score_a != score_b) return score_a < score_b;
+    if (a.score() != b.score()) return a.score() < b.score();
     if (a.hash != b.hash) return a.hash < b.hash;
     return a.rest < b.rest;
   }
@@ -54,7 +64,7 @@ struct Before {
 // between different boards could only drop one of them, never give a wrong result: every
 // game found is replayed before it is used.
 bool SamePosition(const Candidate& a, const Candidate& b) {
-  return a.hash == b.hash && (a.rest >> 40) == (b.rest >> 40);
+  return a.hash == b.hash && a.score() == b.score();
 }
 
 constexpr std::uint64_t kBottomRow = 0x8000800080008000ULL;
@@ -100,6 +110,28 @@ RegionsLeftFn PickRegionsLeft() {
   return __builtin_cpu_supports("popcnt") ? RegionsLeftPopcnt : RegionsLeftPortable;
 }
 
+// A well-mixed 64-bit hash of the board for the layers' merging: twelve independent products
+// (one odd constant per word), folded and finished with the splitmix64 mix. Cheaper than a
+// chain through all twelve words, which costs a multiply's latency per word.
+inline std::uint64_t LayerHash(const PackedBoard& b) {
+  static constexpr std::array<std::uint64_t, 12> kOdd = {
+      0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL, 0xD6E8FEB86659FD93ULL,
+      0xFF51AFD7ED558CCDULL, 0xC4CEB9FE1A85EC53ULL, 0x87C37B91114253D5ULL, 0x4CF5AD432745937FULL,
+      0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL, 0x2545F4914F6CDD1DULL, 0xA0761D6478BD642FULL};
+  std::uint64_t h = 0;
+  for (std::size_t w = 0; w < 4; ++w) {
+    const std::uint64_t lane =
+        b.occupied[w] * kOdd[w] + b.high[w] * kOdd[4 + w] + b.low[w] * kOdd[8 + w];
+    h ^= std::rotl(lane, static_cast<int>(16 * w + 7 * w));
+  }
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBULL;
+  h ^= h >> 31;
+  return h;
+}
+
 // Calls visit(col, row) for the lowest block of every vertical run of one colour. Clicking
 // any block of a run leaves the same board (the column closes up in the same order), so the
 // other blocks of the run need no try. Holds on unsettled boards too: the whole board falls.
@@ -122,63 +154,119 @@ Cell CellOf(int col, int row) {
   return static_cast<Cell>(CellIndex(col, row));
 }
 
-// The `width` best distinct candidates a participant has seen, kept sorted after each prune.
-// Anything after the cutoff (the last kept when the buffer is full) can never be kept. Each
-// buffer has cache lines of its own: its end pointer moves with every candidate added.
-class alignas(64) CandidateBuffer {
+// The order of candidates by key alone: score, then the hash's top 55 bits. A key above a
+// cutoff key (the key of the width-th distinct position some participant holds) can never
+// be kept, so any participant may drop it: the drop is exact, whoever found the cutoff.
+std::uint64_t KeyOf(const Candidate& c) {
+  return std::uint64_t{static_cast<std::uint32_t>(c.score())} << 55 | c.hash >> 9;
+}
+constexpr std::uint64_t kNoCutoff = ~std::uint64_t{0};
+
+// The lowest score s such that at least `width` of `items` score s or less, and how many of
+// them score less; items.size() must be at least width.
+std::pair<int, std::size_t> CutoffLevel(const std::vector<Candidate>& items, std::size_t width) {
+  std::array<std::size_t, kCellCount + 1> histogram{};
+  for (const Candidate& c : items) ++histogram[static_cast<std::size_t>(c.score())];
+  std::size_t below = 0;
+  int level = 0;
+  while (below + histogram[static_cast<std::size_t>(level)] < width)
+    below += histogram[static_cast<std::size_t>(level++)];
+  return {level, below};
+}
+
+// The distinct candidates a participant has seen in one layer, in an open-addressing table on
+// the hash that keeps, of one position, the candidate whose path ranks first. When it fills,
+// it is cut to its `width` best by key (a histogram of scores, then a selection within the
+// cut-off score, never a sort) and the cutoff tightens. Each table has cache lines of its own.
+class alignas(64) CandidateTable {
  public:
+  // Capacity for a beam of `width`: room for width + width / 2 positions at half load.
   void Reset(int width) {
     width_ = static_cast<std::size_t>(width);
-    limit_ = 2 * std::max<std::size_t>(width_, 1024);
-    items_.clear();
-    full_ = false;
+    limit_ = width_ + std::max<std::size_t>(width_ / 2, 1024);
+    if (slots_.size() != 2 * limit_)
+      slots_.assign(2 * limit_, Candidate{});
+    else
+      std::fill(slots_.begin(), slots_.end(), Candidate{});
+    count_ = 0;
+    cutoff_ = kNoCutoff;
   }
+  // The cutoff key: candidates above it are dropped (Add does not check it).
+  std::uint64_t cutoff() const { return cutoff_; }
+  void Tighten(std::uint64_t cutoff) { cutoff_ = std::min(cutoff_, cutoff); }
+
   void Add(const Candidate& c) {
-    if (full_ && Before()(cutoff_, c)) return;
-    items_.push_back(c);
-    if (items_.size() >= limit_) Prune();
+    if (Insert(c) && ++count_ >= limit_) Prune();
   }
+  // Cuts the table to its `width` best positions by key, if it holds more.
   void Prune() {
-    std::sort(items_.begin(), items_.end(), Before());
-    items_.erase(std::unique(items_.begin(), items_.end(), SamePosition), items_.end());
-    if (items_.size() >= width_) {
-      items_.resize(width_);
-      cutoff_ = items_.back();
-      full_ = true;
+    Collect();
+    std::fill(slots_.begin(), slots_.end(), Candidate{});
+    count_ = 0;
+    for (const Candidate& c : items_) {
+      if (KeyOf(c) <= cutoff_) count_ += Insert(c) ? 1 : 0;
     }
   }
+  // Gathers into items() the positions held at or below the cutoff, after tightening it to
+  // the key of the width-th best of them; the table itself is left as it was.
+  void Collect() {
+    items_.clear();
+    for (const Candidate& c : slots_) {
+      if (c.hash != 0 && KeyOf(c) <= cutoff_) items_.push_back(c);
+    }
+    if (items_.size() <= width_) return;
+    const auto [level, below] = CutoffLevel(items_, width_);
+    const auto level_begin = std::partition(items_.begin(), items_.end(),
+                                            [&](const Candidate& c) { return c.score() < level; });
+    const auto level_end = std::partition(level_begin, items_.end(),
+                                          [&](const Candidate& c) { return c.score() == level; });
+    const auto nth = level_begin + static_cast<std::ptrdiff_t>(width_ - below - 1);
+    std::nth_element(level_begin, nth, level_end,
+                     [](const Candidate& a, const Candidate& b) { return KeyOf(a) < KeyOf(b); });
+    Tighten(KeyOf(*nth));
+  }
   const std::vector<Candidate>& items() const { return items_; }
-  // True when no candidate of `score` can be kept any more: the hash need not be computed.
-  bool Rejects(int score) const { return full_ && score > cutoff_.score(); }
+  // Scratch room for the caller's candidates of one parent.
+  std::vector<Candidate>& batch() { return batch_; }
+  void Prefetch(const Candidate& c) const { __builtin_prefetch(&slots_[SlotOf(c)], 1); }
 
  private:
+  std::size_t SlotOf(const Candidate& c) const {
+    return static_cast<std::size_t>(((c.hash & 0xFFFFFFFFu) * slots_.size()) >> 32);
+  }
+  // False when the position was there already (its best path is kept).
+  bool Insert(const Candidate& c) {
+    // The slot from the hash's low half: the cut orders equal scores by the top bits, so the
+    // positions kept at the cut-off score all have low top bits and would crowd together.
+    std::size_t i = SlotOf(c);
+    for (;;) {
+      Candidate& slot = slots_[i];
+      if (slot.hash == 0) {
+        slot = c;
+        return true;
+      }
+      if (SamePosition(slot, c)) {
+        if (c.rest < slot.rest) slot = c;
+        return false;
+      }
+      if (++i == slots_.size()) i = 0;
+    }
+  }
+
   std::size_t width_ = 0;
   std::size_t limit_ = 0;
+  std::size_t count_ = 0;
+  std::uint64_t cutoff_ = kNoCutoff;
+  std::vector<Candidate> slots_;  // hash 0 marks a free slot
   std::vector<Candidate> items_;
-  Candidate cutoff_{};
-  bool full_ = false;
+  std::vector<Candidate> batch_;
 };
 
-// The `width` first distinct candidates of several sorted, duplicate-free lists.
-std::vector<Candidate> MergeBest(const std::vector<CandidateBuffer>& buffers, int width) {
-  using Head = std::pair<std::size_t, std::size_t>;  // buffer, position
-  auto later = [&](const Head& a, const Head& b) {
-    return Before()(buffers[b.first].items()[b.second], buffers[a.first].items()[a.second]);
-  };
-  std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
-  for (std::size_t i = 0; i < buffers.size(); ++i) {
-    if (!buffers[i].items().empty()) heads.push({i, 0});
+// Lowers `shared` to `cutoff` if it is higher.
+void LowerCutoff(std::atomic<std::uint64_t>& shared, std::uint64_t cutoff) {
+  std::uint64_t seen = shared.load(std::memory_order_relaxed);
+  while (cutoff < seen && !shared.compare_exchange_weak(seen, cutoff, std::memory_order_relaxed)) {
   }
-  std::vector<Candidate> merged;
-  merged.reserve(static_cast<std::size_t>(width));
-  while (!heads.empty() && merged.size() < static_cast<std::size_t>(width)) {
-    const auto [buffer, position] = heads.top();
-    heads.pop();
-    const Candidate& c = buffers[buffer].items()[position];
-    if (merged.empty() || !SamePosition(merged.back(), c)) merged.push_back(c);
-    if (position + 1 < buffers[buffer].items().size()) heads.push({buffer, position + 1});
-  }
-  return merged;
 }
 
 // The child the greedy finish prefers: the fewest regions, then the hash, then the click.
@@ -190,7 +278,8 @@ Path FinishGreedily(const FastEngine& engine, RegionsLeftFn regions_left, Packed
     ForEachDistinctClick(board, [&](int col, int row) {
       PackedBoard child = board;
       engine.SimulateMove(child, col, row);
-      const Candidate c = Candidate::Make(child.Hash(), regions_left(child), 0, CellOf(col, row));
+      const Candidate c =
+          Candidate::Make(LayerHash(child), regions_left(child), 0, CellOf(col, row));
       if (!any || Before()(c, best)) best = c;
       any = true;
     });
@@ -209,7 +298,7 @@ class Searcher {
         pool_(pool),
         progress_(progress),
         started_(Clock::now()),
-        buffers_(pool.participants()) {
+        tables_(pool.participants()) {
     if (options.time_limit_seconds) {
       deadline_ = started_ + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(*options.time_limit_seconds));
@@ -225,43 +314,21 @@ class Searcher {
   // One beam from `root`, `start_step` clicks into the best game. Gives up at `max_layers`
   // layers without a clear (no shorter finish possible), or when the time is out.
   BeamRun RunBeam(const PackedBoard& root, int width, int start_step, int max_layers) {
-    std::vector<PackedBoard> boards{root};
-    std::vector<std::vector<std::uint32_t>> parents;
-    std::vector<std::vector<Cell>> cells;
-    auto path_to = [&](std::size_t index) {
-      Path path(cells.size());
-      for (std::size_t layer = cells.size(); layer-- > 0;) {
-        path[layer] = cells[layer][index];
-        index = parents[layer][index];
-      }
-      return path;
-    };
     if (root.CountBlocks() == 0) return {BeamEnd::kCleared, {}};
+    boards_.assign(1, root);
+    std::size_t best = 0;
     for (int layer = 1; layer <= max_layers; ++layer) {
-      if (OutOfTime()) return {BeamEnd::kOutOfTime, path_to(0)};
-      const std::vector<Candidate> chosen = ExpandLayer(boards, width);
-      if (out_of_time_.load(std::memory_order_relaxed)) return {BeamEnd::kOutOfTime, path_to(0)};
-      std::vector<PackedBoard> next(chosen.size());
-      std::vector<std::uint32_t> layer_parents(chosen.size());
-      std::vector<Cell> layer_cells(chosen.size());
-      const int count = static_cast<int>(chosen.size());
-      const int chunks = (count + kParentsPerChunk * 16 - 1) / (kParentsPerChunk * 16);
-      pool_.ParallelFor(chunks, [&](int chunk) {
-        const int end = std::min(count, (chunk + 1) * kParentsPerChunk * 16);
-        for (int i = chunk * kParentsPerChunk * 16; i < end; ++i) {
-          const Candidate& c = chosen[static_cast<std::size_t>(i)];
-          PackedBoard& child = next[static_cast<std::size_t>(i)];
-          child = boards[c.parent()];
-          engine_.SimulateMove(child, c.cell() % kBoardSize, c.cell() / kBoardSize);
-          layer_parents[static_cast<std::size_t>(i)] = c.parent();
-          layer_cells[static_cast<std::size_t>(i)] = c.cell();
-        }
-      });
-      simulated_ += chosen.size();
-      boards = std::move(next);
-      parents.push_back(std::move(layer_parents));
-      cells.push_back(std::move(layer_cells));
-      if (chosen.front().score() == 0) return {BeamEnd::kCleared, path_to(0)};
+      const std::size_t depth = static_cast<std::size_t>(layer - 1);
+      if (OutOfTime()) return {BeamEnd::kOutOfTime, PathTo(best, depth)};
+      if (parents_.size() <= depth) {
+        parents_.resize(depth + 1);
+        cells_.resize(depth + 1);
+      }
+      const LayerEnd end = ExpandLayer(width, parents_[depth], cells_[depth]);
+      if (end.out_of_time) return {BeamEnd::kOutOfTime, PathTo(best, depth)};
+      boards_.swap(next_);
+      best = end.best;
+      if (end.best_score == 0) return {BeamEnd::kCleared, PathTo(best, depth + 1)};
       Report(width, start_step, start_step + layer);
     }
     return {BeamEnd::kBounded, {}};
@@ -272,7 +339,7 @@ class Searcher {
     BeamResult result;
     Path best;
     bool have_best = false;
-    int width = options_.width;
+    int width = options_.width, restart_width = options_.restart_width;
     for (;;) {
       const BeamRun first = RunBeam(root, width, 0, kCellCount);
       if (first.end == BeamEnd::kOutOfTime) {
@@ -286,13 +353,15 @@ class Searcher {
       }
       if (!have_best || first.path.size() < best.size()) best = first.path;
       have_best = true;
-      if (options_.restart_along_best && !RestartAlongBest(root, width, best)) {
+      if (options_.restart_along_best && !RestartAlongBest(root, restart_width, best)) {
         result.timed_out = true;
         break;
       }
       result.completed_width = width;
-      if (!options_.grow_width || !options_.time_limit_seconds || width >= kMaxBeamWidth) break;
+      if (!options_.grow_width || !options_.time_limit_seconds) break;
+      if (width >= kMaxBeamWidth && restart_width >= kMaxBeamWidth) break;
       width = std::min(2 * width, kMaxBeamWidth);
+      restart_width = std::min(2 * restart_width, kMaxBeamWidth);
     }
     for (Cell cell : best) result.clicks.push_back({cell % kBoardSize, cell / kBoardSize});
     result.blocks_left = Replay(root, best, best.size()).CountBlocks();
@@ -327,15 +396,146 @@ class Searcher {
     return board;
   }
 
-  // The best `width` distinct children of `boards`, in layer order. Sets out_of_time_ and
-  // returns early when the deadline passes.
-  std::vector<Candidate> ExpandLayer(const std::vector<PackedBoard>& boards, int width) {
-    const int count = static_cast<int>(boards.size());
+  // The path from the beam's root to position `index` of layer `depth`.
+  Path PathTo(std::size_t index, std::size_t depth) const {
+    Path path(depth);
+    for (std::size_t layer = depth; layer-- > 0;) {
+      path[layer] = cells_[layer][index];
+      index = parents_[layer][index];
+    }
+    return path;
+  }
+
+  struct LayerEnd {
+    bool out_of_time = false;
+    std::size_t best = 0;  // index of the first position in the layer order
+    int best_score = 0;
+  };
+
+  // Builds in next_ the best `width` distinct children of boards_ (the layer order: fewest
+  // regions, then the hash, then the path), with their parents' indices and their clicks.
+  // The new layer is stored by hash, which is the order within each score, and `best` says
+  // which of it comes first. Sets out_of_time_ and returns early when the deadline passes.
+  LayerEnd ExpandLayer(int width, std::vector<std::uint32_t>& parents, std::vector<Cell>& cells) {
+    LayerEnd end;
+    if (!Expand(width)) {
+      end.out_of_time = true;
+      return end;
+    }
+    Gather();
+    // Each shard (a range of hashes) sorted by hash, its duplicates merged, its scores counted.
+    pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+      const auto first = gathered_.begin() +
+                         static_cast<std::ptrdiff_t>(shard_begin_[static_cast<std::size_t>(s)]);
+      const auto last = gathered_.begin() +
+                        static_cast<std::ptrdiff_t>(shard_begin_[static_cast<std::size_t>(s) + 1]);
+      std::sort(first, last, [](const Candidate& a, const Candidate& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.rest < b.rest;
+      });
+      const auto unique_end = std::unique(first, last, SamePosition);
+      shard_end_[static_cast<std::size_t>(s)] =
+          static_cast<std::size_t>(unique_end - gathered_.begin());
+      std::uint32_t* histogram = &shard_histograms_[static_cast<std::size_t>(s) * kLevels];
+      std::fill(histogram, histogram + kLevels, 0u);
+      for (auto it = first; it != unique_end; ++it)
+        ++histogram[static_cast<std::size_t>(it->score())];
+    });
+    // The cut: every position below `level`, and of those at `level` the lowest hashes, which
+    // are the first shards' ones.
+    std::array<std::size_t, kLevels> histogram{};
+    for (std::size_t s = 0; s < kShards; ++s) {
+      for (std::size_t v = 0; v < kLevels; ++v) histogram[v] += shard_histograms_[s * kLevels + v];
+    }
+    std::size_t level = 0, below = 0;
+    const std::size_t want = static_cast<std::size_t>(width);
+    while (level < kLevels && below + histogram[level] <= want) below += histogram[level++];
+    // At the cut-off score, the keys up to the (want - below)-th lowest of that score.
+    std::uint64_t level_cutoff = 0;
+    if (level < kLevels) {
+      std::size_t at_level = 0;
+      for (std::size_t s = 0; s < kShards; ++s) {
+        shard_out_[s] = at_level;
+        at_level += shard_histograms_[s * kLevels + level];
+      }
+      level_keys_.resize(at_level);
+      pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+        const std::size_t shard = static_cast<std::size_t>(s);
+        std::size_t out = shard_out_[shard];
+        for (std::size_t i = shard_begin_[shard]; i < shard_end_[shard]; ++i) {
+          if (static_cast<std::size_t>(gathered_[i].score()) == level)
+            level_keys_[out++] = KeyOf(gathered_[i]);
+        }
+      });
+      const auto nth = level_keys_.begin() + static_cast<std::ptrdiff_t>(want - below - 1);
+      std::nth_element(level_keys_.begin(), nth, level_keys_.end());
+      level_cutoff = *nth;
+      pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+        const std::size_t shard = static_cast<std::size_t>(s);
+        std::size_t n = 0;
+        for (std::size_t i = shard_begin_[shard]; i < shard_end_[shard]; ++i) {
+          n += static_cast<std::size_t>(gathered_[i].score()) == level &&
+               KeyOf(gathered_[i]) <= level_cutoff;
+        }
+        shard_take_at_level_[shard] = n;
+      });
+    }
+    std::size_t total = 0;
+    for (std::size_t s = 0; s < kShards; ++s) {
+      const std::uint32_t* h = &shard_histograms_[s * kLevels];
+      std::size_t take = level < kLevels ? shard_take_at_level_[s] : 0;
+      for (std::size_t v = 0; v < std::min(level, kLevels); ++v) take += h[v];
+      shard_out_[s] = total;
+      total += take;
+    }
+    next_.resize(total);
+    parents.resize(total);
+    cells.resize(total);
+    // The kept children are played on their parents' boards, shard by shard.
+    pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+      const std::size_t shard = static_cast<std::size_t>(s);
+      std::size_t out = shard_out_[shard];
+      std::size_t best = out;
+      std::uint64_t best_key = kNoCutoff;
+      for (std::size_t i = shard_begin_[shard]; i < shard_end_[shard]; ++i) {
+        const Candidate& c = gathered_[i];
+        const std::size_t score = static_cast<std::size_t>(c.score());
+        if (score > level || (score == level && KeyOf(c) > level_cutoff)) continue;
+        if (KeyOf(c) < best_key) {
+          best_key = KeyOf(c);
+          best = out;
+        }
+        PackedBoard& child = next_[out];
+        child = boards_[c.parent()];
+        engine_.SimulateMove(child, c.cell() % kBoardSize, c.cell() / kBoardSize);
+        parents[out] = c.parent();
+        cells[out] = c.cell();
+        ++out;
+      }
+      shard_best_[shard] = {best_key, best};
+    });
+    simulated_ += total;
+    std::uint64_t best_key = kNoCutoff;
+    for (const auto& [key, index] : shard_best_) {
+      if (key < best_key) {
+        best_key = key;
+        end.best = index;
+      }
+    }
+    end.best_score = static_cast<int>(best_key >> 55);
+    return end;
+  }
+
+  // Every participant expands parents of boards_ into its own table, all of them dropping what
+  // the lowest cutoff any of them has found excludes. False when the deadline passed.
+  bool Expand(int width) {
+    const int count = static_cast<int>(boards_.size());
     std::atomic<int> next_chunk{0};
     std::atomic<std::uint64_t> simulated{0};
-    pool_.ParallelFor(static_cast<int>(buffers_.size()), [&](int b) {
-      CandidateBuffer& buffer = buffers_[static_cast<std::size_t>(b)];
-      buffer.Reset(width);
+    shared_cutoff_.store(kNoCutoff, std::memory_order_relaxed);
+    pool_.ParallelFor(static_cast<int>(tables_.size()), [&](int t) {
+      CandidateTable& table = tables_[static_cast<std::size_t>(t)];
+      table.Reset(width);
+      std::vector<Candidate>& batch = table.batch();
       std::uint64_t moves = 0;
       for (;;) {
         const int begin = next_chunk.fetch_add(1, std::memory_order_relaxed) * kParentsPerChunk;
@@ -344,26 +544,74 @@ class Searcher {
           out_of_time_.store(true, std::memory_order_relaxed);
           break;
         }
+        table.Tighten(shared_cutoff_.load(std::memory_order_relaxed));
         const int end = std::min(count, begin + kParentsPerChunk);
         for (int p = begin; p < end; ++p) {
-          const PackedBoard& parent = boards[static_cast<std::size_t>(p)];
+          const PackedBoard& parent = boards_[static_cast<std::size_t>(p)];
+          // A parent's children are hashed and their slots fetched first, then inserted: the
+          // tables outgrow the caches, and this overlaps their misses with the moves.
+          batch.clear();
           ForEachDistinctClick(parent, [&](int col, int row) {
             PackedBoard child = parent;
             engine_.SimulateMove(child, col, row);
             ++moves;
             const int score = regions_left_(child);
-            if (buffer.Rejects(score)) return;
-            buffer.Add(Candidate::Make(child.Hash(), score, static_cast<std::uint32_t>(p),
-                                       CellOf(col, row)));
+            if (static_cast<std::uint64_t>(score) > table.cutoff() >> 55) return;
+            const Candidate c = Candidate::Make(LayerHash(child), score,
+                                                static_cast<std::uint32_t>(p), CellOf(col, row));
+            if (KeyOf(c) > table.cutoff()) return;
+            table.Prefetch(c);
+            batch.push_back(c);
           });
+          for (const Candidate& c : batch) {
+            if (KeyOf(c) <= table.cutoff()) table.Add(c);
+          }
         }
+        LowerCutoff(shared_cutoff_, table.cutoff());
       }
-      buffer.Prune();
+      table.Tighten(shared_cutoff_.load(std::memory_order_relaxed));
+      table.Collect();
+      LowerCutoff(shared_cutoff_, table.cutoff());
       simulated.fetch_add(moves, std::memory_order_relaxed);
     });
-    expanded_ += boards.size();
+    expanded_ += boards_.size();
     simulated_ += simulated.load();
-    return MergeBest(buffers_, width);
+    return !out_of_time_.load(std::memory_order_relaxed);
+  }
+
+  // Copies the participants' candidates at or below the final cutoff into gathered_, grouped
+  // by shard (the hash's top bits): every copy of one position lands in one shard.
+  void Gather() {
+    const std::uint64_t cutoff = shared_cutoff_.load(std::memory_order_relaxed);
+    const std::size_t participants = tables_.size();
+    shard_counts_.assign(participants * kShards, 0);
+    pool_.ParallelFor(static_cast<int>(participants), [&](int t) {
+      std::size_t* counts = &shard_counts_[static_cast<std::size_t>(t) * kShards];
+      for (const Candidate& c : tables_[static_cast<std::size_t>(t)].items()) {
+        if (KeyOf(c) <= cutoff) ++counts[ShardOf(c)];
+      }
+    });
+    std::size_t total = 0;
+    for (std::size_t s = 0; s < kShards; ++s) {
+      shard_begin_[s] = total;
+      for (std::size_t t = 0; t < participants; ++t) {
+        const std::size_t n = shard_counts_[t * kShards + s];
+        shard_counts_[t * kShards + s] = total;  // now where participant t writes shard s
+        total += n;
+      }
+    }
+    shard_begin_[kShards] = total;
+    gathered_.resize(total);
+    pool_.ParallelFor(static_cast<int>(participants), [&](int t) {
+      std::size_t* out = &shard_counts_[static_cast<std::size_t>(t) * kShards];
+      for (const Candidate& c : tables_[static_cast<std::size_t>(t)].items()) {
+        if (KeyOf(c) <= cutoff) gathered_[out[ShardOf(c)]++] = c;
+      }
+    });
+  }
+
+  static std::size_t ShardOf(const Candidate& c) {
+    return static_cast<std::size_t>(c.hash >> (64 - kShardBits));
   }
 
   bool OutOfTime() {
@@ -390,7 +638,23 @@ class Searcher {
   Clock::time_point started_;
   std::optional<Clock::time_point> deadline_;
   std::atomic<bool> out_of_time_{false};
-  std::vector<CandidateBuffer> buffers_;  // one per participant
+  std::vector<CandidateTable> tables_;  // one per participant
+  std::atomic<std::uint64_t> shared_cutoff_{kNoCutoff};
+  // The running beam: its boards, the next layer's, and per layer the parents and clicks.
+  std::vector<PackedBoard> boards_, next_;
+  std::vector<std::vector<std::uint32_t>> parents_;
+  std::vector<std::vector<Cell>> cells_;
+  // The layer's candidates grouped by shard, and per shard its range, its scores, its share
+  // of the cut and where its kept children go.
+  std::vector<Candidate> gathered_;
+  std::vector<std::size_t> shard_counts_;
+  std::array<std::size_t, kShards + 1> shard_begin_{};
+  std::array<std::size_t, kShards> shard_end_{};
+  std::vector<std::uint32_t> shard_histograms_ = std::vector<std::uint32_t>(kShards * kLevels);
+  std::array<std::size_t, kShards> shard_take_at_level_{};
+  std::array<std::size_t, kShards> shard_out_{};
+  std::array<std::pair<std::uint64_t, std::size_t>, kShards> shard_best_{};
+  std::vector<std::uint64_t> level_keys_;
   int best_hits_ = -1;
   std::uint64_t expanded_ = 0;
   std::uint64_t simulated_ = 0;
@@ -399,9 +663,12 @@ class Searcher {
 }  // namespace
 
 std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
-  if (options.width < 1 || options.width > kMaxBeamWidth) {
-    return "beam width " + std::to_string(options.width) + " is out of range (1 .. " +
-           std::to_string(kMaxBeamWidth) + ")";
+  for (const auto& [width, name] : {std::pair{options.width, "beam width "},
+                                    std::pair{options.restart_width, "restart width "}}) {
+    if (width < 1 || width > kMaxBeamWidth) {
+      return name + std::to_string(width) + " is out of range (1 .. " +
+             std::to_string(kMaxBeamWidth) + ")";
+    }
   }
   if (options.time_limit_seconds && !(*options.time_limit_seconds > 0)) {
     return "time limit must be more than 0 seconds";

@@ -22,25 +22,29 @@ struct BeamClick {
   friend bool operator==(const BeamClick&, const BeamClick&) = default;
 };
 
-// The width used when none is given: measured to finish every accepted start sequence well
-// within ten seconds on fifteen cores, with the restarts along the best game included.
-inline constexpr int kDefaultBeamWidth = 1 << 16;
-// The widest beam accepted. Memory grows linearly with the width, about 1.2 KiB per position
-// kept on fifteen threads (80 MiB measured at the default width; the candidate buffers, one
-// per thread, are most of it); this bound keeps a run under about 3 GiB.
-inline constexpr int kMaxBeamWidth = 1 << 21;
+// The widths used when none is given: a wide first beam, then narrower restarts along its
+// game, measured to finish every accepted start sequence within ten seconds on fifteen
+// cores. Spending the time on the first beam found more than spending it on the restarts.
+inline constexpr int kDefaultBeamWidth = 1 << 19;
+inline constexpr int kDefaultRestartWidth = 1 << 16;
+// The widest beam accepted. Memory grows linearly with the width and with the threads, about
+// 1.8 KiB per position at fifteen threads, most of it the candidate tables (one per thread,
+// each holding up to 1.5 times the width); this bound keeps a run under about 2 GiB.
+inline constexpr int kMaxBeamWidth = 1 << 20;
 
 struct BeamOptions {
-  // Positions kept per layer, 1 .. kMaxBeamWidth.
+  // Positions kept per layer by the first beam, 1 .. kMaxBeamWidth.
   int width = kDefaultBeamWidth;
-  // After the first full clear, beams restart from every position of the best game found
-  // so far, in order, and keep any shorter finish.
+  // After the first full clear, beams of `restart_width` positions (1 .. kMaxBeamWidth)
+  // restart from every position of the best game found so far, in order, and keep any
+  // shorter finish.
   bool restart_along_best = true;
+  int restart_width = kDefaultRestartWidth;
   // Stops the search at this many seconds (> 0) and returns the best game found so far;
   // nothing means no limit.
   std::optional<double> time_limit_seconds;
-  // With a time limit: when the search at `width` has ended, search again at twice the
-  // width (up to kMaxBeamWidth), and so on until the time runs out.
+  // With a time limit: when the search at these widths has ended, search again at twice both
+  // widths (up to kMaxBeamWidth), and so on until the time runs out.
   bool grow_width = false;
 };
 
@@ -63,7 +67,8 @@ struct BeamResult {
   // Positions expanded and moves simulated over the whole search.
   std::uint64_t expanded = 0;
   std::uint64_t simulated = 0;
-  // The width of the last beam that ran to its end (0 if none did).
+  // The first beam's width in the last round of first beam and restarts that ran to its end
+  // (0 if none did).
   int completed_width = 0;
 };
 
@@ -73,7 +78,7 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options);
 // Searches for the shortest clear of `start`. Requires IsPackable(start) and valid options
 // (both asserted; the callers check them first). The board may be unsettled: holes under
 // blocks and clusters present are resolved by the first click, as a live click would.
-// Every beam keeps the `width` best positions of each layer by the number of same-colour
+// Every beam keeps its width's best positions of each layer by the number of same-colour
 // regions left, ties broken by the board's hash and then by the path to it; positions that
 // repeat are merged, and of the clicks of one colour stacked in one column only the lowest is
 // tried, since they all leave the same board. The result depends on the options only, never

@@ -77,9 +77,11 @@ Board RandomSmallBoard(std::mt19937& random, int columns, int blocks, bool holes
   return board;
 }
 
-BeamOptions Width(int width) {
+// The first beam and the restarts at `width`, or the restarts at `restart_width` if given.
+BeamOptions Width(int width, int restart_width = 0) {
   BeamOptions options;
   options.width = width;
+  options.restart_width = restart_width > 0 ? restart_width : width;
   return options;
 }
 
@@ -121,14 +123,22 @@ TEST(BeamSolver, ClearsStartBoardsAndUnsettledBoards) {
 }
 
 TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
-  ThreadPool one(1), three(3);
+  // Widths past a participant's share of a layer, so that every table is cut and the cutoffs
+  // the participants share decide what is dropped; and a first beam wider than its restarts.
+  ThreadPool one(1), three(3), five(5);
   for (const char* sequence : {"dcba", "bada"}) {
     const Board start = TemplateWithSequence(sequence);
-    const BeamResult serial = SolveByBeam(start, Width(200), one);
-    const BeamResult parallel = SolveByBeam(start, Width(200), three);
-    EXPECT_EQ(serial.clicks, parallel.clicks) << sequence;
-    EXPECT_EQ(serial.simulated, parallel.simulated) << sequence;
-    ExpectReplaysToEmpty(start, parallel, sequence);
+    for (const BeamOptions& options : {Width(200), Width(3000, 700)}) {
+      const std::string what = std::string(sequence) + " width " + std::to_string(options.width);
+      const BeamResult serial = SolveByBeam(start, options, one);
+      for (ThreadPool* pool : {&three, &five}) {
+        const BeamResult parallel = SolveByBeam(start, options, *pool);
+        EXPECT_EQ(serial.clicks, parallel.clicks) << what;
+        EXPECT_EQ(serial.simulated, parallel.simulated) << what;
+        EXPECT_EQ(serial.expanded, parallel.expanded) << what;
+      }
+      ExpectReplaysToEmpty(start, serial, what);
+    }
   }
 }
 
@@ -172,18 +182,25 @@ TEST(BeamSolver, ReportsProgressBetweenLayers) {
 TEST(BeamSolver, ChecksItsOptions) {
   struct Case {
     int width;
+    int restart_width;
     std::optional<double> seconds;
     bool valid;
   };
-  const Case cases[] = {
-      {1, std::nullopt, true},   {kMaxBeamWidth, 0.5, true},      {0, std::nullopt, false},
-      {-3, std::nullopt, false}, {kMaxBeamWidth + 1, 1.0, false}, {8, 0.0, false},
-      {8, -1.0, false}};
+  const Case cases[] = {{1, 1, std::nullopt, true},
+                        {kMaxBeamWidth, 1, 0.5, true},
+                        {0, 8, std::nullopt, false},
+                        {-3, 8, std::nullopt, false},
+                        {kMaxBeamWidth + 1, 8, 1.0, false},
+                        {8, 0, std::nullopt, false},
+                        {8, kMaxBeamWidth + 1, std::nullopt, false},
+                        {8, 8, 0.0, false},
+                        {8, 8, -1.0, false}};
   for (const Case& c : cases) {
     BeamOptions options = Width(c.width);
+    options.restart_width = c.restart_width;
     options.time_limit_seconds = c.seconds;
     const std::optional<std::string> error = CheckBeamOptions(options);
-    EXPECT_EQ(!error, c.valid) << c.width;
+    EXPECT_EQ(!error, c.valid) << c.width << " " << c.restart_width;
     if (error) {
       EXPECT_EQ(error->find('\n'), std::string::npos);
     }
