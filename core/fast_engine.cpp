@@ -477,12 +477,7 @@ std::uint64_t PackedBoard::Hash() const {
   for (const Plane* p : {&occupied, &high, &low}) {
     for (Word w : *p) h = std::rotl((h ^ w) * 0x9E3779B97F4A7C15ULL, 27);
   }
-  h ^= h >> 30;
-  h *= 0xBF58476D1CE4E5B9ULL;
-  h ^= h >> 27;
-  h *= 0x94D049BB133111EBULL;
-  h ^= h >> 31;
-  return h;
+  return Mix64(h);
 }
 
 bool IsPackable(const Board& board) {

@@ -66,6 +66,15 @@ struct PackedBoard {
   static constexpr int Bit(int col, int row) { return 16 * (col & 3) + row; }
 };
 
+// The splitmix64 finaliser: spreads every input bit over the whole word, for board hashes.
+constexpr std::uint64_t Mix64(std::uint64_t h) {
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBULL;
+  return h ^ (h >> 31);
+}
+
 // True when every cell is 'a' .. 'd' or '?': the only boards the packed form can hold. The
 // literal rules accept any byte as a block; a caller holding another board must use them.
 bool IsPackable(const Board& board);

@@ -124,12 +124,7 @@ inline std::uint64_t LayerHash(const PackedBoard& b) {
         b.occupied[w] * kOdd[w] + b.high[w] * kOdd[4 + w] + b.low[w] * kOdd[8 + w];
     h ^= std::rotl(lane, static_cast<int>(16 * w + 7 * w));
   }
-  h ^= h >> 30;
-  h *= 0xBF58476D1CE4E5B9ULL;
-  h ^= h >> 27;
-  h *= 0x94D049BB133111EBULL;
-  h ^= h >> 31;
-  return h;
+  return Mix64(h);
 }
 
 // Calls visit(col, row) for the lowest block of every vertical run of one colour. Clicking

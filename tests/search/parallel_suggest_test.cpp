@@ -225,6 +225,16 @@ struct ThreadRecordingObserver : RecordingObserver {
   std::vector<std::thread::id> threads;
 };
 
+// Turns debug mode on as soon as depth and lines are known, before any candidate starts.
+struct SwitchingHandoff : RecordingHandoff {
+  explicit SwitchingHandoff(DebugSwitch& debug) : debug_(debug) {}
+  void DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) override {
+    RecordingHandoff::DepthAndLinesKnown(depth, lines);
+    debug_.set(true);
+  }
+  DebugSwitch& debug_;
+};
+
 TEST(ParallelSuggestion, DebugSwitchedOnBeforeTheFirstCandidateShowsEveryDisplayInOrder) {
   // The switch goes on once the depth and lines are known (the search has begun on the fast
   // engine): every candidate is then still pending and runs literally, with its displays, in
@@ -235,14 +245,7 @@ TEST(ParallelSuggestion, DebugSwitchedOnBeforeTheFirstCandidateShowsEveryDisplay
   DebugSwitch debug;
   ThreadPool pool(4);
 
-  struct SwitchingHandoff : RecordingHandoff {
-    DebugSwitch* debug = nullptr;
-    void DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) override {
-      RecordingHandoff::DepthAndLinesKnown(depth, lines);
-      debug->set(true);
-    }
-  } switching;
-  switching.debug = &debug;
+  SwitchingHandoff switching(debug);
   // Split by whole candidates, then by the children of each candidate.
   for (const std::int32_t fine_depth : {kPlanSteps + 1, 2}) {
     SCOPED_TRACE("fine split from depth " + std::to_string(fine_depth));
@@ -363,14 +366,7 @@ TEST(ParallelSuggestion, StopAbandonsASplitScan) {
   std::atomic<bool> stop{false};
   testing::StoppingObserver observer(stop);
   DebugSwitch debug;
-  struct SwitchingHandoff : RecordingHandoff {
-    DebugSwitch* debug = nullptr;
-    void DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) override {
-      RecordingHandoff::DepthAndLinesKnown(depth, lines);
-      debug->set(true);
-    }
-  } switching;
-  switching.debug = &debug;
+  SwitchingHandoff switching(debug);
   RunSuggestionWith(board, endless, switching, &debug, &observer, &stop, {&pool, 0});
   EXPECT_EQ(switching.events, (std::vector<std::string>{"known 5 16"}));
   EXPECT_LT(observer.boards.size(), 8u) << "the pending candidates went on after the stop";
