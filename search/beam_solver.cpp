@@ -446,7 +446,9 @@ class Searcher {
     while (level < kLevels && below + histogram[level] <= want) below += histogram[level++];
     // At the cut-off score, the keys up to the (want - below)-th lowest of that score.
     std::uint64_t level_cutoff = 0;
-    if (level < kLevels) {
+    // When the lower scores fill the width exactly, nothing of the cut-off score is kept.
+    const bool take_at_level = level < kLevels && below < want;
+    if (take_at_level) {
       std::size_t at_level = 0;
       for (std::size_t s = 0; s < kShards; ++s) {
         shard_out_[s] = at_level;
@@ -477,7 +479,7 @@ class Searcher {
     std::size_t total = 0;
     for (std::size_t s = 0; s < kShards; ++s) {
       const std::uint32_t* h = &shard_histograms_[s * kLevels];
-      std::size_t take = level < kLevels ? shard_take_at_level_[s] : 0;
+      std::size_t take = take_at_level ? shard_take_at_level_[s] : 0;
       for (std::size_t v = 0; v < std::min(level, kLevels); ++v) take += h[v];
       shard_out_[s] = total;
       total += take;
@@ -494,7 +496,9 @@ class Searcher {
       for (std::size_t i = shard_begin_[shard]; i < shard_end_[shard]; ++i) {
         const Candidate& c = gathered_[i];
         const std::size_t score = static_cast<std::size_t>(c.score());
-        if (score > level || (score == level && KeyOf(c) > level_cutoff)) continue;
+        if (score > level || (score == level && (!take_at_level || KeyOf(c) > level_cutoff))) {
+          continue;
+        }
         if (KeyOf(c) < best_key) {
           best_key = KeyOf(c);
           best = out;
