@@ -17,8 +17,6 @@ using Plane = std::array<Word, 4>;
 constexpr Word kLaneMask = 0xFFFF;
 // Bit 15 of every lane: the bottom row, which has no neighbour below.
 constexpr Word kBottomRow = 0x8000800080008000ULL;
-// Bit 0 of every lane: the top row.
-constexpr Word kTopRow = 0x0001000100010001ULL;
 
 // The plane seen from the right neighbour: bit (col, row) of the result is bit (col + 1, row)
 // of p, and 0 in column 15. Columns are whole lanes, so a lane shift never crosses a row end.
