@@ -26,15 +26,9 @@ ThreadPool& AllCores() {
   return pool;
 }
 
-SearchLimits DefaultLimits() {
-  SearchLimits limits;
-  limits.SetDefaults();
-  return limits;
-}
-
 // The default line triggers, every depth trigger 256: depth 5 on any board.
 SearchLimits DeepLimits() {
-  SearchLimits limits = DefaultLimits();
+  SearchLimits limits = DefaultSearchLimits();
   for (int k = 1; k <= kDepthLevels; ++k) limits.set_depth_trigger(k, 256);
   return limits;
 }
@@ -118,7 +112,7 @@ enum class Variant { kLiteral, kFastOne, kFastAll };
 
 void Suggestion(benchmark::State& state, int blocks, bool deep, Variant variant) {
   const Board board = BoardWithBlocks(blocks);
-  const SearchLimits limits = deep ? DeepLimits() : DefaultLimits();
+  const SearchLimits limits = deep ? DeepLimits() : DefaultSearchLimits();
   const std::int64_t nodes = SuggestionNodes(board, limits);
   NullHandoff handoff;
   for (auto _ : state) {
@@ -160,14 +154,14 @@ class LiteralGame final : public LiveGame, public SuggestionHandoff {
   std::int32_t hits() const { return game_.TotalHits; }
 
  private:
-  SearchLimits limits_ = DefaultLimits();
+  SearchLimits limits_ = DefaultSearchLimits();
   HeadlessGame game_;
   Plan plan_ = EmptyPlan();
 };
 
 void SolveDcba(benchmark::State& state, Variant variant) {
   const Board start = TemplateWithSequence("dcba");
-  const SearchLimits limits = DefaultLimits();
+  const SearchLimits limits = DefaultSearchLimits();
   CountingGame counting(start, limits);
   RunSolve(counting);
   std::int32_t hits = 0;
@@ -190,7 +184,7 @@ void SolveDcba(benchmark::State& state, Variant variant) {
 // splitting starts to pay. Named by the scan's work estimate.
 void Crossover(benchmark::State& state, int blocks, bool split) {
   const Board board = BoardWithBlocks(blocks);
-  const SearchLimits limits = DefaultLimits();
+  const SearchLimits limits = DefaultSearchLimits();
   NullHandoff handoff;
   const ScanOptions options{split ? &AllCores() : nullptr, 0};
   for (auto _ : state) {

@@ -283,8 +283,7 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
 }
 
 SearchLimits LimitsFor(const CliOptions& options) {
-  SearchLimits limits;
-  limits.SetDefaults();
+  SearchLimits limits = DefaultSearchLimits();
   if (options.depth_triggers) {
     for (int k = 1; k <= kDepthLevels; ++k) {
       limits.set_depth_trigger(k, (*options.depth_triggers)[static_cast<std::size_t>(k - 1)]);

@@ -36,6 +36,12 @@ void SearchLimits::SetDefaults() {
   }
 }
 
+SearchLimits DefaultSearchLimits() {
+  SearchLimits limits;
+  limits.SetDefaults();
+  return limits;
+}
+
 std::int32_t DepthFor(const SearchLimits& limits, std::int32_t blocks) {
   return Lookup(limits.DepthTrigger, blocks);
 }

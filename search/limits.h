@@ -58,6 +58,9 @@ struct SearchLimits {
   static std::size_t Slot(int k) { return static_cast<std::size_t>(k - 1); }
 };
 
+// Both tables holding the design defaults.
+SearchLimits DefaultSearchLimits();
+
 // The highest level k (5 .. 1) with blocks <= DepthTrigger[k] (signed); 0 when none matches,
 // which the search treats as "evaluate the candidate move alone". Any thread.
 std::int32_t DepthFor(const SearchLimits& limits, std::int32_t blocks);

@@ -15,12 +15,6 @@ using testing::EmptyBoard;
 
 constexpr PlanStep E = kEmptyStep;
 
-SearchLimits DefaultLimits() {
-  SearchLimits limits;
-  limits.SetDefaults();
-  return limits;
-}
-
 // The literal engine, also writing down every move it simulates, in order.
 class RecordingEngine {
  public:
@@ -70,7 +64,7 @@ TEST(Explore, AlternatingRowLeavesTheDocumentedPlans) {
       {3, 2, {PlanStep{-1, -1, 1}, col1, col1, E, E}},
       {5, 0, {PlanStep{-1, -1, 1}, col1, col1, col1, col1}},
   };
-  const SearchLimits limits = DefaultLimits();
+  const SearchLimits limits = DefaultSearchLimits();
   for (const Case& c : cases) {
     Search search(limits);
     ResetPlan(search.plan, 0);
@@ -80,7 +74,7 @@ TEST(Explore, AlternatingRowLeavesTheDocumentedPlans) {
 }
 
 TEST(Explore, NodeAtOrBelowTheLimitOnlyEmptiesItsStepsAndCounts) {
-  const SearchLimits limits = DefaultLimits();
+  const SearchLimits limits = DefaultSearchLimits();
   const Plan full = {PlanStep{1, 2, 3}, PlanStep{4, 5, 6}, PlanStep{7, 8, 9}, PlanStep{1, 1, 1},
                      PlanStep{2, 2, 2}};
   struct Case {
@@ -103,7 +97,7 @@ TEST(Explore, NodeAtOrBelowTheLimitOnlyEmptiesItsStepsAndCounts) {
 TEST(Explore, MoveThatEmptiesTheBoardWritesNoScore) {
   // Removing the 'b' lets three 'a' fall onto the fourth: the board empties.
   const Board board = BottomRows({"ab", "?a", "?a", "?a"});
-  const SearchLimits limits = DefaultLimits();
+  const SearchLimits limits = DefaultSearchLimits();
   Search search(limits);
   search.plan = {PlanStep{3, 3, 3}, PlanStep{4, 4, 4}, PlanStep{5, 5, 5}, PlanStep{6, 6, 6},
                  PlanStep{7, 7, 7}};
@@ -113,7 +107,7 @@ TEST(Explore, MoveThatEmptiesTheBoardWritesNoScore) {
 
 TEST(Explore, LeavesTheCallersBoardAndAllocatesNothing) {
   const Board board = StartTemplate;
-  const SearchLimits limits = DefaultLimits();
+  const SearchLimits limits = DefaultSearchLimits();
   Search search(limits);
   testing::StartCountingAllocations();
   const std::int32_t result = search.Run(CountBlocks(board), 1, 2, 3, 15, board);
@@ -151,7 +145,7 @@ TEST(Explore, VisitsTheSearchedRowsBottomFirstLeftToRight) {
 
 TEST(Explore, FirstOfEqualChildrenStaysRecorded) {
   // Limit 2: every child of the candidate leaves 3 blocks; the first one visited is kept.
-  const SearchLimits limits = DefaultLimits();
+  const SearchLimits limits = DefaultSearchLimits();
   Search search(limits);
   ResetPlan(search.plan, 0);
   EXPECT_EQ(search.Run(5, 1, 2, 4, 15, kAlternatingRow), 3);

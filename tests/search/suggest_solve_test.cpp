@@ -18,15 +18,9 @@ using testing::RecordingObserver;
 
 constexpr PlanStep E = kEmptyStep;
 
-SearchLimits DefaultLimits() {
-  SearchLimits limits;
-  limits.SetDefaults();
-  return limits;
-}
-
 // Depth level `depth` for every block count (0: no level matches).
 SearchLimits FixedDepth(int depth) {
-  SearchLimits limits = DefaultLimits();
+  SearchLimits limits = DefaultSearchLimits();
   for (int k = 1; k <= kDepthLevels; ++k) limits.set_depth_trigger(k, k == depth ? 256 : -1);
   return limits;
 }
@@ -97,11 +91,11 @@ TEST(RunSuggestion, PicksTheCandidateByTheTieRules) {
   // board at once (no move recorded after it) and beats the earlier two-move lines.
   const Board no_follow_up = BottomRows({"aa", "b", "a", "a", "a"});
   const Case cases[] = {
-      {"empty board", EmptyBoard(), DefaultLimits(), {5, 16, 65535, EmptyPlan()}},
+      {"empty board", EmptyBoard(), DefaultSearchLimits(), {5, 16, 65535, EmptyPlan()}},
       {"no line searched",
        BottomRows({"ab"}),
        [] {
-         SearchLimits limits = DefaultLimits();
+         SearchLimits limits = DefaultSearchLimits();
          for (int k = 1; k <= kLineLevels; ++k) limits.set_line_trigger(k, -1);
          return limits;
        }(),
@@ -116,11 +110,11 @@ TEST(RunSuggestion, PicksTheCandidateByTheTieRules) {
        {0, 16, 4, {PlanStep{0, 15, 65535}, E, E, E, E}}},
       {"greater own score wins",
        more_removed,
-       DefaultLimits(),
+       DefaultSearchLimits(),
        {5, 16, 0, {PlanStep{0, 12, 5}, PlanStep{1, 15, 1}, E, E, E}}},
       {"unset score wins",
        no_follow_up,
-       DefaultLimits(),
+       DefaultSearchLimits(),
        {5, 16, 0, {PlanStep{0, 14, 65535}, E, E, E, E}}},
   };
   for (const Case& c : cases) {
@@ -148,7 +142,7 @@ TEST(RunSuggestion, PromotesTheKeptPlansBestStep) {
 
 TEST(RunSuggestion, DebugDisplaysGoToTheObserverWhileTheSwitchIsOn) {
   const Board board = BottomRows({"a"});
-  const SearchLimits limits = DefaultLimits();
+  const SearchLimits limits = DefaultSearchLimits();
   DebugSwitch debug;
   RecordingObserver observer;
   RecordingHandoff handoff;
@@ -256,7 +250,7 @@ TEST(StartSequence, NinetyOneOfTheSequencesAreAccepted) {
 }
 
 TEST(HeadlessGame, PlaysMovesAsAClickDoes) {
-  const SearchLimits limits = DefaultLimits();
+  const SearchLimits limits = DefaultSearchLimits();
   HeadlessGame game(TemplateWithSequence("dcba"), limits);
   EXPECT_EQ(game.MovePlan[0], (PlanStep{0, 0, 0})) << "all zero before the first suggestion";
   EXPECT_EQ(GridPenalty(game.board()), 1012);
@@ -275,7 +269,7 @@ TEST(HeadlessGame, PlaysMovesAsAClickDoes) {
 }
 
 TEST(HeadlessGame, SuggestionStoresThePlanAndReEnablesTheButtons) {
-  const SearchLimits limits = DefaultLimits();
+  const SearchLimits limits = DefaultSearchLimits();
   HeadlessGame game(BottomRows({"ababa"}), limits);
   const SuggestionResult result = game.Suggest();
   EXPECT_EQ(game.MovePlan, result.plan);
@@ -290,7 +284,7 @@ TEST(HeadlessGame, SuggestionStoresThePlanAndReEnablesTheButtons) {
 }
 
 TEST(HeadlessGame, SolveStopsWhenNoLineIsSearched) {
-  SearchLimits limits = DefaultLimits();
+  SearchLimits limits = DefaultSearchLimits();
   for (int k = 1; k <= kLineLevels; ++k) limits.set_line_trigger(k, 10);
   HeadlessGame game(TemplateWithSequence("dcba"), limits);
   EXPECT_EQ(RunSolve(game), SolveEnd::kNoCandidate);
@@ -333,7 +327,8 @@ TEST(RunSuggestion, AStopRequestAbandonsTheSearchWithoutAResult) {
   DebugSwitch debug;
   debug.set(true);
   RecordingHandoff handoff;
-  RunSuggestion(TemplateWithSequence("dcba"), DefaultLimits(), handoff, &debug, &observer, &stop);
+  RunSuggestion(TemplateWithSequence("dcba"), DefaultSearchLimits(), handoff, &debug, &observer,
+                &stop);
   EXPECT_EQ(handoff.events, (std::vector<std::string>{"known 2 2"}));
   EXPECT_LT(observer.boards.size(), 8u) << "the scan went on after the stop";
 }
