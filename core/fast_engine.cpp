@@ -43,10 +43,9 @@ inline SameColour SameColourNeighbours(const PackedBoard& b) {
   const Plane o_right = FromRight(b.occupied);
   const Plane h_right = FromRight(b.high);
   const Plane l_right = FromRight(b.low);
+  s.below = b.SameColourBelow();
   for (std::size_t w = 0; w < 4; ++w) {
     const Word o = b.occupied[w], h = b.high[w], l = b.low[w];
-    const Word differs_below = (h ^ (h >> 1)) | (l ^ (l >> 1));
-    s.below[w] = o & (o >> 1) & ~differs_below & ~kBottomRow;
     s.above[w] = s.below[w] << 1;
     const Word differs_right = (h ^ h_right[w]) | (l ^ l_right[w]);
     s.right[w] = o & o_right[w] & ~differs_right;
@@ -222,6 +221,12 @@ int MoveOnSettled(const PackedBoard& from, PackedBoard& to, int col, int row) {
   return Move<Fall>(to, col, row);
 }
 
+template <void (*Fall)(PackedBoard&)>
+int CountOnSettled(const PackedBoard& from, int col, int row) {
+  PackedBoard to = from;
+  return Move<Fall>(to, col, row);
+}
+
 // The same cluster search on whole planes held in 256-bit registers, where 16-bit element e
 // is column e. The vertical shifts are per element, so they never leave a column.
 namespace avx2 {
@@ -369,13 +374,13 @@ PLOVIX_AVX2 Word WordOf(__m256i v) {
   return static_cast<Word>((k & 1) == 0 ? _mm_cvtsi128_si64(half) : _mm_extract_epi64(half, 1));
 }
 
-// The move on a settled board (compacted, no cluster) at a block, from `from` into `to`. After
-// closing the hole the board is still compacted, so the first search for clusters needs no
-// fall; the planes stay in vector registers throughout, and only a move that empties a cluster
-// goes on to the scalar cascade. Returns the blocks removed.
+// The move on a settled board (compacted, no cluster) at a block, from `from` into `to` (or
+// nowhere, when `to` is null). After closing the hole the board is still compacted, so the
+// first search for clusters needs no fall; the planes stay in vector registers throughout,
+// and only a move that empties a cluster goes on to the scalar cascade. Returns the blocks
+// removed.
 template <bool kPext>
-__attribute__((target("avx2,bmi2,popcnt"))) int MoveOnSettled(const PackedBoard& from,
-                                                              PackedBoard& to, int col, int row) {
+PLOVIX_AVX2_BMI2 int SettledMove(const PackedBoard& from, PackedBoard* to, int col, int row) {
   static_assert(sizeof(from.occupied) == sizeof(__m256i));
   __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from.occupied.data()));
   __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from.high.data()));
@@ -392,9 +397,11 @@ __attribute__((target("avx2,bmi2,popcnt"))) int MoveOnSettled(const PackedBoard&
   l = CloseLane(l, above, through);
   __m256i clusters;
   if (!FindClusters(o, h, l, &clusters)) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.occupied.data()), o);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.high.data()), h);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.low.data()), l);
+    if (to != nullptr) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->occupied.data()), o);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->high.data()), h);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->low.data()), l);
+    }
     return 1;
   }
   o = _mm256_andnot_si256(clusters, o);
@@ -407,10 +414,24 @@ __attribute__((target("avx2,bmi2,popcnt"))) int MoveOnSettled(const PackedBoard&
   Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
   Word l0 = WordOf<0>(l), l1 = WordOf<1>(l), l2 = WordOf<2>(l), l3 = WordOf<3>(l);
   removed += Cascade<kPext>(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
-  to.occupied = {o0, o1, o2, o3};
-  to.high = {h0, h1, h2, h3};
-  to.low = {l0, l1, l2, l3};
+  if (to != nullptr) {
+    to->occupied = {o0, o1, o2, o3};
+    to->high = {h0, h1, h2, h3};
+    to->low = {l0, l1, l2, l3};
+  }
   return removed;
+}
+
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"))) int MoveOnSettled(const PackedBoard& from,
+                                                              PackedBoard& to, int col, int row) {
+  return SettledMove<kPext>(from, &to, col, row);
+}
+
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"))) int CountOnSettled(const PackedBoard& from, int col,
+                                                               int row) {
+  return SettledMove<kPext>(from, nullptr, col, row);
 }
 
 #undef PLOVIX_AVX2
@@ -558,18 +579,22 @@ FastEngine::FastEngine(EnginePath path)
     case EnginePath::kPlain:
       move_ = MoveInPlace<FallPlain>;
       settled_move_ = MoveOnSettled<FallPlain>;
+      settled_count_ = CountOnSettled<FallPlain>;
       break;
     case EnginePath::kBmi2:
       move_ = MoveInPlace<FallPext>;
       settled_move_ = MoveOnSettled<FallPext>;
+      settled_count_ = CountOnSettled<FallPext>;
       break;
     case EnginePath::kAvx2:
       move_ = avx2::Move<false>;
       settled_move_ = avx2::MoveOnSettled<false>;
+      settled_count_ = avx2::CountOnSettled<false>;
       break;
     case EnginePath::kAvx2Bmi2:
       move_ = avx2::Move<true>;
       settled_move_ = avx2::MoveOnSettled<true>;
+      settled_count_ = avx2::CountOnSettled<true>;
       break;
   }
 }
@@ -583,6 +608,11 @@ void FastEngine::SimulateMove(State& state, int col, int row) const {
 int FastEngine::PlayOnSettled(const State& from, State& to, int col, int row) const {
   assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
   return settled_move_(from, to, col, row);
+}
+
+int FastEngine::RemovedOnSettled(const State& from, int col, int row) const {
+  assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
+  return settled_count_(from, col, row);
 }
 
 }  // namespace plovix

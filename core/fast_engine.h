@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,8 @@ namespace plovix {
 // blocks; `high` and `low` give a block's colour as two bits ('a' 00, 'b' 01, 'c' 10, 'd' 11)
 // and are 0 on empty cells, so that equal boards have equal planes.
 struct PackedBoard {
+  using Plane = std::array<std::uint64_t, 4>;  // one bit per cell, in the layout above
+
   std::array<std::uint64_t, 4> occupied{};
   std::array<std::uint64_t, 4> high{};
   std::array<std::uint64_t, 4> low{};
@@ -37,14 +40,41 @@ struct PackedBoard {
   int SameColourPairs() const;
 
   // Bit c is set when (c, row) holds a block; row is 0 .. 15.
-  std::uint32_t RowBlocks(int row) const {
+  std::uint32_t RowBlocks(int row) const { return RowOf(occupied, row); }
+
+  // Bit (col, row) is set when (col, row) and (col, row + 1) hold blocks of one colour. On a
+  // settled board a click on either gives the same board: the column keeps the same sequence
+  // of colours.
+  Plane SameColourBelow() const {
+    constexpr std::uint64_t kBottomRow = 0x8000800080008000ULL;
+    Plane below;
+    for (std::size_t w = 0; w < 4; ++w) {
+      const std::uint64_t o = occupied[w], h = high[w], l = low[w];
+      const std::uint64_t differs = (h ^ (h >> 1)) | (l ^ (l >> 1));
+      // The shift brings each lane's top bit into the lane below's bottom row: masked off.
+      below[w] = o & (o >> 1) & ~differs & ~kBottomRow;
+    }
+    return below;
+  }
+
+  // The smallest row that holds a block, 16 on an empty board. On a compacted board every row
+  // from it down holds a block.
+  int TopRow() const {
+    std::uint64_t any = occupied[0] | occupied[1] | occupied[2] | occupied[3];
+    any |= any >> 32;
+    any |= any >> 16;
+    return std::countr_zero(static_cast<std::uint16_t>(any | 0x10000u));
+  }
+
+  // Bit c is set when bit (c, row) of a plane in this layout is; row is 0 .. 15.
+  static std::uint32_t RowOf(const Plane& plane, int row) {
     // The multiplier gathers bits 0, 16, 32 and 48 into bits 48 .. 51 without carries.
     constexpr std::uint64_t kGather = (std::uint64_t{1} << 48) | (std::uint64_t{1} << 33) |
                                       (std::uint64_t{1} << 18) | (std::uint64_t{1} << 3);
     constexpr std::uint64_t kTopRow = 0x0001000100010001ULL;
     std::uint32_t cols = 0;
     for (std::size_t w = 0; w < 4; ++w) {
-      const std::uint64_t bits = (occupied[w] >> row) & kTopRow;
+      const std::uint64_t bits = (plane[w] >> row) & kTopRow;
       cols |= static_cast<std::uint32_t>(((bits * kGather) >> 48) & 0xF) << (4 * w);
     }
     return cols;
@@ -118,6 +148,21 @@ class FastEngine {
   bool IsBlock(const State& state, int col, int row) const { return state.IsBlock(col, row); }
   // Bit c set when (c, row) holds a block: lets the look-ahead skip a row's empty cells.
   std::uint32_t RowBlocks(const State& state, int row) const { return state.RowBlocks(row); }
+  // Bit c of RepeatRow(SameColourBelow(s), row) set when (c, row) and (c, row + 1) hold blocks
+  // of one colour: on a settled board the look-ahead may reuse what the click below gave.
+  using Repeats = PackedBoard::Plane;
+  Repeats SameColourBelow(const State& state) const { return state.SameColourBelow(); }
+  std::uint32_t RepeatRow(const Repeats& repeats, int row) const {
+    return PackedBoard::RowOf(repeats, row);
+  }
+  // RowBlocks without the repeats.
+  std::uint32_t FreshRow(const State& state, const Repeats& repeats, int row) const {
+    const Repeats fresh = {state.occupied[0] & ~repeats[0], state.occupied[1] & ~repeats[1],
+                           state.occupied[2] & ~repeats[2], state.occupied[3] & ~repeats[3]};
+    return PackedBoard::RowOf(fresh, row);
+  }
+  // The smallest row that holds a block (16 when none): the rows above it need no visit.
+  int TopRow(const State& state) const { return state.TopRow(); }
   void SimulateMove(State& state, int col, int row) const;
   // The move at the block (col, row) of a settled board `from` (every column compacted, no
   // cluster present: any board that a move on a block has just produced), written into `to`;
@@ -125,6 +170,8 @@ class FastEngine {
   // changed; `to` may not alias it. Exact only on settled boards: the look-ahead's children,
   // never a snapshot, which may hold holes and clusters.
   int PlayOnSettled(const State& from, State& to, int col, int row) const;
+  // PlayOnSettled's count alone, for the moves whose board nobody looks at: the last level.
+  int RemovedOnSettled(const State& from, int col, int row) const;
   int CountBlocks(const State& state) const { return state.CountBlocks(); }
 
   EnginePath path() const { return path_; }
@@ -133,6 +180,7 @@ class FastEngine {
   EnginePath path_;
   void (*move_)(PackedBoard&, int col, int row);
   int (*settled_move_)(const PackedBoard& from, PackedBoard& to, int col, int row);
+  int (*settled_count_)(const PackedBoard& from, int col, int row);
 };
 
 static_assert(MoveEngine<FastEngine>);

@@ -14,13 +14,14 @@ std::int32_t Lookup(const std::array<std::atomic<std::int32_t>, N>& table, std::
   return 0;
 }
 
-template <std::size_t N>
-std::optional<std::string> Read(std::array<std::atomic<std::int32_t>, N>& table,
+// Entries 1 .. levels from `texts`, through `set` so that the limits' version moves.
+std::optional<std::string> Read(SearchLimits& limits, int levels,
+                                void (SearchLimits::*set)(int, std::int32_t),
                                 std::span<const std::string> texts) {
-  for (std::size_t k = 0; k < N && k < texts.size(); ++k) {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(levels) && k < texts.size(); ++k) {
     ConversionResult result = TextToInt(texts[k]);
     if (!result.ok()) return result.error;
-    table[k].store(*result.value, std::memory_order_relaxed);
+    (limits.*set)(static_cast<int>(k) + 1, *result.value);
   }
   return std::nullopt;
 }
@@ -29,10 +30,10 @@ std::optional<std::string> Read(std::array<std::atomic<std::int32_t>, N>& table,
 
 void SearchLimits::SetDefaults() {
   for (std::size_t k = 0; k < kDepthLevels; ++k) {
-    DepthTrigger[k].store(*TextToInt(kDefaultDepthTexts[k]).value, std::memory_order_relaxed);
+    set_depth_trigger(static_cast<int>(k) + 1, *TextToInt(kDefaultDepthTexts[k]).value);
   }
   for (std::size_t k = 0; k < kLineLevels; ++k) {
-    LineTrigger[k].store(*TextToInt(kDefaultLineTexts[k]).value, std::memory_order_relaxed);
+    set_line_trigger(static_cast<int>(k) + 1, *TextToInt(kDefaultLineTexts[k]).value);
   }
 }
 
@@ -52,12 +53,12 @@ std::int32_t LinesFor(const SearchLimits& limits, std::int32_t blocks) {
 
 std::optional<std::string> ReadDepthTriggers(SearchLimits& limits,
                                              std::span<const std::string> texts) {
-  return Read(limits.DepthTrigger, texts);
+  return Read(limits, kDepthLevels, &SearchLimits::set_depth_trigger, texts);
 }
 
 std::optional<std::string> ReadLineTriggers(SearchLimits& limits,
                                             std::span<const std::string> texts) {
-  return Read(limits.LineTrigger, texts);
+  return Read(limits, kLineLevels, &SearchLimits::set_line_trigger, texts);
 }
 
 }  // namespace plovix

@@ -46,16 +46,25 @@ struct SearchLimits {
   }
   void set_depth_trigger(int k, std::int32_t v) {
     DepthTrigger[Slot(k)].store(v, std::memory_order_relaxed);
+    Changed();
   }
   void set_line_trigger(int k, std::int32_t v) {
     LineTrigger[Slot(k)].store(v, std::memory_order_relaxed);
+    Changed();
   }
 
   // Both tables := the design defaults.
   void SetDefaults();
 
+  // Raised after every write through this interface: a search that reuses a subtree's outcome
+  // for an identical board checks that no threshold changed since it was computed. Entries
+  // stored directly into the tables bypass it.
+  std::uint32_t version() const { return version_.load(std::memory_order_relaxed); }
+
  private:
   static std::size_t Slot(int k) { return static_cast<std::size_t>(k - 1); }
+  void Changed() { version_.fetch_add(1, std::memory_order_relaxed); }
+  std::atomic<std::uint32_t> version_{0};
 };
 
 // Both tables holding the design defaults.

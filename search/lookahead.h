@@ -15,6 +15,8 @@ namespace plovix {
 constexpr std::int32_t kNoMove = -1;
 constexpr std::int32_t kUnsetScore = 65535;
 constexpr int kPlanSteps = 5;
+// Never a step's Score (every Score is a count, or 65535): marks a Score not yet written.
+constexpr std::int32_t kUnwrittenScore = -1;
 
 // One suggested move. Col and Row are 0 .. 15, or -1 when the step holds no move; Score is a
 // number of blocks removed, or 65535 when unset.
@@ -72,14 +74,20 @@ union Uninitialized {
 };
 
 template <MoveEngine Engine>
+std::int32_t ExpandWithRepeats(const SearchContext<Engine>& context, std::int32_t before,
+                               std::int32_t after, std::int32_t depth, std::int32_t limit,
+                               std::int32_t top, const typename Engine::State& scratch);
+
+template <bool kSettled, MoveEngine Engine>
 std::int32_t ExpandNode(const SearchContext<Engine>& context, std::int32_t before,
                         std::int32_t after, std::int32_t depth, std::int32_t limit,
                         const typename Engine::State& scratch);
 
-// Explore's node. kSettled: `state` is a board that a move on a block has just produced (every
-// column compacted, no cluster) and (col, row) is one of its blocks, so that an engine that
-// offers PlayOnSettled may play the move without copying or re-counting. Explore's children
-// always are such moves; the caller's own board need not be.
+// Explore's node. kSettled: `state` is settled (every column compacted, no cluster: any board
+// that a move on a block has just produced) and (col, row) is one of its blocks, so that an
+// engine that offers PlayOnSettled may play the move without copying or re-counting.
+// Explore's children always are such moves, except below a click on an empty cell of the
+// caller's board, which changes nothing and so leaves that board as it was.
 template <bool kSettled, MoveEngine Engine>
 std::int32_t ExploreNode(const SearchContext<Engine>& context, std::int32_t before,
                          std::int32_t depth, std::int32_t limit, std::int32_t col, std::int32_t row,
@@ -92,17 +100,20 @@ std::int32_t ExploreNode(const SearchContext<Engine>& context, std::int32_t befo
     Uninitialized<typename Engine::State> scratch;
     // `before` is the parent's own count of `state`, exact.
     const std::int32_t after = before - engine.PlayOnSettled(state, scratch.value, col, row);
-    return ExpandNode(context, before, after, depth, limit, scratch.value);
+    return ExpandNode<true>(context, before, after, depth, limit, scratch.value);
   } else {
     typename Engine::State scratch = state;
+    const bool settles = kSettled || engine.IsBlock(scratch, col, row);
     engine.SimulateMove(scratch, col, row);
-    return ExpandNode(context, before, engine.CountBlocks(scratch), depth, limit, scratch);
+    const std::int32_t after = engine.CountBlocks(scratch);
+    if (settles) return ExpandNode<true>(context, before, after, depth, limit, scratch);
+    return ExpandNode<false>(context, before, after, depth, limit, scratch);
   }
 }
 
 // The rest of a node once its move is played: `scratch` is the board after it, `after` its
-// block count.
-template <MoveEngine Engine>
+// block count; kSettled as for ExploreNode.
+template <bool kSettled, MoveEngine Engine>
 std::int32_t ExpandNode(const SearchContext<Engine>& context, std::int32_t before,
                         std::int32_t after, std::int32_t depth, std::int32_t limit,
                         const typename Engine::State& scratch) {
@@ -112,32 +123,125 @@ std::int32_t ExpandNode(const SearchContext<Engine>& context, std::int32_t befor
   if (depth >= limit) return after;
   if (context.stop != nullptr && context.stop->load(std::memory_order_relaxed)) return after;
 
-  std::int32_t best = after;
   const std::int32_t lines = LinesFor(*context.limits, after);
   if (lines < 1) return after;
 
   // The thresholds may change meanwhile, but a line count stays within the board.
   const std::int32_t top = kBoardSize - (lines < kBoardSize ? lines : kBoardSize);
-  const auto up = static_cast<std::size_t>(depth);
-  const auto visit = [&](std::int32_t c, std::int32_t r) {
-    const std::int32_t g = ExploreNode<true>(context, after, depth + 1, limit, c, r, scratch);
-    if (g < best) {
-      plan[up].Col = c;
-      plan[up].Row = r;
-      plan[up - 1].Score = before - after;
-      plan[up].Score = after - g;
-      best = g;
-    }
-  };
-  for (std::int32_t r = kBoardSize - 1; r >= top; --r) {
-    if constexpr (requires { engine.RowBlocks(scratch, r); }) {
-      // An engine that knows a row's blocks at once: the same cells, left to right.
-      for (std::uint32_t cols = engine.RowBlocks(scratch, r); cols != 0; cols &= cols - 1) {
-        visit(__builtin_ctz(cols), r);
+  if constexpr (kSettled && requires(const typename Engine::Repeats& repeats) {
+                  engine.SameColourBelow(scratch);
+                  engine.RepeatRow(repeats, 0);
+                  engine.RemovedOnSettled(scratch, 0, 0);
+                  engine.FreshRow(scratch, repeats, 0);
+                  engine.TopRow(scratch);
+                }) {
+    return ExpandWithRepeats(context, before, after, depth, limit, top, scratch);
+  } else {
+    std::int32_t best = after;
+    const auto up = static_cast<std::size_t>(depth);
+    const auto visit = [&](std::int32_t c, std::int32_t r) {
+      const std::int32_t g = ExploreNode<kSettled>(context, after, depth + 1, limit, c, r, scratch);
+      if (g < best) {
+        plan[up].Col = c;
+        plan[up].Row = r;
+        plan[up - 1].Score = before - after;
+        plan[up].Score = after - g;
+        best = g;
       }
-    } else {
-      for (std::int32_t c = 0; c < kBoardSize; ++c) {
-        if (engine.IsBlock(scratch, c, r)) visit(c, r);
+    };
+    for (std::int32_t r = kBoardSize - 1; r >= top; --r) {
+      if constexpr (requires { engine.RowBlocks(scratch, r); }) {
+        // An engine that knows a row's blocks at once: the same cells, left to right.
+        for (std::uint32_t cols = engine.RowBlocks(scratch, r); cols != 0; cols &= cols - 1) {
+          visit(__builtin_ctz(cols), r);
+        }
+      } else {
+        for (std::int32_t c = 0; c < kBoardSize; ++c) {
+          if (engine.IsBlock(scratch, c, r)) visit(c, r);
+        }
+      }
+    }
+    return best;
+  }
+}
+
+// ExpandNode's loop for an engine that knows which blocks repeat the colour of the block
+// below them. On a settled board (every child's board is one) such a click gives the same
+// board as the click below, which the loop visited just before in that column, so its subtree
+// would return the same count and write the same plan entries: they are replayed from what
+// the click below left instead of searched again. A child writes steps depth .. limit - 1
+// (0-based depth + 1 onwards, after emptying them) and may write the Score of this node's own
+// step; steps from limit on stay empty throughout a search. The replay also keeps the parent's
+// rule: the same count never beats the best so far, which is at most that count. A threshold
+// written since the node began stops the replays, which would otherwise hide the change.
+template <MoveEngine Engine>
+std::int32_t ExpandWithRepeats(const SearchContext<Engine>& context, std::int32_t before,
+                               std::int32_t after, std::int32_t depth, std::int32_t limit,
+                               std::int32_t top, const typename Engine::State& scratch) {
+  Engine& engine = *context.engine;
+  Plan& plan = *context.plan;
+  const auto up = static_cast<std::size_t>(depth);
+  // The steps a child may record, after this node's own step.
+  const auto first = up + 1;
+  const auto last = static_cast<std::size_t>(limit);
+  struct Outcome {
+    std::int32_t result;
+    std::int32_t own_score;  // what the child wrote into this node's Score, or kUnwrittenScore
+    std::array<PlanStep, kPlanSteps - 2> steps;  // steps first .. last - 1
+  };
+  // Per column, what the last child visited in it left. Written before it is read: a repeat's
+  // click below is always visited first.
+  Uninitialized<std::array<Outcome, kBoardSize>> memo;
+  std::array<Outcome, kBoardSize>& column = memo.value;
+  const std::uint32_t version = context.limits->version();
+
+  std::int32_t best = after;
+  const typename Engine::Repeats repeats = engine.SameColourBelow(scratch);
+  // Rows above the highest block hold nothing to visit.
+  const std::int32_t highest = engine.TopRow(scratch);
+  if (highest > top) top = highest;
+  if (depth + 1 >= limit) {
+    // The children are leaves: each returns its own count and only empties steps from limit
+    // on, which are empty already. Only the removed counts matter, and a repeat's is the one
+    // below it, which cannot beat the best so far.
+    for (std::int32_t r = kBoardSize - 1; r >= top; --r) {
+      for (std::uint32_t cols = engine.FreshRow(scratch, repeats, r); cols != 0; cols &= cols - 1) {
+        const int c = __builtin_ctz(cols);
+        const std::int32_t g = after - engine.RemovedOnSettled(scratch, c, r);
+        if (g < best) {
+          plan[up].Col = c;
+          plan[up].Row = r;
+          plan[up - 1].Score = before - after;
+          plan[up].Score = after - g;
+          best = g;
+        }
+      }
+    }
+    return best;
+  }
+  for (std::int32_t r = kBoardSize - 1; r >= top; --r) {
+    const std::uint32_t again = engine.RepeatRow(repeats, r);
+    for (std::uint32_t cols = engine.RowBlocks(scratch, r); cols != 0; cols &= cols - 1) {
+      const int c = __builtin_ctz(cols);
+      Outcome& outcome = column[static_cast<std::size_t>(c)];
+      if ((again >> c) & 1u && context.limits->version() == version) {
+        for (std::size_t i = first; i < last; ++i) plan[i] = outcome.steps[i - first];
+        if (outcome.own_score != kUnwrittenScore) plan[up].Score = outcome.own_score;
+        continue;
+      }
+      const std::int32_t kept = plan[up].Score;
+      plan[up].Score = kUnwrittenScore;
+      const std::int32_t g = ExploreNode<true>(context, after, depth + 1, limit, c, r, scratch);
+      outcome.result = g;
+      outcome.own_score = plan[up].Score;
+      if (outcome.own_score == kUnwrittenScore) plan[up].Score = kept;
+      for (std::size_t i = first; i < last; ++i) outcome.steps[i - first] = plan[i];
+      if (g < best) {
+        plan[up].Col = c;
+        plan[up].Row = r;
+        plan[up - 1].Score = before - after;
+        plan[up].Score = after - g;
+        best = g;
       }
     }
   }

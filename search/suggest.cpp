@@ -57,12 +57,11 @@ struct CandidateRoot {
 };
 
 // What one child's subtree left: its result and the plan it wrote (steps 2 .. 4 whole, and
-// step 1's Score when it recorded a child of its own; kUnwritten otherwise).
+// step 1's Score when it recorded a child of its own; kUnwrittenScore otherwise).
 struct ChildOutcome {
   std::int32_t result;
   Plan plan;
 };
-constexpr std::int32_t kUnwritten = -1;  // no node writes a negative Score
 
 // The scan with one task per child of every candidate. Each child starts from a plan of its
 // own; the candidate's node is then replayed in visiting order on this thread, applying each
@@ -113,12 +112,14 @@ void SplitByChild(const std::function<Engine&(unsigned)>& engine_for, ThreadPool
     if ((stop != nullptr && stop->load(std::memory_order_relaxed)) || debug_on()) return;
     const auto t = static_cast<std::size_t>(i);
     const CandidateRoot<Engine>& root = roots[parent[t]];
-    ChildOutcome& out = results[t];
-    out.plan = EmptyPlan();
-    out.plan[1].Score = kUnwritten;
+    // The plan is written at every node: it lives on this thread's stack, and the shared slot,
+    // which neighbours another thread's, is written once at the end.
+    ChildOutcome out{0, EmptyPlan()};
+    out.plan[1].Score = kUnwrittenScore;
     const SearchContext<Engine> context{&out.plan, &limits, &engine_for(participant), stop};
     out.result =
         ExploreChild(context, root.after, 2, depth, children[t].col, children[t].row, root.board);
+    results[t] = out;
     ran[t] = 1;
   };
   pool.ParallelFor(static_cast<int>(children.size()),
@@ -136,7 +137,7 @@ void SplitByChild(const std::function<Engine&(unsigned)>& engine_for, ThreadPool
       const std::size_t t = root.first_child + j;
       const ChildOutcome& child = results[t];
       for (std::size_t step = 2; step < kPlanSteps; ++step) plan[step] = child.plan[step];
-      if (child.plan[1].Score != kUnwritten) plan[1].Score = child.plan[1].Score;
+      if (child.plan[1].Score != kUnwrittenScore) plan[1].Score = child.plan[1].Score;
       if (child.result < outcome.result) {
         plan[1].Col = children[t].col;
         plan[1].Row = children[t].row;

@@ -151,7 +151,15 @@ void PlayBoth(const FastEngine& fast, Board board, std::mt19937& rng, int max_mo
       const int removed = fast.PlayOnSettled(from, to, col, row);
       ASSERT_EQ(BoardToText(fast.Store(to)), BoardToText(board)) << "settled move";
       ASSERT_EQ(removed, CountBlocks(before) - CountBlocks(board)) << "settled move";
+      ASSERT_EQ(fast.RemovedOnSettled(from, col, row), removed) << "settled count";
       ASSERT_EQ(from, packed);
+      // What the look-ahead treats alike: a block on one of its colour plays as the one below.
+      const PackedBoard::Plane below = from.SameColourBelow();
+      if (((PackedBoard::RowOf(below, row) >> col) & 1u) != 0) {
+        PackedBoard twin;
+        ASSERT_EQ(fast.PlayOnSettled(from, twin, col, row + 1), removed) << "click below";
+        ASSERT_EQ(twin, to) << "click below";
+      }
     }
     fast.SimulateMove(packed, col, row);
     ASSERT_EQ(BoardToText(fast.Store(packed)), BoardToText(board));

@@ -15,11 +15,14 @@
 #include "search/suggest.h"
 #include "search/thread_pool.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/random_boards.h"
 
 namespace plovix {
 namespace {
 
+using testing::RandomPlayBoard;
 using testing::RecordingObserver;
+using testing::SparseBoard;
 
 struct RecordingHandoff : SuggestionHandoff {
   void DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) override {
@@ -50,43 +53,6 @@ std::string Describe(const SuggestionResult& r) {
             std::to_string(s.Score) + ")";
   }
   return text;
-}
-
-// A board from random play: a random accepted start sequence, then random clicks resolved by
-// the literal rules until at most `blocks` are left (compacted, no cluster).
-Board RandomPlayBoard(std::mt19937& rng, int blocks) {
-  std::uniform_int_distribution<std::size_t> colour(0, 3);
-  Board board;
-  do {
-    std::string sequence;
-    for (int k = 0; k < 4; ++k) sequence.push_back(kColours[colour(rng)]);
-    board = TemplateWithSequence(sequence);
-  } while (HasCluster(board));
-  Resolution literal;
-  while (CountBlocks(board) > blocks) {
-    std::vector<int> cells;
-    for (int i = 0; i < kCellCount; ++i) {
-      if (board[i] != kEmpty) cells.push_back(i);
-    }
-    const int cell = cells[std::uniform_int_distribution<std::size_t>(0, cells.size() - 1)(rng)];
-    literal.SimulateMove(board, cell % kBoardSize, cell / kBoardSize);
-  }
-  return board;
-}
-
-// `blocks` blocks of random colours on random cells: holes under blocks, clusters already
-// present, blocks high up.
-Board SparseBoard(std::mt19937& rng, int blocks) {
-  Board board = testing::EmptyBoard();
-  std::uniform_int_distribution<int> cell(0, kCellCount - 1);
-  std::uniform_int_distribution<std::size_t> colour(0, 3);
-  for (int placed = 0; placed < blocks;) {
-    const int i = cell(rng);
-    if (board[i] != kEmpty) continue;
-    board[i] = kColours[colour(rng)];
-    ++placed;
-  }
-  return board;
 }
 
 // Depth `depth` for every block count; lines from the defaults or, with `random_lines`, each
