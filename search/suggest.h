@@ -117,9 +117,10 @@ SuggestionResult SuggestWith(Engine& engine, const Board& snapshot, const Search
 std::int64_t EstimateScanWork(std::int32_t candidates, std::int32_t depth);
 
 // Scans whose estimate is below this run on the calling thread even when a pool is given:
-// handing them to the pool costs more than they take (waking the pool's threads costs tens
-// of microseconds; a node costs about 30 ns). Measured with bench/search_bench.cpp.
-inline constexpr std::int64_t kMinParallelScanWork = 50000;
+// handing them to the pool costs more than they take. The pool's threads stay awake between
+// the suggestions of a solve, so a job costs a few microseconds to start; a node costs about
+// 20 ns. Measured with bench/search_bench.cpp (the Crossover and SolveDcba benchmarks).
+inline constexpr std::int64_t kMinParallelScanWork = 1000;
 
 // From this depth limit on, a split scan hands out each candidate's children, not whole
 // candidates: the deep scans of a solve have 10 to 20 candidates of very uneven size, too few

@@ -36,9 +36,11 @@ bool SpinUntil(std::chrono::microseconds window, Done done) {
   const auto deadline = std::chrono::steady_clock::now() + window;
   for (unsigned i = 1;; ++i) {
     if (done()) return true;
-    Pause();
-    // The clock is read now and then: a read costs more than a pause.
-    if ((i & 31) == 0 && std::chrono::steady_clock::now() >= deadline) return done();
+    // A burst of pauses between looks: a spinning thread may share its core with a working
+    // one, and looks that come too often take that one's cycles.
+    for (int k = 0; k < 8; ++k) Pause();
+    // The clock is read now and then: a read costs more than a burst.
+    if ((i & 3) == 0 && std::chrono::steady_clock::now() >= deadline) return done();
   }
 }
 

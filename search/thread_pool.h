@@ -26,8 +26,10 @@ class ThreadPool {
  public:
   // How long a worker stays awake after a job, and the caller before it sleeps until the
   // job's last task returns. Waking a sleeping thread costs from tens of microseconds to
-  // milliseconds on a busy machine; measured with bench/search_bench.cpp.
-  static constexpr std::chrono::microseconds kDefaultSpin{100};
+  // milliseconds on a busy machine, and the suggestions of a solve follow each other within
+  // a millisecond or two: long enough to keep the workers awake through a whole solve, short
+  // enough that an idle window costs nothing. Measured with bench/search_bench.cpp.
+  static constexpr std::chrono::microseconds kDefaultSpin{2000};
 
   // participants >= 1; 1 means the caller does everything and no thread is started. `spin`
   // 0 makes every wait a sleep.
