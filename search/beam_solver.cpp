@@ -67,18 +67,16 @@ bool SamePosition(const Candidate& a, const Candidate& b) {
   return a.hash == b.hash && a.score() == b.score();
 }
 
-constexpr std::uint64_t kBottomRow = 0x8000800080008000ULL;
-
 // Blocks, less the pairs of same-colour neighbours below and to the right, with `Count` as
 // the bit count: on a board whose regions hold at most three blocks (every board after a
 // click) that is the number of regions, how many more clicks it needs at most.
 template <class Count>
 inline int RegionsLeftWith(const PackedBoard& b, Count count) {
   int n = 0;
+  const PackedBoard::Plane same_below = b.SameColourBelow();
   for (std::size_t w = 0; w < 4; ++w) {
     const std::uint64_t o = b.occupied[w], h = b.high[w], l = b.low[w];
-    const std::uint64_t differs_below = (h ^ (h >> 1)) | (l ^ (l >> 1));
-    const std::uint64_t below = o & (o >> 1) & ~differs_below & ~kBottomRow;
+    const std::uint64_t below = same_below[w];
     // The right neighbour of the lanes of word w: the next three lanes, then word w + 1's first.
     const auto right_of = [&](const std::array<std::uint64_t, 4>& p) {
       return (p[w] >> 16) | (w < 3 ? p[w + 1] << 48 : 0);
@@ -132,13 +130,11 @@ inline std::uint64_t LayerHash(const PackedBoard& b) {
 // other blocks of the run need no try. Holds on unsettled boards too: the whole board falls.
 template <class Visit>
 void ForEachDistinctClick(const PackedBoard& board, Visit&& visit) {
+  const PackedBoard::Plane same_below = board.SameColourBelow();
   for (int w = 0; w < 4; ++w) {
     const std::uint64_t o = board.occupied[static_cast<std::size_t>(w)];
-    const std::uint64_t h = board.high[static_cast<std::size_t>(w)];
-    const std::uint64_t l = board.low[static_cast<std::size_t>(w)];
-    const std::uint64_t differs_below = (h ^ (h >> 1)) | (l ^ (l >> 1));
-    const std::uint64_t same_below = o & (o >> 1) & ~differs_below & ~kBottomRow;
-    for (std::uint64_t lowest = o & ~same_below; lowest != 0; lowest &= lowest - 1) {
+    for (std::uint64_t lowest = o & ~same_below[static_cast<std::size_t>(w)]; lowest != 0;
+         lowest &= lowest - 1) {
       const int bit = __builtin_ctzll(lowest);
       visit(4 * w + bit / 16, bit % 16);
     }
@@ -319,6 +315,8 @@ class Searcher {
         parents_.resize(depth + 1);
         cells_.resize(depth + 1);
       }
+      // Every board a click has produced is settled; only the start board may not be.
+      settled_ = layer > 1 || start_step > 0;
       const LayerEnd end = ExpandLayer(width, parents_[depth], cells_[depth]);
       if (end.out_of_time) return {BeamEnd::kOutOfTime, PathTo(best, depth)};
       boards_.swap(next_);
@@ -366,17 +364,20 @@ class Searcher {
   }
 
  private:
-  // Beams from every position of `best` in turn, keeping any shorter finish and going on along
-  // the new game. One pass: a second one was measured to find almost nothing, at twice the
-  // cost. False when the time ran out (`best` then holds the best game found before).
+  // Beams from every position of `best` in turn, keeping any shorter finish (and, with
+  // take_equal_finishes, any as short) and going on along the new game. One pass: a second one
+  // was measured to find almost nothing, at twice the cost. False when the time ran out
+  // (`best` then holds the best game found before).
   bool RestartAlongBest(const PackedBoard& root, int width, Path& best) {
-    // From the last position but one, a shorter finish would be no click at all.
+    // A finish taken has at most `best.size() - step - 1 + equal` clicks: from the last
+    // position but one that is no click at all, or the one click already known.
+    const std::size_t equal = options_.take_equal_finishes ? 1 : 0;
     for (std::size_t step = 1; step + 1 < best.size(); ++step) {
       best_hits_ = static_cast<int>(best.size());
-      const int bound = static_cast<int>(best.size() - step) - 1;
+      const int bound = static_cast<int>(best.size() - step + equal) - 1;
       const BeamRun run = RunBeam(Replay(root, best, step), width, static_cast<int>(step), bound);
       if (run.end == BeamEnd::kOutOfTime) return false;
-      if (run.end == BeamEnd::kCleared && step + run.path.size() < best.size()) {
+      if (run.end == BeamEnd::kCleared && step + run.path.size() < best.size() + equal) {
         best.resize(step);
         best.insert(best.end(), run.path.begin(), run.path.end());
       }
@@ -503,9 +504,7 @@ class Searcher {
           best_key = KeyOf(c);
           best = out;
         }
-        PackedBoard& child = next_[out];
-        child = boards_[c.parent()];
-        engine_.SimulateMove(child, c.cell() % kBoardSize, c.cell() / kBoardSize);
+        Play(boards_[c.parent()], next_[out], c.cell() % kBoardSize, c.cell() / kBoardSize);
         parents[out] = c.parent();
         cells[out] = c.cell();
         ++out;
@@ -551,8 +550,8 @@ class Searcher {
           // tables outgrow the caches, and this overlaps their misses with the moves.
           batch.clear();
           ForEachDistinctClick(parent, [&](int col, int row) {
-            PackedBoard child = parent;
-            engine_.SimulateMove(child, col, row);
+            PackedBoard child;
+            Play(parent, child, col, row);
             ++moves;
             const int score = regions_left_(child);
             if (static_cast<std::uint64_t>(score) > table.cutoff() >> 55) return;
@@ -609,6 +608,17 @@ class Searcher {
     });
   }
 
+  // The click at the block (col, row) of `parent`, into `child`: on a settled parent the
+  // engine's move that skips the first fall.
+  void Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const {
+    if (settled_) {
+      engine_.PlayOnSettled(parent, child, col, row);
+    } else {
+      child = parent;
+      engine_.SimulateMove(child, col, row);
+    }
+  }
+
   static std::size_t ShardOf(const Candidate& c) {
     return static_cast<std::size_t>(c.hash >> (64 - kShardBits));
   }
@@ -637,6 +647,7 @@ class Searcher {
   Clock::time_point started_;
   std::optional<Clock::time_point> deadline_;
   std::atomic<bool> out_of_time_{false};
+  bool settled_ = false;                // the running layer's parents are settled boards
   std::vector<CandidateTable> tables_;  // one per participant
   std::atomic<std::uint64_t> shared_cutoff_{kNoCutoff};
   // The running beam: its boards, the next layer's, and per layer the parents and clicks.

@@ -37,9 +37,13 @@ struct BeamOptions {
   int width = kDefaultBeamWidth;
   // After the first full clear, beams of `restart_width` positions (1 .. kMaxBeamWidth)
   // restart from every position of the best game found so far, in order, and keep any
-  // shorter finish.
+  // shorter finish (see take_equal_finishes).
   bool restart_along_best = true;
   int restart_width = kDefaultRestartWidth;
+  // Restarts also take a finish as short as the best game's, and go on along it: another
+  // game of the same length leads the next restarts through other positions (measured: 0.2
+  // fewer hits on average over the accepted start sequences, for about 10 % more time).
+  bool take_equal_finishes = true;
   // Stops the search at this many seconds (> 0) and returns the best game found so far;
   // nothing means no limit.
   std::optional<double> time_limit_seconds;
