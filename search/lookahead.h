@@ -73,6 +73,20 @@ union Uninitialized {
   T value;
 };
 
+// A node's record: a child (c, r) whose line leaves `g` blocks, fewer than the best so far,
+// becomes the move of step `up`; the Score of step up - 1 gets the node's own removed count and
+// step up's the child's line's.
+inline void RecordIfBetter(Plan& plan, std::size_t up, std::int32_t c, std::int32_t r,
+                           std::int32_t removed, std::int32_t after, std::int32_t g,
+                           std::int32_t& best) {
+  if (g >= best) return;
+  plan[up].Col = c;
+  plan[up].Row = r;
+  plan[up - 1].Score = removed;
+  plan[up].Score = after - g;
+  best = g;
+}
+
 template <MoveEngine Engine>
 std::int32_t ExpandWithRepeats(const SearchContext<Engine>& context, std::int32_t before,
                                std::int32_t after, std::int32_t depth, std::int32_t limit,
@@ -141,13 +155,7 @@ std::int32_t ExpandNode(const SearchContext<Engine>& context, std::int32_t befor
     const auto up = static_cast<std::size_t>(depth);
     const auto visit = [&](std::int32_t c, std::int32_t r) {
       const std::int32_t g = ExploreNode<kSettled>(context, after, depth + 1, limit, c, r, scratch);
-      if (g < best) {
-        plan[up].Col = c;
-        plan[up].Row = r;
-        plan[up - 1].Score = before - after;
-        plan[up].Score = after - g;
-        best = g;
-      }
+      RecordIfBetter(plan, up, c, r, before - after, after, g, best);
     };
     for (std::int32_t r = kBoardSize - 1; r >= top; --r) {
       if constexpr (requires { engine.RowBlocks(scratch, r); }) {
@@ -185,7 +193,6 @@ std::int32_t ExpandWithRepeats(const SearchContext<Engine>& context, std::int32_
   const auto first = up + 1;
   const auto last = static_cast<std::size_t>(limit);
   struct Outcome {
-    std::int32_t result;
     std::int32_t own_score;  // what the child wrote into this node's Score, or kUnwrittenScore
     std::array<PlanStep, kPlanSteps - 2> steps;  // steps first .. last - 1
   };
@@ -208,13 +215,7 @@ std::int32_t ExpandWithRepeats(const SearchContext<Engine>& context, std::int32_
       for (std::uint32_t cols = engine.FreshRow(scratch, repeats, r); cols != 0; cols &= cols - 1) {
         const int c = __builtin_ctz(cols);
         const std::int32_t g = after - engine.RemovedOnSettled(scratch, c, r);
-        if (g < best) {
-          plan[up].Col = c;
-          plan[up].Row = r;
-          plan[up - 1].Score = before - after;
-          plan[up].Score = after - g;
-          best = g;
-        }
+        RecordIfBetter(plan, up, c, r, before - after, after, g, best);
       }
     }
     return best;
@@ -232,17 +233,10 @@ std::int32_t ExpandWithRepeats(const SearchContext<Engine>& context, std::int32_
       const std::int32_t kept = plan[up].Score;
       plan[up].Score = kUnwrittenScore;
       const std::int32_t g = ExploreNode<true>(context, after, depth + 1, limit, c, r, scratch);
-      outcome.result = g;
       outcome.own_score = plan[up].Score;
       if (outcome.own_score == kUnwrittenScore) plan[up].Score = kept;
       for (std::size_t i = first; i < last; ++i) outcome.steps[i - first] = plan[i];
-      if (g < best) {
-        plan[up].Col = c;
-        plan[up].Row = r;
-        plan[up - 1].Score = before - after;
-        plan[up].Score = after - g;
-        best = g;
-      }
+      RecordIfBetter(plan, up, c, r, before - after, after, g, best);
     }
   }
   return best;
