@@ -333,19 +333,26 @@ class Searcher {
     Path best;
     bool have_best = false;
     int width = options_.width, restart_width = options_.restart_width;
+    int first_width = 0;  // the width of the first beam already run
     for (;;) {
-      const BeamRun first = RunBeam(root, width, 0, kCellCount);
-      if (first.end == BeamEnd::kOutOfTime) {
-        if (!have_best) {
-          best = first.path;
-          const Path rest = FinishGreedily(engine_, regions_left_, Replay(root, best, best.size()));
-          best.insert(best.end(), rest.begin(), rest.end());
+      // Once the width stops growing the first beam would find the same game again, no
+      // shorter than `best`: only the restarts widen.
+      if (width != first_width) {
+        const BeamRun first = RunBeam(root, width, 0, kCellCount);
+        if (first.end == BeamEnd::kOutOfTime) {
+          if (!have_best) {
+            best = first.path;
+            const Path rest =
+                FinishGreedily(engine_, regions_left_, Replay(root, best, best.size()));
+            best.insert(best.end(), rest.begin(), rest.end());
+          }
+          result.timed_out = true;
+          break;
         }
-        result.timed_out = true;
-        break;
+        if (!have_best || first.path.size() < best.size()) best = first.path;
+        have_best = true;
+        first_width = width;
       }
-      if (!have_best || first.path.size() < best.size()) best = first.path;
-      have_best = true;
       if (options_.restart_along_best && !RestartAlongBest(root, restart_width, best)) {
         result.timed_out = true;
         break;
