@@ -483,11 +483,47 @@ int PackedBoard::CountBlocks() const {
   return static_cast<int>((halves * 0x0001000100010001ULL) >> 48);
 }
 
-int PackedBoard::SameColourPairs() const {
-  const SameColour s = SameColourNeighbours(*this);
+namespace {
+
+// RegionsLeft with `count` as the bit count, one word of four columns at a time.
+template <class Count>
+inline int RegionsLeftWith(const PackedBoard& b, Count count) {
   int n = 0;
-  for (std::size_t w = 0; w < 4; ++w) n += std::popcount(s.below[w]) + std::popcount(s.right[w]);
+  const Plane same_below = b.SameColourBelow();
+  for (std::size_t w = 0; w < 4; ++w) {
+    const Word o = b.occupied[w], h = b.high[w], l = b.low[w];
+    // The right neighbour of the lanes of word w: the next three lanes, then word w + 1's first.
+    const auto right_of = [&](const Plane& p) {
+      return (p[w] >> 16) | (w < 3 ? p[w + 1] << 48 : 0);
+    };
+    const Word differs_right = (h ^ right_of(b.high)) | (l ^ right_of(b.low));
+    const Word same_right = o & right_of(b.occupied) & ~differs_right;
+    n += count(o) - count(same_below[w]) - count(same_right);
+  }
   return n;
+}
+
+__attribute__((target("popcnt"))) int RegionsLeftPopcnt(const PackedBoard& b) {
+  return RegionsLeftWith(b, [](Word x) { return __builtin_popcountll(x); });
+}
+
+int RegionsLeftPortable(const PackedBoard& b) {
+  return RegionsLeftWith(b, PopCount);
+}
+
+}  // namespace
+
+int PackedBoard::RegionsLeft() const {
+  // The beam search scores every child by it: the instruction is chosen once.
+  static const auto regions_left = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") ? RegionsLeftPopcnt : RegionsLeftPortable;
+  }();
+  return regions_left(*this);
+}
+
+int PackedBoard::SameColourPairs() const {
+  return CountBlocks() - RegionsLeft();
 }
 
 std::uint64_t PackedBoard::Hash() const {

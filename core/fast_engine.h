@@ -38,6 +38,9 @@ struct PackedBoard {
   // Number of unordered pairs of edge neighbours that hold blocks of one colour. On a board
   // whose regions all hold 3 blocks or fewer, the number of regions is CountBlocks() minus it.
   int SameColourPairs() const;
+  // CountBlocks() - SameColourPairs(): on a board whose regions hold 3 blocks or fewer (every
+  // board a move has settled) the number of regions, and so at most the clicks still needed.
+  int RegionsLeft() const;
 
   // Bit c is set when (c, row) holds a block; row is 0 .. 15.
   std::uint32_t RowBlocks(int row) const { return RowOf(occupied, row); }

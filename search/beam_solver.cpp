@@ -67,47 +67,6 @@ bool SamePosition(const Candidate& a, const Candidate& b) {
   return a.hash == b.hash && a.score() == b.score();
 }
 
-// Blocks, less the pairs of same-colour neighbours below and to the right, with `Count` as
-// the bit count: on a board whose regions hold at most three blocks (every board after a
-// click) that is the number of regions, how many more clicks it needs at most.
-template <class Count>
-inline int RegionsLeftWith(const PackedBoard& b, Count count) {
-  int n = 0;
-  const PackedBoard::Plane same_below = b.SameColourBelow();
-  for (std::size_t w = 0; w < 4; ++w) {
-    const std::uint64_t o = b.occupied[w], h = b.high[w], l = b.low[w];
-    const std::uint64_t below = same_below[w];
-    // The right neighbour of the lanes of word w: the next three lanes, then word w + 1's first.
-    const auto right_of = [&](const std::array<std::uint64_t, 4>& p) {
-      return (p[w] >> 16) | (w < 3 ? p[w + 1] << 48 : 0);
-    };
-    const std::uint64_t o_right = right_of(b.occupied);
-    const std::uint64_t differs_right = (h ^ right_of(b.high)) | (l ^ right_of(b.low));
-    const std::uint64_t right = o & o_right & ~differs_right;
-    n += count(o) - count(below) - count(right);
-  }
-  return n;
-}
-
-__attribute__((target("popcnt"))) int RegionsLeftPopcnt(const PackedBoard& b) {
-  return RegionsLeftWith(b, [](std::uint64_t x) { return __builtin_popcountll(x); });
-}
-
-// For processors without the instruction, where the builtin is a library call.
-int RegionsLeftPortable(const PackedBoard& b) {
-  return RegionsLeftWith(b, [](std::uint64_t x) {
-    x -= (x >> 1) & 0x5555555555555555ULL;
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-  });
-}
-
-using RegionsLeftFn = int (*)(const PackedBoard&);
-RegionsLeftFn PickRegionsLeft() {
-  return __builtin_cpu_supports("popcnt") ? RegionsLeftPopcnt : RegionsLeftPortable;
-}
-
 // A well-mixed 64-bit hash of the board for the layers' merging: twelve independent products
 // (one odd constant per word), folded and finished with the splitmix64 mix. Cheaper than a
 // chain through all twelve words, which costs a multiply's latency per word.
@@ -261,7 +220,7 @@ void LowerCutoff(std::atomic<std::uint64_t>& shared, std::uint64_t cutoff) {
 }
 
 // The child the greedy finish prefers: the fewest regions, then the hash, then the click.
-Path FinishGreedily(const FastEngine& engine, RegionsLeftFn regions_left, PackedBoard board) {
+Path FinishGreedily(const FastEngine& engine, PackedBoard board) {
   Path path;
   while (board.CountBlocks() > 0) {
     Candidate best{};
@@ -270,7 +229,7 @@ Path FinishGreedily(const FastEngine& engine, RegionsLeftFn regions_left, Packed
       PackedBoard child = board;
       engine.SimulateMove(child, col, row);
       const Candidate c =
-          Candidate::Make(LayerHash(child), regions_left(child), 0, CellOf(col, row));
+          Candidate::Make(LayerHash(child), child.RegionsLeft(), 0, CellOf(col, row));
       if (!any || Before()(c, best)) best = c;
       any = true;
     });
@@ -342,8 +301,7 @@ class Searcher {
         if (first.end == BeamEnd::kOutOfTime) {
           if (!have_best) {
             best = first.path;
-            const Path rest =
-                FinishGreedily(engine_, regions_left_, Replay(root, best, best.size()));
+            const Path rest = FinishGreedily(engine_, Replay(root, best, best.size()));
             best.insert(best.end(), rest.begin(), rest.end());
           }
           result.timed_out = true;
@@ -560,7 +518,7 @@ class Searcher {
             PackedBoard child;
             Play(parent, child, col, row);
             ++moves;
-            const int score = regions_left_(child);
+            const int score = child.RegionsLeft();
             if (static_cast<std::uint64_t>(score) > table.cutoff() >> 55) return;
             const Candidate c = Candidate::Make(LayerHash(child), score,
                                                 static_cast<std::uint32_t>(p), CellOf(col, row));
@@ -650,7 +608,6 @@ class Searcher {
   ThreadPool& pool_;
   const std::function<void(const BeamProgress&)>& progress_;
   const FastEngine engine_;
-  const RegionsLeftFn regions_left_ = PickRegionsLeft();
   Clock::time_point started_;
   std::optional<Clock::time_point> deadline_;
   std::atomic<bool> out_of_time_{false};
