@@ -138,13 +138,8 @@ void SplitByChild(const std::function<Engine&(unsigned)>& engine_for, ThreadPool
       const ChildOutcome& child = results[t];
       for (std::size_t step = 2; step < kPlanSteps; ++step) plan[step] = child.plan[step];
       if (child.plan[1].Score != kUnwrittenScore) plan[1].Score = child.plan[1].Score;
-      if (child.result < outcome.result) {
-        plan[1].Col = children[t].col;
-        plan[1].Row = children[t].row;
-        plan[0].Score = blocks - root.after;
-        plan[1].Score = root.after - child.result;
-        outcome.result = child.result;
-      }
+      detail::RecordIfBetter(plan, 1, children[t].col, children[t].row, blocks - root.after,
+                             root.after, child.result, outcome.result);
     }
     plan[0].Col = candidates[k].col;
     plan[0].Row = candidates[k].row;

@@ -14,7 +14,7 @@ namespace plovix {
 
 // `participants` threads in all run the work of a ParallelFor: the calling thread plus
 // participants - 1 workers. Between jobs a worker first spins for a short window (the spin
-// window, a few tens of microseconds, pausing the processor between looks), so that the
+// window, 2 ms by default, pausing the processor between looks), so that the
 // back-to-back jobs of a solve find it awake, then sleeps on a condition variable: an idle pool
 // costs nothing once the window has passed. The caller waits for a job's last tasks the same
 // way. A job ends when its last task has returned: the caller never
