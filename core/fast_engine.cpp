@@ -511,7 +511,39 @@ int RegionsLeftPortable(const PackedBoard& b) {
   return RegionsLeftWith(b, PopCount);
 }
 
+// ScarceBlocks with `count` as the bit count.
+template <class Count>
+inline int ScarceBlocksWith(const PackedBoard& b, Count count) {
+  std::array<int, 4> of_colour{};  // 'a' .. 'd'
+  for (std::size_t w = 0; w < 4; ++w) {
+    const Word o = b.occupied[w], h = b.high[w], l = b.low[w];
+    of_colour[0] += count(o & ~h & ~l);
+    of_colour[1] += count(o & ~h & l);
+    of_colour[2] += count(o & h & ~l);
+    of_colour[3] += count(o & h & l);
+  }
+  int scarce = 0;
+  for (int n : of_colour) scarce += n < 4 ? n : 0;
+  return scarce;
+}
+
+__attribute__((target("popcnt"))) int ScarceBlocksPopcnt(const PackedBoard& b) {
+  return ScarceBlocksWith(b, [](Word x) { return __builtin_popcountll(x); });
+}
+
+int ScarceBlocksPortable(const PackedBoard& b) {
+  return ScarceBlocksWith(b, PopCount);
+}
+
 }  // namespace
+
+int PackedBoard::ScarceBlocks() const {
+  static const auto scarce_blocks = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") ? ScarceBlocksPopcnt : ScarceBlocksPortable;
+  }();
+  return scarce_blocks(*this);
+}
 
 int PackedBoard::RegionsLeft() const {
   // The beam search scores every child by it: the instruction is chosen once.

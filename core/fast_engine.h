@@ -41,6 +41,9 @@ struct PackedBoard {
   // CountBlocks() - SameColourPairs(): on a board whose regions hold 3 blocks or fewer (every
   // board a move has settled) the number of regions, and so at most the clicks still needed.
   int RegionsLeft() const;
+  // Blocks of the colours that have 1 .. 3 blocks left. No region of such a colour can reach
+  // four blocks again, so each of them is still to be clicked, one click apiece.
+  int ScarceBlocks() const;
 
   // Bit c is set when (c, row) holds a block; row is 0 .. 15.
   std::uint32_t RowBlocks(int row) const { return RowOf(occupied, row); }

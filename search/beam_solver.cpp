@@ -13,6 +13,7 @@
 #include <bit>
 #include <cassert>
 #include <chrono>
+#include <span>
 #include <tuple>
 
 #include "core/fast_engine.h"
@@ -98,6 +99,15 @@ void ForEachDistinctClick(const PackedBoard& board, Visit&& visit) {
       visit(4 * w + bit / 16, bit % 16);
     }
   }
+}
+
+// The beam's score of a settled board (0 only for the empty board): its regions, plus
+// `scarce_weight` per block that must be clicked on its own. Capped at kCellCount, a level no
+// board of the search comes near.
+int ScoreOf(const PackedBoard& board, int scarce_weight) {
+  const int regions = board.RegionsLeft();
+  if (scarce_weight == 0) return regions;
+  return std::min(regions + scarce_weight * board.ScarceBlocks(), kCellCount);
 }
 
 Cell CellOf(int col, int row) {
@@ -220,7 +230,7 @@ void LowerCutoff(std::atomic<std::uint64_t>& shared, std::uint64_t cutoff) {
 }
 
 // The child the greedy finish prefers: the fewest regions, then the hash, then the click.
-Path FinishGreedily(const FastEngine& engine, PackedBoard board) {
+Path FinishGreedily(const FastEngine& engine, PackedBoard board, int scarce_weight) {
   Path path;
   while (board.CountBlocks() > 0) {
     Candidate best{};
@@ -229,7 +239,7 @@ Path FinishGreedily(const FastEngine& engine, PackedBoard board) {
       PackedBoard child = board;
       engine.SimulateMove(child, col, row);
       const Candidate c =
-          Candidate::Make(LayerHash(child), child.RegionsLeft(), 0, CellOf(col, row));
+          Candidate::Make(LayerHash(child), ScoreOf(child, scarce_weight), 0, CellOf(col, row));
       if (!any || Before()(c, best)) best = c;
       any = true;
     });
@@ -292,35 +302,46 @@ class Searcher {
     Path best;
     bool have_best = false;
     int width = options_.width, restart_width = options_.restart_width;
-    int first_width = 0;  // the width of the first beam already run
+    const bool grow = options_.grow_width && options_.time_limit_seconds;
+    const std::span<const int> weights = grow ? std::span<const int>(kGrowScarceWeights)
+                                              : std::span<const int>(&options_.scarce_weight, 1);
+    // The first beams already run, by scarce weight: their width.
+    std::array<int, kMaxScarceWeight + 1> first_width{};
+    bool out_of_time = false;
     for (;;) {
-      // Once the width stops growing the first beam would find the same game again, no
-      // shorter than `best`: only the restarts widen.
-      if (width != first_width) {
-        const BeamRun first = RunBeam(root, width, 0, kCellCount);
-        if (first.end == BeamEnd::kOutOfTime) {
-          if (!have_best) {
-            best = first.path;
-            const Path rest = FinishGreedily(engine_, Replay(root, best, best.size()));
-            best.insert(best.end(), rest.begin(), rest.end());
+      for (const int weight : weights) {
+        scarce_weight_ = weight;
+        // Once the width stops growing the first beam would find the same game again, no
+        // shorter than `best`: only the restarts widen.
+        int& first_run = first_width[static_cast<std::size_t>(weight)];
+        if (width != first_run) {
+          const BeamRun first = RunBeam(root, width, 0, kCellCount);
+          if (first.end == BeamEnd::kOutOfTime) {
+            if (!have_best) {
+              best = first.path;
+              const Path rest = FinishGreedily(engine_, Replay(root, best, best.size()), weight);
+              best.insert(best.end(), rest.begin(), rest.end());
+            }
+            out_of_time = true;
+            break;
           }
-          result.timed_out = true;
+          if (!have_best || first.path.size() < best.size()) best = first.path;
+          have_best = true;
+          first_run = width;
+        }
+        if (options_.restart_along_best && !RestartAlongBest(root, restart_width, best)) {
+          out_of_time = true;
           break;
         }
-        if (!have_best || first.path.size() < best.size()) best = first.path;
-        have_best = true;
-        first_width = width;
       }
-      if (options_.restart_along_best && !RestartAlongBest(root, restart_width, best)) {
-        result.timed_out = true;
-        break;
-      }
+      if (out_of_time) break;
       result.completed_width = width;
-      if (!options_.grow_width || !options_.time_limit_seconds) break;
+      if (!grow) break;
       if (width >= kMaxBeamWidth && restart_width >= kMaxBeamWidth) break;
       width = std::min(2 * width, kMaxBeamWidth);
       restart_width = std::min(2 * restart_width, kMaxBeamWidth);
     }
+    result.timed_out = out_of_time;
     for (Cell cell : best) result.clicks.push_back({cell % kBoardSize, cell / kBoardSize});
     result.blocks_left = Replay(root, best, best.size()).CountBlocks();
     result.expanded = expanded_;
@@ -518,7 +539,7 @@ class Searcher {
             PackedBoard child;
             Play(parent, child, col, row);
             ++moves;
-            const int score = child.RegionsLeft();
+            const int score = ScoreOf(child, scarce_weight_);
             if (static_cast<std::uint64_t>(score) > table.cutoff() >> 55) return;
             const Candidate c = Candidate::Make(LayerHash(child), score,
                                                 static_cast<std::uint32_t>(p), CellOf(col, row));
@@ -612,6 +633,7 @@ class Searcher {
   std::optional<Clock::time_point> deadline_;
   std::atomic<bool> out_of_time_{false};
   bool settled_ = false;                // the running layer's parents are settled boards
+  int scarce_weight_ = 0;               // of the running beam's score
   std::vector<CandidateTable> tables_;  // one per participant
   std::atomic<std::uint64_t> shared_cutoff_{kNoCutoff};
   // The running beam: its boards, the next layer's, and per layer the parents and clicks.
@@ -643,6 +665,10 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
       return name + std::to_string(width) + " is out of range (1 .. " +
              std::to_string(kMaxBeamWidth) + ")";
     }
+  }
+  if (options.scarce_weight < 0 || options.scarce_weight > kMaxScarceWeight) {
+    return "scarce weight " + std::to_string(options.scarce_weight) + " is out of range (0 .. " +
+           std::to_string(kMaxScarceWeight) + ")";
   }
   if (options.time_limit_seconds && !(*options.time_limit_seconds > 0)) {
     return "time limit must be more than 0 seconds";

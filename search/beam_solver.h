@@ -32,6 +32,9 @@ inline constexpr int kDefaultRestartWidth = 1 << 16;
 // each holding up to 1.5 times the width); this bound keeps a run under about 2 GiB.
 inline constexpr int kMaxBeamWidth = 1 << 20;
 
+inline constexpr int kMaxScarceWeight = 4;
+inline constexpr int kGrowScarceWeights[] = {0, 1, 2};
+
 struct BeamOptions {
   // Positions kept per layer by the first beam, 1 .. kMaxBeamWidth.
   int width = kDefaultBeamWidth;
@@ -44,11 +47,18 @@ struct BeamOptions {
   // game of the same length leads the next restarts through other positions (measured: 0.2
   // fewer hits on average over the accepted start sequences, for about 10 % more time).
   bool take_equal_finishes = true;
+  // A position's score is the number of same-colour regions left plus this many (0 ..
+  // kMaxScarceWeight) per block of a colour with fewer than four blocks left: each of those
+  // still takes a click of its own, which a region count does not see.
+  int scarce_weight = 0;
   // Stops the search at this many seconds (> 0) and returns the best game found so far;
   // nothing means no limit.
   std::optional<double> time_limit_seconds;
-  // With a time limit: when the search at these widths has ended, search again at twice both
-  // widths (up to kMaxBeamWidth), and so on until the time runs out.
+  // With a time limit: the widths are searched with each scarce weight of kGrowScarceWeights
+  // in turn, each weight's restarts going along the best game of all, then again at twice
+  // both widths (up to kMaxBeamWidth), and so on until the time runs out. Beams scored
+  // differently reach other games: at the default widths the best of the three is 0.3 hits
+  // shorter on average over the accepted start sequences than the regions alone.
   bool grow_width = false;
 };
 

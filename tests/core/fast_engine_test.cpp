@@ -289,6 +289,24 @@ TEST(PackedBoard, CountsSameColourNeighbourPairs) {
   }
 }
 
+TEST(PackedBoard, CountsTheBlocksOfColoursWithFewerThanFourLeft) {
+  const struct {
+    Board board;
+    int scarce;
+  } cases[] = {
+      {BottomRows({}), 0},
+      {BottomRows({"a"}), 1},
+      {BottomRows({"aaa", "bbbb"}), 3},            // four of a colour are not scarce, even apart
+      {BottomRows({"a?a?a", "b?c", "dd"}), 7},     // apart or joined, every colour counts
+      {BottomRows({"abcd", "abcd", "abcd"}), 12},  // the most there can be
+      {BottomRows({"abcd", "abcd", "abcd", "a"}), 9},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Pack(c.board).ScarceBlocks(), c.scarce) << BoardToText(c.board);
+  }
+  EXPECT_EQ(Pack(StartTemplate).ScarceBlocks(), 0);
+}
+
 TEST(PackedBoard, EqualBoardsHashEquallyAndOneCellChangesTheHash) {
   std::mt19937 rng(5);
   std::unordered_set<std::uint64_t> hashes;

@@ -128,7 +128,9 @@ TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
   ThreadPool one(1), three(3), five(5);
   for (const char* sequence : {"dcba", "bada"}) {
     const Board start = TemplateWithSequence(sequence);
-    for (const BeamOptions& options : {Width(200), Width(3000, 700)}) {
+    BeamOptions weighted = Width(200);
+    weighted.scarce_weight = 2;
+    for (const BeamOptions& options : {Width(200), Width(3000, 700), weighted}) {
       const std::string what = std::string(sequence) + " width " + std::to_string(options.width);
       const BeamResult serial = SolveByBeam(start, options, one);
       for (ThreadPool* pool : {&three, &five}) {
@@ -140,6 +142,31 @@ TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
       ExpectReplaysToEmpty(start, serial, what);
     }
   }
+}
+
+TEST(BeamSolver, AScarceWeightCountsTheBlocksThatTakeAClickEach) {
+  // Two c and two a can only go one click each, so four clicks at least, and four will do if
+  // the four d vanish together. By regions alone a one-wide beam clicks its way through the d.
+  ThreadPool pool(1);
+  const Board board = testing::BottomRows({"cdd", "aa", "d", "d", "c"});
+  BeamOptions greedy = Width(1);
+  greedy.restart_along_best = false;
+  const BeamResult by_regions = SolveByBeam(board, greedy, pool);
+  greedy.scarce_weight = 1;
+  const BeamResult weighted = SolveByBeam(board, greedy, pool);
+  ExpectReplaysToEmpty(board, weighted, "weighted");
+  EXPECT_EQ(FewestClicks(board), 4);
+  EXPECT_EQ(weighted.clicks.size(), 4u);
+  EXPECT_GT(by_regions.clicks.size(), 4u);
+
+  // With a time limit the widths are searched with each weight before they grow: the first
+  // round at width 1 already finds the four clicks, long before the limit.
+  BeamOptions growing = Width(1);
+  growing.grow_width = true;
+  growing.time_limit_seconds = 0.5;
+  const BeamResult grown = SolveByBeam(board, growing, pool);
+  ExpectReplaysToEmpty(board, grown, "grown");
+  EXPECT_EQ(grown.clicks.size(), 4u);
 }
 
 TEST(BeamSolver, RestartsNeverLengthenTheGame) {
@@ -185,6 +212,7 @@ TEST(BeamSolver, ChecksItsOptions) {
     int restart_width;
     std::optional<double> seconds;
     bool valid;
+    int scarce_weight = 0;
   };
   const Case cases[] = {{1, 1, std::nullopt, true},
                         {kMaxBeamWidth, 1, 0.5, true},
@@ -194,13 +222,17 @@ TEST(BeamSolver, ChecksItsOptions) {
                         {8, 0, std::nullopt, false},
                         {8, kMaxBeamWidth + 1, std::nullopt, false},
                         {8, 8, 0.0, false},
-                        {8, 8, -1.0, false}};
+                        {8, 8, -1.0, false},
+                        {8, 8, std::nullopt, true, kMaxScarceWeight},
+                        {8, 8, std::nullopt, false, -1},
+                        {8, 8, std::nullopt, false, kMaxScarceWeight + 1}};
   for (const Case& c : cases) {
     BeamOptions options = Width(c.width);
     options.restart_width = c.restart_width;
     options.time_limit_seconds = c.seconds;
+    options.scarce_weight = c.scarce_weight;
     const std::optional<std::string> error = CheckBeamOptions(options);
-    EXPECT_EQ(!error, c.valid) << c.width << " " << c.restart_width;
+    EXPECT_EQ(!error, c.valid) << c.width << " " << c.restart_width << " " << c.scarce_weight;
     if (error) {
       EXPECT_EQ(error->find('\n'), std::string::npos);
     }
