@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -66,6 +67,7 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "
   posix_spawn_file_actions_destroy(&actions);
   run.out = ReadFile(out);
   run.err = ReadFile(err);
+  for (const std::string* path : {&in, &out, &err}) std::remove(path->c_str());
   return run;
 }
 
@@ -112,6 +114,7 @@ TEST(CliSolve, PlaysToTheEndAndPrintsTheLog) {
   const std::string path = TempPath("row.txt");
   WriteFile(path, row);
   EXPECT_EQ(RunCli({"solve", "--board=" + path}).out, expected);
+  std::remove(path.c_str());
 
   const CliRun json = RunCli({"solve", "--board=-", "--json"}, row);
   EXPECT_EQ(json.out,
@@ -334,6 +337,7 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
     EXPECT_EQ(Lines(run.err).size(), 1u) << joined << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << joined << ": " << run.err;
   }
+  rmdir(directory.c_str());
 }
 
 // A file that exists but cannot be opened; root reads any file, so the case needs a user.
@@ -347,6 +351,7 @@ TEST(CliErrors, UnreadableBoardFileIsNamed) {
   EXPECT_TRUE(run.out.empty());
   EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
   EXPECT_NE(run.err.find("'" + path + "'"), std::string::npos) << run.err;
+  std::remove(path.c_str());
 }
 
 TEST(CliErrors, RefusedSequenceExitsThree) {
