@@ -299,37 +299,44 @@ class Searcher {
   BeamResult Solve(const Board& start) {
     const PackedBoard root = Pack(start);
     BeamResult result;
-    Path best;
-    bool have_best = false;
     int width = options_.width, restart_width = options_.restart_width;
     const bool grow = options_.grow_width && options_.time_limit_seconds;
     const std::span<const int> weights = grow ? std::span<const int>(kGrowScarceWeights)
                                               : std::span<const int>(&options_.scarce_weight, 1);
-    // The first beams already run, by scarce weight: their width.
-    std::array<int, kMaxScarceWeight + 1> first_width{};
+    // Each weight restarts along its own best game (the one its own beams found): following
+    // the best of all would lead every weight through the same positions.
+    struct Line {
+      Path path;
+      bool found = false;
+      int first_width = 0;  // the width of the first beam already run
+    };
+    std::array<Line, kMaxScarceWeight + 1> lines{};
     bool out_of_time = false;
     for (;;) {
       for (const int weight : weights) {
         scarce_weight_ = weight;
+        Line& line = lines[static_cast<std::size_t>(weight)];
         // Once the width stops growing the first beam would find the same game again, no
-        // shorter than `best`: only the restarts widen.
-        int& first_run = first_width[static_cast<std::size_t>(weight)];
-        if (width != first_run) {
+        // shorter than the line: only the restarts widen.
+        if (width != line.first_width) {
           const BeamRun first = RunBeam(root, width, 0, kCellCount);
           if (first.end == BeamEnd::kOutOfTime) {
-            if (!have_best) {
-              best = first.path;
-              const Path rest = FinishGreedily(engine_, Replay(root, best, best.size()), weight);
-              best.insert(best.end(), rest.begin(), rest.end());
+            if (!std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.found; })) {
+              line.path = first.path;
+              const Path rest =
+                  FinishGreedily(engine_, Replay(root, line.path, line.path.size()), weight);
+              line.path.insert(line.path.end(), rest.begin(), rest.end());
+              line.found = true;
             }
             out_of_time = true;
             break;
           }
-          if (!have_best || first.path.size() < best.size()) best = first.path;
-          have_best = true;
-          first_run = width;
+          if (!line.found || first.path.size() < line.path.size()) line.path = first.path;
+          line.found = true;
+          line.first_width = width;
+          NoteBest(line.path);
         }
-        if (options_.restart_along_best && !RestartAlongBest(root, restart_width, best)) {
+        if (options_.restart_along_best && !RestartAlongBest(root, restart_width, line.path)) {
           out_of_time = true;
           break;
         }
@@ -341,17 +348,24 @@ class Searcher {
       width = std::min(2 * width, kMaxBeamWidth);
       restart_width = std::min(2 * restart_width, kMaxBeamWidth);
     }
+    // The shortest line, the first weight's of equal ones.
+    const Path* best = nullptr;
+    for (const int weight : weights) {
+      const Line& line = lines[static_cast<std::size_t>(weight)];
+      if (line.found && (!best || line.path.size() < best->size())) best = &line.path;
+    }
+    assert(best);
     result.timed_out = out_of_time;
-    for (Cell cell : best) result.clicks.push_back({cell % kBoardSize, cell / kBoardSize});
-    result.blocks_left = Replay(root, best, best.size()).CountBlocks();
+    for (Cell cell : *best) result.clicks.push_back({cell % kBoardSize, cell / kBoardSize});
+    result.blocks_left = Replay(root, *best, best->size()).CountBlocks();
     result.expanded = expanded_;
     result.simulated = simulated_;
     return result;
   }
 
  private:
-  // Beams from every position of `best` in turn, keeping any shorter finish (and, with
-  // take_equal_finishes, any as short) and going on along the new game. One pass: a second one
+  // Beams from every position of the game `best` in turn, keeping any shorter finish (and,
+  // with take_equal_finishes, any as short) and going on along the new game. One pass: a second one
   // was measured to find almost nothing, at twice the cost. False when the time ran out
   // (`best` then holds the best game found before).
   bool RestartAlongBest(const PackedBoard& root, int width, Path& best) {
@@ -359,17 +373,22 @@ class Searcher {
     // position but one that is no click at all, or the one click already known.
     const std::size_t equal = options_.take_equal_finishes ? 1 : 0;
     for (std::size_t step = 1; step + 1 < best.size(); ++step) {
-      best_hits_ = static_cast<int>(best.size());
       const int bound = static_cast<int>(best.size() - step + equal) - 1;
       const BeamRun run = RunBeam(Replay(root, best, step), width, static_cast<int>(step), bound);
       if (run.end == BeamEnd::kOutOfTime) return false;
       if (run.end == BeamEnd::kCleared && step + run.path.size() < best.size() + equal) {
         best.resize(step);
         best.insert(best.end(), run.path.begin(), run.path.end());
+        NoteBest(best);
       }
     }
-    best_hits_ = static_cast<int>(best.size());
     return true;
+  }
+
+  // Keeps the fewest clicks of any full clear found, for the progress reports.
+  void NoteBest(const Path& clear) {
+    const int hits = static_cast<int>(clear.size());
+    if (best_hits_ < 0 || hits < best_hits_) best_hits_ = hits;
   }
 
   PackedBoard Replay(PackedBoard board, const Path& path, std::size_t steps) const {

@@ -55,17 +55,18 @@ struct BeamOptions {
   // nothing means no limit.
   std::optional<double> time_limit_seconds;
   // With a time limit: the widths are searched with each scarce weight of kGrowScarceWeights
-  // in turn, each weight's restarts going along the best game of all, then again at twice
-  // both widths (up to kMaxBeamWidth), and so on until the time runs out. Beams scored
-  // differently reach other games: at the default widths the best of the three is 0.3 hits
-  // shorter on average over the accepted start sequences than the regions alone.
+  // in turn, each weight restarting along the best game its own beams found, then again at
+  // twice both widths (up to kMaxBeamWidth), and so on until the time runs out; the shortest
+  // game of all is returned. Beams scored differently reach other games: at the default widths
+  // the best of the three is 0.3 hits shorter on average over the accepted start sequences
+  // than the regions alone.
   bool grow_width = false;
 };
 
 // What the search is doing, reported to a progress callback between layers.
 struct BeamProgress {
   int width = 0;       // width of the running beam
-  int start_step = 0;  // the beam starts after this many clicks of the best game (0: start)
+  int start_step = 0;  // the beam starts after this many clicks of the game it restarts along
   int layer = 0;       // clicks from the start board reached by the running beam
   int best_hits = -1;  // clicks of the best full clear so far; -1 while none is known
   double elapsed_seconds = 0;
