@@ -33,7 +33,9 @@ inline constexpr int kDefaultRestartWidth = 1 << 16;
 inline constexpr int kMaxBeamWidth = 1 << 20;
 
 inline constexpr int kMaxScarceWeight = 4;
-inline constexpr int kGrowScarceWeights[] = {0, 1, 2};
+// Cheapest first: 3 alone is worst (18.2 hits at the default widths against 16.9 for 0) and
+// slowest, as its games are longer, but it finds what the others miss.
+inline constexpr int kGrowScarceWeights[] = {0, 2, 1, 3};
 
 struct BeamOptions {
   // Positions kept per layer by the first beam, 1 .. kMaxBeamWidth.
@@ -58,8 +60,8 @@ struct BeamOptions {
   // in turn, each weight restarting along the best game its own beams found, then again at
   // twice both widths (up to kMaxBeamWidth), and so on until the time runs out; the shortest
   // game of all is returned. Beams scored differently reach other games: at the default widths
-  // the best of the three is 0.3 hits shorter on average over the accepted start sequences
-  // than the regions alone.
+  // the best of the four averages 16.45 hits over the accepted start sequences, the regions
+  // alone 16.88.
   bool grow_width = false;
 };
 
