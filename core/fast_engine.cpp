@@ -449,6 +449,11 @@ bool CpuHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
+bool CpuHasPopcnt() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt");
+}
+
 // AMD processors before family 19h (Zen 3) run PEXT and PDEP as long microcode sequences.
 bool CpuHasSlowPext() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -535,23 +540,22 @@ int ScarceBlocksPortable(const PackedBoard& b) {
   return ScarceBlocksWith(b, PopCount);
 }
 
+// A count with the popcount instruction where the processor has it: the beam search scores
+// every child by these counts, so the version is chosen once per count.
+template <int (*WithPopcnt)(const PackedBoard&), int (*Portable)(const PackedBoard&)>
+int CountOnThisCpu(const PackedBoard& b) {
+  static const auto count = CpuHasPopcnt() ? WithPopcnt : Portable;
+  return count(b);
+}
+
 }  // namespace
 
 int PackedBoard::ScarceBlocks() const {
-  static const auto scarce_blocks = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") ? ScarceBlocksPopcnt : ScarceBlocksPortable;
-  }();
-  return scarce_blocks(*this);
+  return CountOnThisCpu<ScarceBlocksPopcnt, ScarceBlocksPortable>(*this);
 }
 
 int PackedBoard::RegionsLeft() const {
-  // The beam search scores every child by it: the instruction is chosen once.
-  static const auto regions_left = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") ? RegionsLeftPopcnt : RegionsLeftPortable;
-  }();
-  return regions_left(*this);
+  return CountOnThisCpu<RegionsLeftPopcnt, RegionsLeftPortable>(*this);
 }
 
 int PackedBoard::SameColourPairs() const {
