@@ -131,7 +131,8 @@ TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
     BeamOptions weighted = Width(200);
     weighted.scarce_weight = 2;
     for (const BeamOptions& options : {Width(200), Width(3000, 700), weighted}) {
-      const std::string what = std::string(sequence) + " width " + std::to_string(options.width);
+      const std::string what = std::string(sequence) + " width " + std::to_string(options.width) +
+                               " weight " + std::to_string(options.scarce_weight);
       const BeamResult serial = SolveByBeam(start, options, one);
       for (ThreadPool* pool : {&three, &five}) {
         const BeamResult parallel = SolveByBeam(start, options, *pool);
