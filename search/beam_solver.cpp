@@ -70,8 +70,10 @@ bool SamePosition(const Candidate& a, const Candidate& b) {
 
 // A well-mixed 64-bit hash of the board for the layers' merging: twelve independent products
 // (one odd constant per word), folded and finished with the splitmix64 mix. Cheaper than a
-// chain through all twelve words, which costs a multiply's latency per word.
-inline std::uint64_t LayerHash(const PackedBoard& b) {
+// chain through all twelve words, which costs a multiply's latency per word. The seed goes in
+// before the mix, so that each seed orders the boards differently; any seed keeps the hash a
+// one-to-one function of the folded words.
+inline std::uint64_t LayerHash(const PackedBoard& b, std::uint32_t seed) {
   static constexpr std::array<std::uint64_t, 12> kOdd = {
       0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL, 0xD6E8FEB86659FD93ULL,
       0xFF51AFD7ED558CCDULL, 0xC4CEB9FE1A85EC53ULL, 0x87C37B91114253D5ULL, 0x4CF5AD432745937FULL,
@@ -82,7 +84,7 @@ inline std::uint64_t LayerHash(const PackedBoard& b) {
         b.occupied[w] * kOdd[w] + b.high[w] * kOdd[4 + w] + b.low[w] * kOdd[8 + w];
     h ^= std::rotl(lane, static_cast<int>(16 * w + 7 * w));
   }
-  return Mix64(h);
+  return Mix64(h + seed * 0x9E3779B97F4A7C15ULL);
 }
 
 // Calls visit(col, row) for the lowest block of every vertical run of one colour. Clicking
@@ -229,8 +231,8 @@ void LowerCutoff(std::atomic<std::uint64_t>& shared, std::uint64_t cutoff) {
   }
 }
 
-// The child the greedy finish prefers: the fewest regions, then the hash, then the click.
-Path FinishGreedily(const FastEngine& engine, PackedBoard board, int scarce_weight) {
+// The child the greedy finish prefers: the best score, then the hash, then the click.
+Path FinishGreedily(const FastEngine& engine, PackedBoard board, const BeamRanking& ranking) {
   Path path;
   while (board.CountBlocks() > 0) {
     Candidate best{};
@@ -239,7 +241,8 @@ Path FinishGreedily(const FastEngine& engine, PackedBoard board, int scarce_weig
       PackedBoard child = board;
       engine.SimulateMove(child, col, row);
       const Candidate c =
-          Candidate::Make(LayerHash(child), ScoreOf(child, scarce_weight), 0, CellOf(col, row));
+          Candidate::Make(LayerHash(child, ranking.tie_seed), ScoreOf(child, ranking.scarce_weight),
+                          0, CellOf(col, row));
       if (!any || Before()(c, best)) best = c;
       any = true;
     });
@@ -301,21 +304,22 @@ class Searcher {
     BeamResult result;
     int width = options_.width, restart_width = options_.restart_width;
     const bool grow = options_.grow_width && options_.time_limit_seconds;
-    const std::span<const int> weights = grow ? std::span<const int>(kGrowScarceWeights)
-                                              : std::span<const int>(&options_.scarce_weight, 1);
-    // Each weight restarts along its own best game (the one its own beams found): following
-    // the best of all would lead every weight through the same positions.
+    const BeamRanking given{options_.scarce_weight, options_.tie_seed};
+    const std::span<const BeamRanking> rankings = grow ? std::span<const BeamRanking>(kGrowRankings)
+                                                       : std::span<const BeamRanking>(&given, 1);
+    // Each ranking restarts along its own best game (the one its own beams found): following
+    // the best of all would lead every ranking through the same positions.
     struct Line {
       Path path;
       bool found = false;
       int first_width = 0;  // the width of the first beam already run
     };
-    std::array<Line, kMaxScarceWeight + 1> lines{};
+    std::vector<Line> lines(rankings.size());
     bool out_of_time = false;
     for (;;) {
-      for (const int weight : weights) {
-        scarce_weight_ = weight;
-        Line& line = lines[static_cast<std::size_t>(weight)];
+      for (std::size_t r = 0; r < rankings.size(); ++r) {
+        ranking_ = rankings[r];
+        Line& line = lines[r];
         // Once the width stops growing the first beam would find the same game again, no
         // shorter than the line: only the restarts widen.
         if (width != line.first_width) {
@@ -324,7 +328,7 @@ class Searcher {
             if (!std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.found; })) {
               line.path = first.path;
               const Path rest =
-                  FinishGreedily(engine_, Replay(root, line.path, line.path.size()), weight);
+                  FinishGreedily(engine_, Replay(root, line.path, line.path.size()), ranking_);
               line.path.insert(line.path.end(), rest.begin(), rest.end());
               line.found = true;
             }
@@ -348,10 +352,9 @@ class Searcher {
       width = std::min(2 * width, kMaxBeamWidth);
       restart_width = std::min(2 * restart_width, kMaxBeamWidth);
     }
-    // The shortest line, the first weight's of equal ones.
+    // The shortest line, the first ranking's of equal ones.
     const Path* best = nullptr;
-    for (const int weight : weights) {
-      const Line& line = lines[static_cast<std::size_t>(weight)];
+    for (const Line& line : lines) {
       if (line.found && (!best || line.path.size() < best->size())) best = &line.path;
     }
     assert(best);
@@ -558,9 +561,9 @@ class Searcher {
             PackedBoard child;
             Play(parent, child, col, row);
             ++moves;
-            const int score = ScoreOf(child, scarce_weight_);
+            const int score = ScoreOf(child, ranking_.scarce_weight);
             if (static_cast<std::uint64_t>(score) > table.cutoff() >> 55) return;
-            const Candidate c = Candidate::Make(LayerHash(child), score,
+            const Candidate c = Candidate::Make(LayerHash(child, ranking_.tie_seed), score,
                                                 static_cast<std::uint32_t>(p), CellOf(col, row));
             if (KeyOf(c) > table.cutoff()) return;
             table.Prefetch(c);
@@ -652,7 +655,7 @@ class Searcher {
   std::optional<Clock::time_point> deadline_;
   std::atomic<bool> out_of_time_{false};
   bool settled_ = false;                // the running layer's parents are settled boards
-  int scarce_weight_ = 0;               // of the running beam's score
+  BeamRanking ranking_;                 // of the running beam
   std::vector<CandidateTable> tables_;  // one per participant
   std::atomic<std::uint64_t> shared_cutoff_{kNoCutoff};
   // The running beam: its boards, the next layer's, and per layer the parents and clicks.

@@ -33,9 +33,19 @@ inline constexpr int kDefaultRestartWidth = 1 << 16;
 inline constexpr int kMaxBeamWidth = 1 << 20;
 
 inline constexpr int kMaxScarceWeight = 4;
-// Cheapest first: 3 alone is worst (18.2 hits at the default widths against 16.9 for 0) and
-// slowest, as its games are longer, but it finds what the others miss.
-inline constexpr int kGrowScarceWeights[] = {0, 2, 1, 3};
+
+// How a beam ranks its positions: the scarce weight of its score (see BeamOptions) and the
+// seed of the tie-break among equal scores.
+struct BeamRanking {
+  int scarce_weight = 0;
+  std::uint32_t tie_seed = 0;
+};
+// The rankings a time-limited search tries at each width, in this order. Each alone averages
+// 16.9 to 18.2 hits over the accepted start sequences at the default widths, but they fail on
+// different sequences: the best of the first two averages 16.62, of three 16.52, of four
+// 16.37, of all six 16.30. Weight 3 alone is worst and slowest, as its games are longer, but
+// it finds what the others miss; another seed costs what weight 0 costs.
+inline constexpr BeamRanking kGrowRankings[] = {{0, 0}, {2, 0}, {0, 1}, {3, 0}, {0, 2}, {1, 0}};
 
 struct BeamOptions {
   // Positions kept per layer by the first beam, 1 .. kMaxBeamWidth.
@@ -53,15 +63,16 @@ struct BeamOptions {
   // kMaxScarceWeight) per block of a colour with fewer than four blocks left: each of those
   // still takes a click of its own, which a region count does not see.
   int scarce_weight = 0;
+  // Positions of one score are ordered by a hash of the board mixed with this seed: another
+  // seed keeps other positions at the cut-off score, and so reaches other games, at no cost.
+  std::uint32_t tie_seed = 0;
   // Stops the search at this many seconds (> 0) and returns the best game found so far;
   // nothing means no limit.
   std::optional<double> time_limit_seconds;
-  // With a time limit: the widths are searched with each scarce weight of kGrowScarceWeights
-  // in turn, each weight restarting along the best game its own beams found, then again at
-  // twice both widths (up to kMaxBeamWidth), and so on until the time runs out; the shortest
-  // game of all is returned. Beams scored differently reach other games: at the default widths
-  // the best of the four averages 16.45 hits over the accepted start sequences, the regions
-  // alone 16.88.
+  // With a time limit: the widths are searched with each ranking of kGrowRankings in turn
+  // (in place of scarce_weight and tie_seed), each restarting along the best game its own
+  // beams found, then again at twice both widths (up to kMaxBeamWidth), and so on until the
+  // time runs out; the shortest game of all is returned.
   bool grow_width = false;
 };
 
@@ -96,12 +107,13 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options);
 // (both asserted; the callers check them first). The board may be unsettled: holes under
 // blocks and clusters present are resolved by the first click, as a live click would.
 // Every beam keeps its width's best positions of each layer by the number of same-colour
-// regions left, ties broken by the board's hash and then by the path to it; positions that
-// repeat are merged, and of the clicks of one colour stacked in one column only the lowest is
-// tried, since they all leave the same board. The result depends on the options only, never
-// on the number of threads (while no time limit cuts it short). Without a time limit the
-// result always clears the board; when the limit cuts the first beam short, its best position
-// is finished greedily so that a full clear is still returned.
+// regions left (see scarce_weight), ties broken by the board's hash (see tie_seed) and then by
+// the path to it; positions that repeat are merged, and of the clicks of one colour stacked in
+// one column only the lowest is tried, since they all leave the same board. The result
+// depends on the options only, never on the number of threads (while no time limit cuts it
+// short). Without a time limit the result always clears the board; when the limit cuts the
+// first beam short, its best position is finished greedily so that a full clear is still
+// returned.
 // `progress`, if set, is called on the calling thread between layers. Runs the layers on
 // `pool`, which the caller must not use meanwhile.
 BeamResult SolveByBeam(const Board& start, const BeamOptions& options, ThreadPool& pool,

@@ -128,11 +128,14 @@ TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
   ThreadPool one(1), three(3), five(5);
   for (const char* sequence : {"dcba", "bada"}) {
     const Board start = TemplateWithSequence(sequence);
-    BeamOptions weighted = Width(200);
+    BeamOptions weighted = Width(200), seeded = Width(200);
     weighted.scarce_weight = 2;
-    for (const BeamOptions& options : {Width(200), Width(3000, 700), weighted}) {
+    seeded.tie_seed = 1;
+    std::vector<std::vector<BeamClick>> games;
+    for (const BeamOptions& options : {Width(200), Width(3000, 700), weighted, seeded}) {
       const std::string what = std::string(sequence) + " width " + std::to_string(options.width) +
-                               " weight " + std::to_string(options.scarce_weight);
+                               " weight " + std::to_string(options.scarce_weight) + " seed " +
+                               std::to_string(options.tie_seed);
       const BeamResult serial = SolveByBeam(start, options, one);
       for (ThreadPool* pool : {&three, &five}) {
         const BeamResult parallel = SolveByBeam(start, options, *pool);
@@ -141,7 +144,10 @@ TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
         EXPECT_EQ(serial.expanded, parallel.expanded) << what;
       }
       ExpectReplaysToEmpty(start, serial, what);
+      games.push_back(serial.clicks);
     }
+    // Another seed keeps other positions of equal score: another game.
+    EXPECT_NE(games[0], games[3]) << sequence;
   }
 }
 
