@@ -186,6 +186,10 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   if (command.options.width) options.width = options.restart_width = *command.options.width;
   options.time_limit_seconds = command.options.time_limit_seconds;
   options.grow_width = !command.options.width;
+  if (options.grow_width && options.time_limit_seconds) {
+    options.width = kGrowBeamWidth;
+    options.restart_width = kGrowRestartWidth;
+  }
   ThreadPool pool = PoolFor(command.options);
   BeamResult result;
   {

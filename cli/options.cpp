@@ -332,8 +332,9 @@ Options:
                                  first beam, 65536 for the restarts along its line; at most
                                  1048576). The same width gives the same line.
   --time-limit=SECONDS           Beam only: stop then and print the best line found. Without
-                                 --width the beam tries four rankings at each width, then
-                                 widens (doubling) until the time is up.
+                                 --width the beams start twice as wide (1048576, restarts
+                                 131072) and try six rankings in turn, then the restarts
+                                 widen (doubling) until the time is up.
   --threads=N                    Threads sharing the search (solve, suggest), 1 .. 256;
                                  default one per hardware thread. The result is the same
                                  for every N.

@@ -31,6 +31,13 @@ inline constexpr int kDefaultRestartWidth = 1 << 16;
 // 1.8 KiB per position at fifteen threads, most of it the candidate tables (one per thread,
 // each holding up to 1.5 times the width); this bound keeps a run under about 2 GiB.
 inline constexpr int kMaxBeamWidth = 1 << 20;
+// The widths a time-limited search starts from when none is given: twice the default ones.
+// Wider beams beat more rankings for the same time: over the first 30 accepted start
+// sequences (by name) these alone average 16.3 hits, the default ones 16.7 in half the time,
+// and the best of five default ones ranked differently (see kGrowRankings) 16.4. With
+// --time-limit=60 on every eighth sequence: 15.92 hits, against 16.58 from the default widths.
+inline constexpr int kGrowBeamWidth = kMaxBeamWidth;
+inline constexpr int kGrowRestartWidth = 2 * kDefaultRestartWidth;
 
 inline constexpr int kMaxScarceWeight = 4;
 
