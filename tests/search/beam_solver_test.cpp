@@ -166,7 +166,7 @@ TEST(BeamSolver, AScarceWeightCountsTheBlocksThatTakeAClickEach) {
   EXPECT_EQ(weighted.clicks.size(), 4u);
   EXPECT_GT(by_regions.clicks.size(), 4u);
 
-  // With a time limit the widths are searched with each weight before they grow: the first
+  // With a time limit the widths are searched with each ranking before they grow: the first
   // round at width 1 already finds the four clicks, long before the limit.
   BeamOptions growing = Width(1);
   growing.grow_width = true;
