@@ -35,7 +35,8 @@ inline constexpr int kMaxBeamWidth = 1 << 20;
 // Wider beams beat more rankings for the same time: over the first 30 accepted start
 // sequences (by name) these alone average 16.3 hits, the default ones 16.7 in half the time,
 // and the best of five default ones ranked differently (see kGrowRankings) 16.4. With
-// --time-limit=60 on every eighth sequence: 15.92 hits, against 16.58 from the default widths.
+// --time-limit=60 over all of them: 15.84 hits (on every eighth sequence 15.92, against 16.58
+// from the default widths).
 inline constexpr int kGrowBeamWidth = kMaxBeamWidth;
 inline constexpr int kGrowRestartWidth = 2 * kDefaultRestartWidth;
 
