@@ -304,9 +304,9 @@ class Searcher {
     BeamResult result;
     int width = options_.width, restart_width = options_.restart_width;
     const bool grow = options_.grow_width && options_.time_limit_seconds;
-    const BeamRanking given{options_.scarce_weight, options_.tie_seed};
-    const std::span<const BeamRanking> rankings = grow ? std::span<const BeamRanking>(kGrowRankings)
-                                                       : std::span<const BeamRanking>(&given, 1);
+    const std::span<const BeamRanking> rankings =
+        grow ? std::span<const BeamRanking>(kGrowRankings)
+             : std::span<const BeamRanking>(&options_.ranking, 1);
     // Each ranking restarts along its own best game (the one its own beams found): following
     // the best of all would lead every ranking through the same positions.
     struct Line {
@@ -688,8 +688,8 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
              std::to_string(kMaxBeamWidth) + ")";
     }
   }
-  if (options.scarce_weight < 0 || options.scarce_weight > kMaxScarceWeight) {
-    return "scarce weight " + std::to_string(options.scarce_weight) + " is out of range (0 .. " +
+  if (const int weight = options.ranking.scarce_weight; weight < 0 || weight > kMaxScarceWeight) {
+    return "scarce weight " + std::to_string(weight) + " is out of range (0 .. " +
            std::to_string(kMaxScarceWeight) + ")";
   }
   if (options.time_limit_seconds && !(*options.time_limit_seconds > 0)) {

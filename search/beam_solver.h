@@ -42,10 +42,14 @@ inline constexpr int kGrowRestartWidth = 2 * kDefaultRestartWidth;
 
 inline constexpr int kMaxScarceWeight = 4;
 
-// How a beam ranks its positions: the scarce weight of its score (see BeamOptions) and the
-// seed of the tie-break among equal scores.
+// How a beam ranks its positions.
 struct BeamRanking {
+  // A position's score is the number of same-colour regions left plus this many (0 ..
+  // kMaxScarceWeight) per block of a colour with fewer than four blocks left: each of those
+  // still takes a click of its own, which a region count does not see.
   int scarce_weight = 0;
+  // Positions of one score are ordered by a hash of the board mixed with this seed: another
+  // seed keeps other positions at the cut-off score, and so reaches other games, at no cost.
   std::uint32_t tie_seed = 0;
 };
 // The rankings a time-limited search tries at each width, in this order. Each alone averages
@@ -67,20 +71,14 @@ struct BeamOptions {
   // game of the same length leads the next restarts through other positions (measured: 0.2
   // fewer hits on average over the accepted start sequences, for about 10 % more time).
   bool take_equal_finishes = true;
-  // A position's score is the number of same-colour regions left plus this many (0 ..
-  // kMaxScarceWeight) per block of a colour with fewer than four blocks left: each of those
-  // still takes a click of its own, which a region count does not see.
-  int scarce_weight = 0;
-  // Positions of one score are ordered by a hash of the board mixed with this seed: another
-  // seed keeps other positions at the cut-off score, and so reaches other games, at no cost.
-  std::uint32_t tie_seed = 0;
+  BeamRanking ranking;
   // Stops the search at this many seconds (> 0) and returns the best game found so far;
   // nothing means no limit.
   std::optional<double> time_limit_seconds;
-  // With a time limit: the widths are searched with each ranking of kGrowRankings in turn
-  // (in place of scarce_weight and tie_seed), each restarting along the best game its own
-  // beams found, then again at twice both widths (up to kMaxBeamWidth), and so on until the
-  // time runs out; the shortest game of all is returned.
+  // With a time limit: the widths are searched with each ranking of kGrowRankings in turn (in
+  // place of `ranking`), each restarting along the best game its own beams found, then again
+  // at twice both widths (up to kMaxBeamWidth), and so on until the time runs out; the
+  // shortest game of all is returned.
   bool grow_width = false;
 };
 
@@ -115,9 +113,9 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options);
 // (both asserted; the callers check them first). The board may be unsettled: holes under
 // blocks and clusters present are resolved by the first click, as a live click would.
 // Every beam keeps its width's best positions of each layer by the number of same-colour
-// regions left (see scarce_weight), ties broken by the board's hash (see tie_seed) and then by
-// the path to it; positions that repeat are merged, and of the clicks of one colour stacked in
-// one column only the lowest is tried, since they all leave the same board. The result
+// regions left (see BeamRanking), ties broken by the board's seeded hash and then by the path
+// to it; positions that repeat are merged, and of the clicks of one colour stacked in one
+// column only the lowest is tried, since they all leave the same board. The result
 // depends on the options only, never on the number of threads (while no time limit cuts it
 // short). Without a time limit the result always clears the board; when the limit cuts the
 // first beam short, its best position is finished greedily so that a full clear is still

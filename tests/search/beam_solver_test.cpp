@@ -129,13 +129,13 @@ TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
   for (const char* sequence : {"dcba", "bada"}) {
     const Board start = TemplateWithSequence(sequence);
     BeamOptions weighted = Width(200), seeded = Width(200);
-    weighted.scarce_weight = 2;
-    seeded.tie_seed = 1;
+    weighted.ranking.scarce_weight = 2;
+    seeded.ranking.tie_seed = 1;
     std::vector<std::vector<BeamClick>> games;
     for (const BeamOptions& options : {Width(200), Width(3000, 700), weighted, seeded}) {
       const std::string what = std::string(sequence) + " width " + std::to_string(options.width) +
-                               " weight " + std::to_string(options.scarce_weight) + " seed " +
-                               std::to_string(options.tie_seed);
+                               " weight " + std::to_string(options.ranking.scarce_weight) +
+                               " seed " + std::to_string(options.ranking.tie_seed);
       const BeamResult serial = SolveByBeam(start, options, one);
       for (ThreadPool* pool : {&three, &five}) {
         const BeamResult parallel = SolveByBeam(start, options, *pool);
@@ -159,7 +159,7 @@ TEST(BeamSolver, AScarceWeightCountsTheBlocksThatTakeAClickEach) {
   BeamOptions greedy = Width(1);
   greedy.restart_along_best = false;
   const BeamResult by_regions = SolveByBeam(board, greedy, pool);
-  greedy.scarce_weight = 1;
+  greedy.ranking.scarce_weight = 1;
   const BeamResult weighted = SolveByBeam(board, greedy, pool);
   ExpectReplaysToEmpty(board, weighted, "weighted");
   EXPECT_EQ(FewestClicks(board), 4);
@@ -237,7 +237,7 @@ TEST(BeamSolver, ChecksItsOptions) {
     BeamOptions options = Width(c.width);
     options.restart_width = c.restart_width;
     options.time_limit_seconds = c.seconds;
-    options.scarce_weight = c.scarce_weight;
+    options.ranking.scarce_weight = c.scarce_weight;
     const std::optional<std::string> error = CheckBeamOptions(options);
     EXPECT_EQ(!error, c.valid) << c.width << " " << c.restart_width << " " << c.scarce_weight;
     if (error) {
