@@ -272,6 +272,9 @@ class Searcher {
   struct BeamRun {
     BeamEnd end;
     Path path;  // the clear, or on kOutOfTime the path to the best position of the last layer
+    // No layer dropped a position: the beam was a breadth-first search of every game, so a
+    // clear it found is the shortest there is.
+    bool exhaustive = true;
   };
 
   // One beam from `root`, `start_step` clicks into the best game. Gives up at `max_layers`
@@ -280,9 +283,10 @@ class Searcher {
     if (root.CountBlocks() == 0) return {BeamEnd::kCleared, {}};
     boards_.assign(1, root);
     std::size_t best = 0;
+    bool exhaustive = true;
     for (int layer = 1; layer <= max_layers; ++layer) {
       const std::size_t depth = static_cast<std::size_t>(layer - 1);
-      if (OutOfTime()) return {BeamEnd::kOutOfTime, PathTo(best, depth)};
+      if (OutOfTime()) return {BeamEnd::kOutOfTime, PathTo(best, depth), false};
       if (parents_.size() <= depth) {
         parents_.resize(depth + 1);
         cells_.resize(depth + 1);
@@ -290,13 +294,14 @@ class Searcher {
       // Every board a click has produced is settled; only the start board may not be.
       settled_ = layer > 1 || start_step > 0;
       const LayerEnd end = ExpandLayer(width, parents_[depth], cells_[depth]);
-      if (end.out_of_time) return {BeamEnd::kOutOfTime, PathTo(best, depth)};
+      if (end.out_of_time) return {BeamEnd::kOutOfTime, PathTo(best, depth), false};
       boards_.swap(next_);
       best = end.best;
-      if (end.best_score == 0) return {BeamEnd::kCleared, PathTo(best, depth + 1)};
+      exhaustive = exhaustive && !end.dropped;
+      if (end.best_score == 0) return {BeamEnd::kCleared, PathTo(best, depth + 1), exhaustive};
       Report(width, start_step, start_step + layer);
     }
-    return {BeamEnd::kBounded, {}};
+    return {BeamEnd::kBounded, {}, false};
   }
 
   BeamResult Solve(const Board& start) {
@@ -339,6 +344,13 @@ class Searcher {
           line.found = true;
           line.first_width = width;
           NoteBest(line.path);
+          // Nothing can beat a shortest clear: the rest of the schedule is skipped (a small
+          // board would otherwise spend the whole time limit proving it). Without a time
+          // limit the restarts still run, so that the default games stay as they were.
+          if (first.exhaustive) {
+            result.optimal = true;
+            if (grow) break;
+          }
         }
         if (options_.restart_along_best && !RestartAlongBest(root, restart_width, line.path)) {
           out_of_time = true;
@@ -347,7 +359,7 @@ class Searcher {
       }
       if (out_of_time) break;
       result.completed_width = width;
-      if (!grow) break;
+      if (!grow || result.optimal) break;
       if (width >= kMaxBeamWidth && restart_width >= kMaxBeamWidth) break;
       width = std::min(2 * width, kMaxBeamWidth);
       restart_width = std::min(2 * restart_width, kMaxBeamWidth);
@@ -412,6 +424,7 @@ class Searcher {
 
   struct LayerEnd {
     bool out_of_time = false;
+    bool dropped = false;  // some distinct child was not kept
     std::size_t best = 0;  // index of the first position in the layer order
     int best_score = 0;
   };
@@ -453,6 +466,8 @@ class Searcher {
     std::size_t level = 0, below = 0;
     const std::size_t want = static_cast<std::size_t>(width);
     while (level < kLevels && below + histogram[level] <= want) below += histogram[level++];
+    // A participant's table that outgrew the width tightened the shared cutoff.
+    end.dropped = level < kLevels || shared_cutoff_.load(std::memory_order_relaxed) != kNoCutoff;
     // At the cut-off score, the keys up to the (want - below)-th lowest of that score.
     std::uint64_t level_cutoff = 0;
     // When the lower scores fill the width exactly, nothing of the cut-off score is kept.

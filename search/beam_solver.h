@@ -77,8 +77,9 @@ struct BeamOptions {
   std::optional<double> time_limit_seconds;
   // With a time limit: the widths are searched with each ranking of kGrowRankings in turn (in
   // place of `ranking`), each restarting along the best game its own beams found, then again
-  // at twice both widths (up to kMaxBeamWidth), and so on until the time runs out; the
-  // shortest game of all is returned.
+  // at twice both widths (up to kMaxBeamWidth), and so on until the time runs out or a first
+  // beam proves its clear the shortest (see BeamResult::optimal); the shortest game of all is
+  // returned.
   bool grow_width = false;
 };
 
@@ -104,6 +105,10 @@ struct BeamResult {
   // The first beam's width in the last round of first beam and restarts that ran to its end
   // (0 if none did).
   int completed_width = 0;
+  // True when a first beam dropped no position on its way to the clear: it was an exhaustive
+  // breadth-first search, so no shorter clear exists (barring a 64-bit hash collision while
+  // merging, which could only have hidden one). A time-limited search stops there.
+  bool optimal = false;
 };
 
 // A message naming the problem when `options` cannot be searched with, or nothing.

@@ -96,6 +96,7 @@ TEST(BeamSolver, FindsTheOptimumOfSmallBoards) {
     const std::string what = "seed " + std::to_string(seed) + "\n" + BoardToText(board);
     ExpectReplaysToEmpty(board, result, what);
     EXPECT_EQ(static_cast<int>(result.clicks.size()), FewestClicks(board)) << what;
+    EXPECT_TRUE(result.optimal) << what;
   }
 }
 
@@ -104,7 +105,9 @@ TEST(BeamSolver, ClearsStartBoardsAndUnsettledBoards) {
   for (const char* sequence : {"dcba", "baab", "dadc"}) {
     const Board start = TemplateWithSequence(sequence);
     ASSERT_TRUE(StartSequenceAccepted(sequence));
-    ExpectReplaysToEmpty(start, SolveByBeam(start, Width(64), pool), sequence);
+    const BeamResult result = SolveByBeam(start, Width(64), pool);
+    ExpectReplaysToEmpty(start, result, sequence);
+    EXPECT_FALSE(result.optimal) << sequence << ": layers were cut";
   }
   // Holes under blocks and clusters already present: the first click resolves both.
   Board unsettled = TemplateWithSequence("dcba");
@@ -174,6 +177,16 @@ TEST(BeamSolver, AScarceWeightCountsTheBlocksThatTakeAClickEach) {
   const BeamResult grown = SolveByBeam(board, growing, pool);
   ExpectReplaysToEmpty(board, grown, "grown");
   EXPECT_EQ(grown.clicks.size(), 4u);
+
+  // Once a width holds every position of every layer, the clear is the shortest: the search
+  // ends there, however much time is left.
+  growing.time_limit_seconds = 3600;
+  const BeamResult proven = SolveByBeam(board, growing, pool);
+  ExpectReplaysToEmpty(board, proven, "proven");
+  EXPECT_EQ(proven.clicks.size(), 4u);
+  EXPECT_TRUE(proven.optimal);
+  EXPECT_FALSE(proven.timed_out);
+  EXPECT_LE(proven.completed_width, 128) << "eight blocks leave at most 70 positions a layer";
 }
 
 TEST(BeamSolver, RestartsNeverLengthenTheGame) {
