@@ -142,14 +142,15 @@ std::pair<int, std::size_t> CutoffLevel(const std::vector<Candidate>& items, std
 // cut-off score, never a sort) and the cutoff tightens. Each table has cache lines of its own.
 class alignas(64) CandidateTable {
  public:
-  // Capacity for a beam of `width`: room for width + width / 2 positions at half load.
-  void Reset(int width) {
+  // Capacity for a beam of `width`: room for width + width / 2 positions at half load, or
+  // for `most` if fewer can come (a layer's first few parents, a small board), which then
+  // never fills. Clearing the room is the cost of a layer of few parents.
+  void Reset(int width, std::size_t most) {
     width_ = static_cast<std::size_t>(width);
-    limit_ = width_ + std::max<std::size_t>(width_ / 2, 1024);
-    if (slots_.size() != 2 * limit_)
-      slots_.assign(2 * limit_, Candidate{});
-    else
-      std::fill(slots_.begin(), slots_.end(), Candidate{});
+    limit_ = std::min(width_ + std::max<std::size_t>(width_ / 2, 1024), most + 1);
+    used_ = 2 * limit_;
+    if (slots_.size() < used_) slots_.resize(used_);
+    std::fill_n(slots_.begin(), used_, Candidate{});
     count_ = 0;
     cutoff_ = kNoCutoff;
   }
@@ -163,7 +164,7 @@ class alignas(64) CandidateTable {
   // Cuts the table to its `width` best positions by key, if it holds more.
   void Prune() {
     Collect();
-    std::fill(slots_.begin(), slots_.end(), Candidate{});
+    std::fill_n(slots_.begin(), used_, Candidate{});
     count_ = 0;
     for (const Candidate& c : items_) {
       if (KeyOf(c) <= cutoff_) count_ += Insert(c) ? 1 : 0;
@@ -173,7 +174,8 @@ class alignas(64) CandidateTable {
   // the key of the width-th best of them; the table itself is left as it was.
   void Collect() {
     items_.clear();
-    for (const Candidate& c : slots_) {
+    for (std::size_t i = 0; i < used_; ++i) {
+      const Candidate& c = slots_[i];
       if (c.hash != 0 && KeyOf(c) <= cutoff_) items_.push_back(c);
     }
     if (items_.size() <= width_) return;
@@ -194,7 +196,7 @@ class alignas(64) CandidateTable {
 
  private:
   std::size_t SlotOf(const Candidate& c) const {
-    return static_cast<std::size_t>(((c.hash & 0xFFFFFFFFu) * slots_.size()) >> 32);
+    return static_cast<std::size_t>(((c.hash & 0xFFFFFFFFu) * used_) >> 32);
   }
   // False when the position was there already (its best path is kept).
   bool Insert(const Candidate& c) {
@@ -211,7 +213,7 @@ class alignas(64) CandidateTable {
         if (c.rest < slot.rest) slot = c;
         return false;
       }
-      if (++i == slots_.size()) i = 0;
+      if (++i == used_) i = 0;
     }
   }
 
@@ -219,6 +221,7 @@ class alignas(64) CandidateTable {
   std::size_t limit_ = 0;
   std::size_t count_ = 0;
   std::uint64_t cutoff_ = kNoCutoff;
+  std::size_t used_ = 0;          // the slots in use, the first of slots_
   std::vector<Candidate> slots_;  // hash 0 marks a free slot
   std::vector<Candidate> items_;
   std::vector<Candidate> batch_;
@@ -282,6 +285,7 @@ class Searcher {
   BeamRun RunBeam(const PackedBoard& root, int width, int start_step, int max_layers) {
     if (root.CountBlocks() == 0) return {BeamEnd::kCleared, {}};
     boards_.assign(1, root);
+    root_blocks_ = static_cast<std::size_t>(root.CountBlocks());
     std::size_t best = 0;
     bool exhaustive = true;
     for (int layer = 1; layer <= max_layers; ++layer) {
@@ -555,7 +559,8 @@ class Searcher {
     shared_cutoff_.store(kNoCutoff, std::memory_order_relaxed);
     pool_.ParallelFor(static_cast<int>(tables_.size()), [&](int t) {
       CandidateTable& table = tables_[static_cast<std::size_t>(t)];
-      table.Reset(width);
+      // A parent has no more distinct clicks than the root has blocks.
+      table.Reset(width, boards_.size() * root_blocks_);
       std::vector<Candidate>& batch = table.batch();
       std::uint64_t moves = 0;
       for (;;) {
@@ -670,6 +675,7 @@ class Searcher {
   std::optional<Clock::time_point> deadline_;
   std::atomic<bool> out_of_time_{false};
   bool settled_ = false;                // the running layer's parents are settled boards
+  std::size_t root_blocks_ = 0;         // of the running beam's root
   BeamRanking ranking_;                 // of the running beam
   std::vector<CandidateTable> tables_;  // one per participant
   std::atomic<std::uint64_t> shared_cutoff_{kNoCutoff};
