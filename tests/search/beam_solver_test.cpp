@@ -14,6 +14,7 @@
 #include "search/headless_game.h"
 #include "search/limits.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/sanitizer.h"
 
 namespace plovix {
 namespace {
@@ -88,8 +89,10 @@ BeamOptions Width(int width, int restart_width = 0) {
 TEST(BeamSolver, FindsTheOptimumOfSmallBoards) {
   // A board is fixed by the set of its blocks left (columns keep their order), so twelve
   // blocks reach at most 4096 positions: a beam that wide is an exhaustive search.
+  // The literal reference is slowest under ThreadSanitizer, which needs only a few boards.
   ThreadPool pool(2);
-  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+  const std::uint32_t boards = testing::kThreadSanitized ? 3 : 10;
+  for (std::uint32_t seed = 1; seed <= boards; ++seed) {
     std::mt19937 random(seed);
     const Board board = RandomSmallBoard(random, 4, 12, seed % 2 == 0);
     const BeamResult result = SolveByBeam(board, Width(4096), pool);
@@ -128,8 +131,15 @@ TEST(BeamSolver, ClearsStartBoardsAndUnsettledBoards) {
 TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
   // Widths past a participant's share of a layer, so that every table is cut and the cutoffs
   // the participants share decide what is dropped; and a first beam wider than its restarts.
+  // ThreadSanitizer, many times slower over the wide beams and most of all with more threads
+  // than cores, plays one sequence on three threads.
   ThreadPool one(1), three(3), five(5);
-  for (const char* sequence : {"dcba", "bada"}) {
+  const bool light = testing::kThreadSanitized;
+  const std::vector<const char*> sequences =
+      light ? std::vector<const char*>{"dcba"} : std::vector<const char*>{"dcba", "bada"};
+  const std::vector<ThreadPool*> pools =
+      light ? std::vector<ThreadPool*>{&three} : std::vector<ThreadPool*>{&three, &five};
+  for (const char* sequence : sequences) {
     const Board start = TemplateWithSequence(sequence);
     BeamOptions weighted = Width(200), seeded = Width(200);
     weighted.ranking.scarce_weight = 2;
@@ -140,7 +150,7 @@ TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
                                " weight " + std::to_string(options.ranking.scarce_weight) +
                                " seed " + std::to_string(options.ranking.tie_seed);
       const BeamResult serial = SolveByBeam(start, options, one);
-      for (ThreadPool* pool : {&three, &five}) {
+      for (ThreadPool* pool : pools) {
         const BeamResult parallel = SolveByBeam(start, options, *pool);
         EXPECT_EQ(serial.clicks, parallel.clicks) << what;
         EXPECT_EQ(serial.simulated, parallel.simulated) << what;

@@ -5,6 +5,7 @@
 // later subtrees' leftovers decide them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "search/lookahead.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/random_boards.h"
+#include "tests/support/sanitizer.h"
 
 namespace plovix {
 namespace {
@@ -57,11 +59,11 @@ constexpr Case kCases[] = {
     {"sparse", 8, 4, 5, 2},  {"sparse", 10, 4, 4, 2},  {"stacked", 12, 2, 5, 3},
     {"stacked", 9, 3, 5, 3}, {"stacked", 40, 2, 3, 3}, {"stacked", 60, 3, 2, 2}};
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int kBoardDivisor = 2;  // the literal reference is many times slower there
-#else
-constexpr int kBoardDivisor = 1;
-#endif
+// The literal reference is many times slower under the sanitizers: AddressSanitizer tries half
+// the boards. This test runs on one thread, where ThreadSanitizer finds nothing: there only
+// each row's first board runs, up to limit 3.
+constexpr int kBoardDivisor = testing::kAddressSanitized ? 2 : 1;
+constexpr std::int32_t kThreadSanitizedMaxLimit = 3;
 
 TEST(FastExplore, LeavesTheLiteralCountAndPlanForEveryFirstMove) {
   FastEngine fast;
@@ -69,7 +71,11 @@ TEST(FastExplore, LeavesTheLiteralCountAndPlanForEveryFirstMove) {
   LiteralEngine literal(resolution);
   std::uint32_t seed = 5100;
   for (const Case& c : kCases) {
-    for (int b = 0; b < (c.boards + kBoardDivisor - 1) / kBoardDivisor; ++b, ++seed) {
+    const int boards =
+        testing::kThreadSanitized ? 1 : (c.boards + kBoardDivisor - 1) / kBoardDivisor;
+    const std::int32_t max_limit =
+        testing::kThreadSanitized ? std::min(c.max_limit, kThreadSanitizedMaxLimit) : c.max_limit;
+    for (int b = 0; b < boards; ++b, ++seed) {
       std::mt19937 rng(seed);
       const std::string kind = c.kind;
       const Board board = kind == "play"     ? testing::RandomPlayBoard(rng, c.blocks)
@@ -88,7 +94,7 @@ TEST(FastExplore, LeavesTheLiteralCountAndPlanForEveryFirstMove) {
         cells.push_back(
             empty[std::uniform_int_distribution<std::size_t>(0, empty.size() - 1)(rng)]);
       }
-      for (std::int32_t limit = 1; limit <= c.max_limit; ++limit) {
+      for (std::int32_t limit = 1; limit <= max_limit; ++limit) {
         for (int cell : cells) {
           const int col = cell % kBoardSize, row = cell / kBoardSize;
           const auto expected = ExploreFrom(literal, limits, limit, col, row, board);

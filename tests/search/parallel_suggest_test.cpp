@@ -16,6 +16,7 @@
 #include "search/thread_pool.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/random_boards.h"
+#include "tests/support/sanitizer.h"
 
 namespace plovix {
 namespace {
@@ -42,6 +43,19 @@ SuggestionResult LiteralSequential(const Board& board, const SearchLimits& limit
   RecordingHandoff handoff;
   const SuggestionResult result = SuggestWith(engine, board, limits, handoff);
   if (events != nullptr) *events = handoff.events;
+  return result;
+}
+
+// The reference for the split scans. Under ThreadSanitizer the literal rules take nearly all
+// of the time and run on one thread, where it finds nothing: there the fast engine's scan on
+// this thread stands in (the other builds check it against the literal rules).
+SuggestionResult SequentialReference(const Board& board, const SearchLimits& limits,
+                                     std::vector<std::string>* events) {
+  if (!testing::kThreadSanitized) return LiteralSequential(board, limits, events);
+  FastEngine engine;
+  RecordingHandoff handoff;
+  const SuggestionResult result = SuggestWith(engine, board, limits, handoff);
+  *events = handoff.events;
   return result;
 }
 
@@ -87,14 +101,9 @@ constexpr DiffCase kDiffCases[] = {
     {"sparse", 12, 3, false, 10}, {"sparse", 9, 5, false, 5},  {"sparse", 40, 2, true, 6},
     {"sparse", 10, 4, true, 10},  {"sparse", 256, 2, false, 1}};
 
-// Sanitizer builds try fewer boards per row: there the literal reference is many times slower,
-// and every row still runs.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-constexpr int kBoardDivisor = kSanitized ? 4 : 1;
+// AddressSanitizer tries fewer boards per row, as the literal reference is slow there; every
+// row still runs.
+constexpr int kBoardDivisor = testing::kAddressSanitized ? 4 : 1;
 
 TEST(ParallelSuggestion, EqualsTheLiteralSequentialOneOnSeededBoards) {
   ThreadPool one(1), two(2), three(3), eight(8);
@@ -106,7 +115,7 @@ TEST(ParallelSuggestion, EqualsTheLiteralSequentialOneOnSeededBoards) {
                                                         : SparseBoard(rng, c.blocks);
       const SearchLimits limits = Limits(rng, c.depth, c.random_lines);
       std::vector<std::string> expected_events;
-      const SuggestionResult expected = LiteralSequential(board, limits, &expected_events);
+      const SuggestionResult expected = SequentialReference(board, limits, &expected_events);
       const std::string where = std::string(c.kind) + " board, seed " + std::to_string(seed) +
                                 ", depth " + std::to_string(c.depth) +
                                 (c.random_lines ? ", random lines" : "") + "; literal " +
@@ -239,7 +248,7 @@ TEST(ParallelSuggestion, DebugSwitchedOnMidSearchShowsTheRemainingCandidatesInSc
   // it, in scan order, all on the suggestion's thread; the result is the sequential one.
   std::mt19937 rng(77);
   // A smaller board under the sanitizers keeps the literal displays affordable there.
-  const Board board = RandomPlayBoard(rng, kSanitized ? 18 : 30);
+  const Board board = RandomPlayBoard(rng, testing::kSanitized ? 18 : 30);
   const SearchLimits limits = Limits(rng, 3, false);
   const SuggestionResult expected = LiteralSequential(board, limits);
   const std::vector<Candidate> candidates = ScanCandidates(board, expected.lines);
@@ -264,9 +273,9 @@ TEST(ParallelSuggestion, DebugSwitchedOnMidSearchShowsTheRemainingCandidatesInSc
   // Later and later switches, until one lands between the first and the last candidate; the
   // sweep is repeated because on a loaded machine the switcher may start late every time.
   // Sanitizer builds make a few runs only: there the point is the race check, not the landing.
-  const int sweeps = kSanitized ? 1 : 5;
+  const int sweeps = testing::kSanitized ? 1 : 5;
   for (int sweep = 0, delay_us = 0;
-       sweep < sweeps && !(some_ran_fast && some_pending) && !(kSanitized && runs >= 4);
+       sweep < sweeps && !(some_ran_fast && some_pending) && !(testing::kSanitized && runs >= 4);
        delay_us = delay_us > 50000 ? (++sweep, 0) : delay_us * 5 / 4 + 20) {
     DebugSwitch debug;
     ThreadRecordingObserver observer;
@@ -301,7 +310,7 @@ TEST(ParallelSuggestion, DebugSwitchedOnMidSearchShowsTheRemainingCandidatesInSc
         << "displays out of scan order or cut short, switch after " << delay_us << " us";
     if (shown > 0 && shown < candidates.size()) some_ran_fast = some_pending = true;
   }
-  if (kSanitized && !(some_ran_fast && some_pending)) {
+  if (testing::kSanitized && !(some_ran_fast && some_pending)) {
     GTEST_SKIP() << "no switch landed during the scan in this sanitizer build";
   }
   EXPECT_TRUE(some_ran_fast && some_pending) << "no switch landed during the scan";
