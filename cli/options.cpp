@@ -334,7 +334,8 @@ Options:
   --time-limit=SECONDS           Beam only: stop then and print the best line found. Without
                                  --width the beams start twice as wide (1048576, restarts
                                  131072) and try six rankings in turn, then the restarts
-                                 widen (doubling) until the time is up.
+                                 widen (doubling) until the time is up, or until a beam
+                                 that dropped nothing proves its line the shortest.
   --threads=N                    Threads sharing the search (solve, suggest), 1 .. 256;
                                  default one per hardware thread. The result is the same
                                  for every N.
