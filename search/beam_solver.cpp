@@ -283,9 +283,9 @@ class Searcher {
   // One beam from `root`, `start_step` clicks into the best game. Gives up at `max_layers`
   // layers without a clear (no shorter finish possible), or when the time is out.
   BeamRun RunBeam(const PackedBoard& root, int width, int start_step, int max_layers) {
-    if (root.CountBlocks() == 0) return {BeamEnd::kCleared, {}};
-    boards_.assign(1, root);
     root_blocks_ = static_cast<std::size_t>(root.CountBlocks());
+    if (root_blocks_ == 0) return {BeamEnd::kCleared, {}};
+    boards_.assign(1, root);
     std::size_t best = 0;
     bool exhaustive = true;
     for (int layer = 1; layer <= max_layers; ++layer) {
