@@ -35,15 +35,22 @@ struct RecordingHandoff : SuggestionHandoff {
   std::vector<std::string> events;
 };
 
+// Every candidate in scan order on this thread, with `engine`.
+template <MoveEngine Engine>
+SuggestionResult Sequential(Engine& engine, const Board& board, const SearchLimits& limits,
+                            std::vector<std::string>* events) {
+  RecordingHandoff handoff;
+  const SuggestionResult result = SuggestWith(engine, board, limits, handoff);
+  if (events != nullptr) *events = handoff.events;
+  return result;
+}
+
 // The reference: the literal rules, every candidate in scan order on this thread.
 SuggestionResult LiteralSequential(const Board& board, const SearchLimits& limits,
                                    std::vector<std::string>* events = nullptr) {
   Resolution resolution;
   LiteralEngine engine(resolution);
-  RecordingHandoff handoff;
-  const SuggestionResult result = SuggestWith(engine, board, limits, handoff);
-  if (events != nullptr) *events = handoff.events;
-  return result;
+  return Sequential(engine, board, limits, events);
 }
 
 // The reference for the split scans. Under ThreadSanitizer the literal rules take nearly all
@@ -53,10 +60,7 @@ SuggestionResult SequentialReference(const Board& board, const SearchLimits& lim
                                      std::vector<std::string>* events) {
   if (!testing::kThreadSanitized) return LiteralSequential(board, limits, events);
   FastEngine engine;
-  RecordingHandoff handoff;
-  const SuggestionResult result = SuggestWith(engine, board, limits, handoff);
-  *events = handoff.events;
-  return result;
+  return Sequential(engine, board, limits, events);
 }
 
 std::string Describe(const SuggestionResult& r) {
@@ -118,7 +122,7 @@ TEST(ParallelSuggestion, EqualsTheLiteralSequentialOneOnSeededBoards) {
       const SuggestionResult expected = SequentialReference(board, limits, &expected_events);
       const std::string where = std::string(c.kind) + " board, seed " + std::to_string(seed) +
                                 ", depth " + std::to_string(c.depth) +
-                                (c.random_lines ? ", random lines" : "") + "; literal " +
+                                (c.random_lines ? ", random lines" : "") + "; reference " +
                                 Describe(expected);
       for (ThreadPool* pool : {static_cast<ThreadPool*>(nullptr), &one, &two, &three, &eight}) {
         const unsigned size = pool != nullptr ? pool->participants() : 0;
