@@ -2,10 +2,12 @@
 // (an unreadable board, a refused sequence) still leaves standard output empty.
 #include "cli/commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -31,31 +33,65 @@ struct LoadedBoard {
   RunOutput failure;
 };
 
-LoadedBoard LoadBoard(const std::string& path, std::istream& input) {
+// What a bounded read got: the text, the errno of a failed read (0 if none), and whether
+// the source holds more than the limit.
+struct BoundedText {
   std::string text;
-  const std::string name = path == "-" ? "standard input" : "'" + path + "'";
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-    if (input.bad())
-      return {std::nullopt, Fail(kExitBadInput, "cannot read the board from " + name)};
+  int error = 0;
+  bool too_long = false;
+};
+
+// Reads `fd` to its end, but never more than `limit` + 1 bytes: a device or a pipe that never
+// ends (/dev/zero) is refused after one byte more than the limit.
+BoundedText ReadBounded(int fd, std::size_t limit) {
+  BoundedText read_text;
+  char buffer[4096];
+  while (read_text.text.size() <= limit) {
+    const std::size_t wanted = std::min(sizeof buffer, limit + 1 - read_text.text.size());
+    const ssize_t got = read(fd, buffer, wanted);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      read_text.error = errno;
+      return read_text;
+    }
+    if (got == 0) return read_text;
+    read_text.text.append(buffer, static_cast<std::size_t>(got));
+  }
+  read_text.too_long = true;
+  return read_text;
+}
+
+LoadedBoard LoadBoard(const std::string& path, int input_fd) {
+  const bool from_input = path == "-";
+  const std::string name = from_input ? "standard input" : "'" + path + "'";
+  BoundedText read_text;
+  if (from_input) {
+    read_text = ReadBounded(input_fd, kMaxBoardTextBytes);
+    if (read_text.error != 0) {
+      return {std::nullopt, Fail(kExitBadInput, "cannot read the board from " + name + ": " +
+                                                    std::strerror(read_text.error))};
+    }
   } else {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-      return {std::nullopt,
-              Fail(kExitBadInput, "cannot read board file " + name + ": " + std::strerror(errno))};
+    // A directory opens fine on Linux; only its read fails, and is reported the same way.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      read_text = ReadBounded(fd, kMaxBoardTextBytes);
+      close(fd);
+    } else {
+      read_text.error = errno;
     }
-    // A read error (a directory opens fine on Linux) is thrown from inside the stream buffer,
-    // past the stream's own state: report it like a file that cannot be opened.
-    try {
-      text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-      return {std::nullopt,
-              Fail(kExitBadInput, "cannot read board file " + name + ": " + std::strerror(errno))};
+    if (read_text.error != 0) {
+      return {std::nullopt, Fail(kExitBadInput, "cannot read board file " + name + ": " +
+                                                    std::strerror(read_text.error))};
     }
-    if (file.bad()) return {std::nullopt, Fail(kExitBadInput, "cannot read board file " + name)};
+  }
+  if (read_text.too_long) {
+    return {std::nullopt, Fail(kExitBadInput, "board " + name + ": more than " +
+                                                  std::to_string(kMaxBoardTextBytes) +
+                                                  " bytes (a board text is 16 lines of 16 codes)")};
   }
   std::string error;
-  std::optional<Board> board = BoardFromText(text, &error);
+  std::optional<Board> board = BoardFromText(read_text.text, &error);
   if (!board) return {std::nullopt, Fail(kExitBadInput, "board " + name + ": " + error)};
   return {board, {}};
 }
@@ -258,12 +294,12 @@ RunOutput Play(const Command& command, const Board& start) {
 
 }  // namespace
 
-RunOutput RunCommand(const Command& command, std::istream& input, std::ostream* progress) {
+RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress) {
   if (command.kind == CommandKind::kHelp) return {kExitOk, UsageText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences();
 
   LoadedBoard loaded =
-      command.board_path ? LoadBoard(*command.board_path, input) : StartBoard(command.sequence);
+      command.board_path ? LoadBoard(*command.board_path, input_fd) : StartBoard(command.sequence);
   if (!loaded.board) return loaded.failure;
   switch (command.kind) {
     case CommandKind::kSolve:
@@ -281,10 +317,10 @@ RunOutput RunCommand(const Command& command, std::istream& input, std::ostream* 
   return {kExitOk, "", ""};
 }
 
-RunOutput RunCli(std::span<const std::string> args, std::istream& input, std::ostream* progress) {
+RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* progress) {
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.command) return Fail(kExitBadInput, "plovix-cli: " + parsed.error);
-  RunOutput output = RunCommand(*parsed.command, input, progress);
+  RunOutput output = RunCommand(*parsed.command, input_fd, progress);
   if (output.exit_code == kExitBadInput) output.err = "plovix-cli: " + output.err;
   return output;
 }

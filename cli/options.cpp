@@ -298,7 +298,7 @@ SearchLimits LimitsFor(const CliOptions& options) {
 }
 
 std::string UsageText() {
-  return R"(Usage: plovix-cli COMMAND [ARGUMENTS] [OPTIONS]
+  std::string text = R"(Usage: plovix-cli COMMAND [ARGUMENTS] [OPTIONS]
 
 Commands:
   sequences                  The 91 accepted start sequences, one per line (aaaa .. dddd order).
@@ -342,9 +342,12 @@ Options:
   --json                         Machine-readable output (solve, suggest, play).
   -h, --help                     This text.
 
-Exit codes: 0 success; 2 bad input (nothing is printed on standard output);
-3 refused start sequence ("Combinaison invalide car elle provoque des clusters").
+Exit codes: 0 success; 1 the output could not be written (a full disk, a closed pipe or
+standard output); 2 bad input (nothing is printed on standard output); 3 refused start
+sequence ("Combinaison invalide car elle provoque des clusters"). A board text longer than
 )";
+  text.append(std::to_string(kMaxBoardTextBytes)).append(" bytes is bad input.\n");
+  return text;
 }
 
 }  // namespace plovix::cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,6 +15,10 @@ namespace plovix::cli {
 
 // The most threads --threads accepts: far more than a search can use, few enough to start.
 inline constexpr int kMaxThreads = 256;
+
+// The most bytes a board text may have; a board is 16 lines of 16 codes, 272 bytes with its
+// line ends. A longer text is refused after reading one byte more, never read to its end.
+inline constexpr std::size_t kMaxBoardTextBytes = 4096;
 
 enum class CommandKind { kHelp, kSequences, kSolve, kSuggest, kPlay };
 

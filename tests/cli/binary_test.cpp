@@ -1,19 +1,24 @@
 // The real plovix-cli binary: its output formats, exit codes and refusals.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "core/board.h"
 #include "tests/support/board_builder.h"
 
@@ -26,6 +31,7 @@ struct CliRun {
   int code = -1;
   std::string out;
   std::string err;
+  bool hung = false;  // killed by the hang guard
 };
 
 std::string TempPath(const std::string& name) {
@@ -43,25 +49,84 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// Runs the binary with `args`, `input` on its standard input; captures both outputs.
-CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+// Where the child's standard output goes.
+enum class Stdout { kFile, kDevFull, kClosed, kBrokenPipe };
+
+struct SpawnSetup {
+  std::string input;                 // written to a file that becomes standard input
+  std::string stdin_path;            // or this file instead, when not empty
+  Stdout stdout_to = Stdout::kFile;  // kFile: captured into CliRun::out
+  int hang_guard_seconds = 0;        // 0: wait as long as the run takes
+};
+
+// Waits for `pid`; past `seconds` (if not 0) kills it and returns false: a hang.
+bool WaitFor(pid_t pid, int seconds, int* status) {
+  if (seconds > 0) {
+    // By the system call: this glibc's <sys/pidfd.h> lacks C linkage for C++.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+      pollfd ready{pidfd, POLLIN, 0};
+      const int polled = poll(&ready, 1, seconds * 1000);
+      close(pidfd);
+      if (polled == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, status, 0);
+        return false;
+      }
+    }
+  }
+  waitpid(pid, status, 0);
+  return true;
+}
+
+// Runs the binary with `args` as `setup` says; captures both outputs.
+CliRun RunCliWith(const std::vector<std::string>& args, const SpawnSetup& setup) {
   const std::string in = TempPath("in"), out = TempPath("out"), err = TempPath("err");
-  WriteFile(in, input);
+  WriteFile(in, setup.input);
+  const std::string& stdin_path = setup.stdin_path.empty() ? in : setup.stdin_path;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
+  int pipe_ends[2] = {-1, -1};
+  switch (setup.stdout_to) {
+    case Stdout::kFile:
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+      break;
+    case Stdout::kDevFull:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+    case Stdout::kClosed:
+      posix_spawn_file_actions_addclose(&actions, 1);
+      break;
+    case Stdout::kBrokenPipe:
+      // The read end is closed before the child starts: every write fails with EPIPE.
+      if (pipe2(pipe_ends, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+        close(pipe_ends[0]);
+      }
+      break;
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> argv_text = {PLOVIX_CLI_PATH};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // An ignored signal stays ignored across exec: the child writes with SIGPIPE ignored.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  const bool ignore_sigpipe = setup.stdout_to == Stdout::kBrokenPipe;
+  if (ignore_sigpipe) sigaction(SIGPIPE, &ignore, &previous);
   pid_t pid = 0;
   CliRun run;
-  if (posix_spawn(&pid, PLOVIX_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+  const int spawned = posix_spawn(&pid, PLOVIX_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  if (ignore_sigpipe) sigaction(SIGPIPE, &previous, nullptr);
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+  if (spawned == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    run.hung = !WaitFor(pid, setup.hang_guard_seconds, &status);
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -69,6 +134,13 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "
   run.err = ReadFile(err);
   for (const std::string* path : {&in, &out, &err}) std::remove(path->c_str());
   return run;
+}
+
+// Runs the binary with `args`, `input` on its standard input; captures both outputs.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+  SpawnSetup setup;
+  setup.input = input;
+  return RunCliWith(args, setup);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -337,6 +409,84 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
     EXPECT_EQ(Lines(run.err).size(), 1u) << joined << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << joined << ": " << run.err;
   }
+  rmdir(directory.c_str());
+}
+
+// Output that does not reach its destination fails the run: exit 1 and one line on stderr
+// naming the failure, whichever command wrote it.
+TEST(CliOutput, AnUnwrittenOutputExitsOne) {
+  struct Case {
+    std::vector<std::string> args;
+    Stdout stdout_to;
+    int error;  // the write's errno, named on stderr
+  };
+  const Case cases[] = {
+      {{"solve", "dcba"}, Stdout::kDevFull, ENOSPC},
+      {{"sequences"}, Stdout::kDevFull, ENOSPC},
+      {{"solve", "dcba"}, Stdout::kClosed, EBADF},
+      {{"play", "dcba", "0,F"}, Stdout::kClosed, EBADF},
+      {{"solve", "dcba"}, Stdout::kBrokenPipe, EPIPE},
+      {{"--help"}, Stdout::kBrokenPipe, EPIPE},
+  };
+  for (const Case& c : cases) {
+    SpawnSetup setup;
+    setup.stdout_to = c.stdout_to;
+    const CliRun run = RunCliWith(c.args, setup);
+    const std::string named = c.args[0] + " " + std::strerror(c.error);
+    EXPECT_EQ(run.code, 1) << named << ": " << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << named << ": " << run.err;
+    EXPECT_EQ(run.err,
+              std::string("plovix-cli: cannot write the output: ") + std::strerror(c.error) + "\n")
+        << named;
+  }
+}
+
+// A board text is read up to a limit: a source that never ends is refused at once, a text of
+// the limit is still read to its end (its parse error counts all of its last line).
+// Hang guard: without the limit, the read would go on until memory runs out.
+TEST(CliInput, ABoardTextIsReadUpToALimit) {
+  const std::size_t limit = cli::kMaxBoardTextBytes;
+  std::string board = StartBoardText();
+  board.pop_back();  // the last line grows to fill the text
+  std::string at_limit = board + std::string(limit - board.size(), 'a');
+  std::string over_limit = at_limit + "a";
+  const std::string path = TempPath("long.txt");
+  WriteFile(path, over_limit);
+  const std::string directory = TempPath("stdin_dir");
+  mkdir(directory.c_str(), 0700);
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string stdin_path;
+    std::string named;
+  };
+  const std::string too_long = "more than " + std::to_string(limit) + " bytes";
+  const std::string last_line = "line 16 has " + std::to_string(limit - 15 * 17) + " characters";
+  const Case cases[] = {
+      {{"suggest", "--board=/dev/zero"}, "", "", "'/dev/zero': " + too_long},
+      {{"solve", "--board=-"}, "", "/dev/zero", "standard input: " + too_long},
+      {{"suggest", "--board=-"}, over_limit, "", "standard input: " + too_long},
+      {{"solve", "--board=" + path}, "", "", "'" + path + "': " + too_long},
+      {{"suggest", "--board=-"}, at_limit, "", "standard input: " + last_line},
+      // A read that fails is named by its error, not taken for an empty text.
+      {{"suggest", "--board=-"}, "", directory, std::string("input: ") + std::strerror(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    SpawnSetup setup;
+    setup.input = c.input;
+    setup.stdin_path = c.stdin_path;
+    setup.hang_guard_seconds = 30;
+    const CliRun run = RunCliWith(c.args, setup);
+    if (run.hung) {
+      ADD_FAILURE() << c.args[1] << ": hung, killed after 30 s";
+      continue;
+    }
+    EXPECT_EQ(run.code, 2) << c.args[1];
+    EXPECT_TRUE(run.out.empty()) << c.args[1];
+    EXPECT_EQ(Lines(run.err).size(), 1u) << c.args[1] << ": " << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << c.args[1] << ": " << run.err;
+  }
+  std::remove(path.c_str());
   rmdir(directory.c_str());
 }
 
