@@ -15,6 +15,7 @@
 #include "core/fast_engine.h"
 #include "search/beam_solver.h"
 #include "search/headless_game.h"
+#include "search/lookahead.h"
 #include "search/solve.h"
 #include "search/thread_pool.h"
 
@@ -104,13 +105,26 @@ LoadedBoard StartBoard(const std::string& sequence) {
   return {TemplateWithSequence(sequence), {}};
 }
 
+// Every JSON object starts with "version": this number, raised when a shape changes.
+constexpr int kJsonVersion = 1;
+
+std::string JsonStart() {
+  return "{\"version\": " + std::to_string(kJsonVersion) + ", ";
+}
+
 std::string JsonString(std::string_view text) {
-  // Our texts hold only board codes, digits, letters and punctuation; escape the two that
-  // JSON reserves anyway.
+  // Our texts hold only board codes, digits, letters and punctuation; escape what JSON
+  // reserves anyway.
   std::string out = "\"";
   for (char ch : text) {
-    if (ch == '"' || ch == '\\') out += '\\';
-    out += ch;
+    if (ch == '"' || ch == '\\') {
+      out.append(1, '\\').append(1, ch);
+    } else if (static_cast<unsigned char>(ch) < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out.append("\\u00").append(1, kHex[(ch >> 4) & 0xF]).append(1, kHex[ch & 0xF]);
+    } else {
+      out += ch;
+    }
   }
   return out + "\"";
 }
@@ -142,14 +156,20 @@ std::string EndName(SolveEnd end) {
   return "";
 }
 
-RunOutput Sequences() {
-  RunOutput output;
+RunOutput Sequences(const Command& command) {
+  std::vector<std::string> accepted;
   for (int code = 0; code < 256; ++code) {
     std::string sequence;
     for (int shift = 6; shift >= 0; shift -= 2) {
       sequence += static_cast<char>('a' + ((code >> shift) & 3));
     }
-    if (StartSequenceAccepted(sequence)) output.out += sequence + "\n";
+    if (StartSequenceAccepted(sequence)) accepted.push_back(sequence);
+  }
+  RunOutput output;
+  if (command.options.json) {
+    output.out = JsonStart() + "\"sequences\": " + JsonStrings(accepted) + "}\n";
+  } else {
+    for (const std::string& sequence : accepted) output.out += sequence + "\n";
   }
   return output;
 }
@@ -166,8 +186,9 @@ RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::str
   const std::int32_t left = CountBlocks(game.board());
   std::ostringstream out;
   if (command.options.json) {
-    out << "{\"moves\": " << JsonStrings(game.move_log()) << ", \"total_hits\": " << game.TotalHits
-        << ", \"blocks_left\": " << left << ", \"end\": " << JsonString(end) << "}\n";
+    out << JsonStart() << "\"moves\": " << JsonStrings(game.move_log())
+        << ", \"total_hits\": " << game.TotalHits << ", \"blocks_left\": " << left
+        << ", \"end\": " << JsonString(end) << "}\n";
   } else {
     for (const std::string& line : game.move_log()) out << line << "\n";
     out << "Total Hits: " << game.TotalHits << "\nBlocs left: " << left << "\n";
@@ -255,12 +276,19 @@ RunOutput Suggest(const Command& command, const Board& board) {
   const SuggestionResult result = game.Suggest();
   std::ostringstream out;
   if (command.options.json) {
-    out << "{\"depth\": " << result.depth << ", \"lines\": " << result.lines
-        << ", \"blocks_left\": " << result.best << ", \"plan\": [";
+    // No candidate: no count of blocks left, and every step of the plan empty.
+    out << JsonStart() << "\"depth\": " << result.depth << ", \"lines\": " << result.lines
+        << ", \"blocks_left\": "
+        << (result.best == kUnsetScore ? "null" : std::to_string(result.best)) << ", \"plan\": [";
     for (std::size_t i = 0; i < game.MovePlan.size(); ++i) {
       const PlanStep& step = game.MovePlan[i];
-      out << (i ? ", " : "") << "{\"col\": " << step.Col << ", \"row\": " << step.Row
-          << ", \"score\": " << step.Score << "}";
+      out << (i ? ", " : "");
+      if (step == kEmptyStep) {
+        out << "null";
+      } else {
+        out << "{\"col\": " << step.Col << ", \"row\": " << step.Row
+            << ", \"score\": " << step.Score << "}";
+      }
     }
     out << "]}\n";
   } else {
@@ -280,8 +308,10 @@ RunOutput Play(const Command& command, const Board& start) {
   for (const Move& move : command.moves) game.PlayMove(move.col, move.row);
   const Board& board = game.board();
   std::ostringstream out;
-  if (command.options.json) {
-    out << "{\"board\": " << JsonStrings(BoardLines(board))
+  if (command.board_only) {
+    out << BoardToText(board);  // a board text, ready for --board=-
+  } else if (command.options.json) {
+    out << JsonStart() << "\"board\": " << JsonStrings(BoardLines(board))
         << ", \"penalty\": " << GridPenalty(board) << ", \"blocks_left\": " << CountBlocks(board)
         << ", \"total_hits\": " << game.TotalHits << ", \"log\": " << JsonStrings(game.move_log())
         << "}\n";
@@ -296,7 +326,8 @@ RunOutput Play(const Command& command, const Board& start) {
 
 RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress) {
   if (command.kind == CommandKind::kHelp) return {kExitOk, UsageText(), ""};
-  if (command.kind == CommandKind::kSequences) return Sequences();
+  if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
+  if (command.kind == CommandKind::kSequences) return Sequences(command);
 
   LoadedBoard loaded =
       command.board_path ? LoadBoard(*command.board_path, input_fd) : StartBoard(command.sequence);
@@ -311,6 +342,7 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
     case CommandKind::kPlay:
       return Play(command, *loaded.board);
     case CommandKind::kHelp:
+    case CommandKind::kVersion:
     case CommandKind::kSequences:
       break;
   }
