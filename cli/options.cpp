@@ -423,15 +423,16 @@ Commands:
                              board (16 lines of 16 codes), "Show Grid Penalty: P",
                              "Blocs left: N" and "Total Hits: H". The move log is printed
                              only with --json.
-  play --board=FILE|- [C,R ...]  ... or plays them on the given board.
+  play --board=FILE|- [C,R ...]
+                             ... or plays them on the given board.
 
 A SEQUENCE is four codes from a (red), b (green), c (blue), d (yellow), e.g. dcba; one that
 forms a cluster on the start layout is refused. A board text is 16 lines of 16 codes from
 a, b, c, d and ? (empty); "-" reads it from standard input.
 
 Options may stand before or after the command, as --name=VALUE or --name VALUE; each is
-given at most once, and "--" ends the options. After play's SEQUENCE a move may start with
-"-" ("-1,0" is a malformed move, not an option).
+given at most once, and "--" ends the options. After play's SEQUENCE (or --board), an
+argument such as "-1,0" is read as a move (a malformed one), not as an option.
 
 Options:
   --depth-triggers=T1,...,T5     Depth level thresholds (default 256,256,25,20,15).
