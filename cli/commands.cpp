@@ -2,10 +2,12 @@
 // (an unreadable board, a refused sequence) still leaves standard output empty.
 #include "cli/commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -13,6 +15,7 @@
 #include "core/fast_engine.h"
 #include "search/beam_solver.h"
 #include "search/headless_game.h"
+#include "search/lookahead.h"
 #include "search/solve.h"
 #include "search/thread_pool.h"
 
@@ -31,31 +34,65 @@ struct LoadedBoard {
   RunOutput failure;
 };
 
-LoadedBoard LoadBoard(const std::string& path, std::istream& input) {
+// What a bounded read got: the text, the errno of a failed read (0 if none), and whether
+// the source holds more than the limit.
+struct BoundedText {
   std::string text;
-  const std::string name = path == "-" ? "standard input" : "'" + path + "'";
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-    if (input.bad())
-      return {std::nullopt, Fail(kExitBadInput, "cannot read the board from " + name)};
+  int error = 0;
+  bool too_long = false;
+};
+
+// Reads `fd` to its end, but never more than `limit` + 1 bytes: a device or a pipe that never
+// ends (/dev/zero) is refused after one byte more than the limit.
+BoundedText ReadBounded(int fd, std::size_t limit) {
+  BoundedText read_text;
+  char buffer[4096];
+  while (read_text.text.size() <= limit) {
+    const std::size_t wanted = std::min(sizeof buffer, limit + 1 - read_text.text.size());
+    const ssize_t got = read(fd, buffer, wanted);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      read_text.error = errno;
+      return read_text;
+    }
+    if (got == 0) return read_text;
+    read_text.text.append(buffer, static_cast<std::size_t>(got));
+  }
+  read_text.too_long = true;
+  return read_text;
+}
+
+LoadedBoard LoadBoard(const std::string& path, int input_fd) {
+  const bool from_input = path == "-";
+  const std::string name = from_input ? "standard input" : "'" + path + "'";
+  BoundedText read_text;
+  if (from_input) {
+    read_text = ReadBounded(input_fd, kMaxBoardTextBytes);
+    if (read_text.error != 0) {
+      return {std::nullopt, Fail(kExitBadInput, "cannot read the board from " + name + ": " +
+                                                    std::strerror(read_text.error))};
+    }
   } else {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-      return {std::nullopt,
-              Fail(kExitBadInput, "cannot read board file " + name + ": " + std::strerror(errno))};
+    // A directory opens fine on Linux; only its read fails, and is reported the same way.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      read_text = ReadBounded(fd, kMaxBoardTextBytes);
+      close(fd);
+    } else {
+      read_text.error = errno;
     }
-    // A read error (a directory opens fine on Linux) is thrown from inside the stream buffer,
-    // past the stream's own state: report it like a file that cannot be opened.
-    try {
-      text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-      return {std::nullopt,
-              Fail(kExitBadInput, "cannot read board file " + name + ": " + std::strerror(errno))};
+    if (read_text.error != 0) {
+      return {std::nullopt, Fail(kExitBadInput, "cannot read board file " + name + ": " +
+                                                    std::strerror(read_text.error))};
     }
-    if (file.bad()) return {std::nullopt, Fail(kExitBadInput, "cannot read board file " + name)};
+  }
+  if (read_text.too_long) {
+    return {std::nullopt, Fail(kExitBadInput, "board " + name + ": more than " +
+                                                  std::to_string(kMaxBoardTextBytes) +
+                                                  " bytes (a board text is 16 lines of 16 codes)")};
   }
   std::string error;
-  std::optional<Board> board = BoardFromText(text, &error);
+  std::optional<Board> board = BoardFromText(read_text.text, &error);
   if (!board) return {std::nullopt, Fail(kExitBadInput, "board " + name + ": " + error)};
   return {board, {}};
 }
@@ -68,13 +105,26 @@ LoadedBoard StartBoard(const std::string& sequence) {
   return {TemplateWithSequence(sequence), {}};
 }
 
+// Every JSON object starts with "version": this number, raised when a shape changes.
+constexpr int kJsonVersion = 1;
+
+std::string JsonStart() {
+  return "{\"version\": " + std::to_string(kJsonVersion) + ", ";
+}
+
 std::string JsonString(std::string_view text) {
-  // Our texts hold only board codes, digits, letters and punctuation; escape the two that
-  // JSON reserves anyway.
+  // Our texts hold only board codes, digits, letters and punctuation; escape what JSON
+  // reserves anyway.
   std::string out = "\"";
   for (char ch : text) {
-    if (ch == '"' || ch == '\\') out += '\\';
-    out += ch;
+    if (ch == '"' || ch == '\\') {
+      out.append(1, '\\').append(1, ch);
+    } else if (static_cast<unsigned char>(ch) < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out.append("\\u00").append(1, kHex[(ch >> 4) & 0xF]).append(1, kHex[ch & 0xF]);
+    } else {
+      out += ch;
+    }
   }
   return out + "\"";
 }
@@ -106,14 +156,20 @@ std::string EndName(SolveEnd end) {
   return "";
 }
 
-RunOutput Sequences() {
-  RunOutput output;
+RunOutput Sequences(const Command& command) {
+  std::vector<std::string> accepted;
   for (int code = 0; code < 256; ++code) {
     std::string sequence;
     for (int shift = 6; shift >= 0; shift -= 2) {
       sequence += static_cast<char>('a' + ((code >> shift) & 3));
     }
-    if (StartSequenceAccepted(sequence)) output.out += sequence + "\n";
+    if (StartSequenceAccepted(sequence)) accepted.push_back(sequence);
+  }
+  RunOutput output;
+  if (command.options.json) {
+    output.out = JsonStart() + "\"sequences\": " + JsonStrings(accepted) + "}\n";
+  } else {
+    for (const std::string& sequence : accepted) output.out += sequence + "\n";
   }
   return output;
 }
@@ -130,8 +186,9 @@ RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::str
   const std::int32_t left = CountBlocks(game.board());
   std::ostringstream out;
   if (command.options.json) {
-    out << "{\"moves\": " << JsonStrings(game.move_log()) << ", \"total_hits\": " << game.TotalHits
-        << ", \"blocks_left\": " << left << ", \"end\": " << JsonString(end) << "}\n";
+    out << JsonStart() << "\"moves\": " << JsonStrings(game.move_log())
+        << ", \"total_hits\": " << game.TotalHits << ", \"blocks_left\": " << left
+        << ", \"end\": " << JsonString(end) << "}\n";
   } else {
     for (const std::string& line : game.move_log()) out << line << "\n";
     out << "Total Hits: " << game.TotalHits << "\nBlocs left: " << left << "\n";
@@ -219,12 +276,19 @@ RunOutput Suggest(const Command& command, const Board& board) {
   const SuggestionResult result = game.Suggest();
   std::ostringstream out;
   if (command.options.json) {
-    out << "{\"depth\": " << result.depth << ", \"lines\": " << result.lines
-        << ", \"blocks_left\": " << result.best << ", \"plan\": [";
+    // No candidate: no count of blocks left, and every step of the plan empty.
+    out << JsonStart() << "\"depth\": " << result.depth << ", \"lines\": " << result.lines
+        << ", \"blocks_left\": "
+        << (result.best == kUnsetScore ? "null" : std::to_string(result.best)) << ", \"plan\": [";
     for (std::size_t i = 0; i < game.MovePlan.size(); ++i) {
       const PlanStep& step = game.MovePlan[i];
-      out << (i ? ", " : "") << "{\"col\": " << step.Col << ", \"row\": " << step.Row
-          << ", \"score\": " << step.Score << "}";
+      out << (i ? ", " : "");
+      if (step == kEmptyStep) {
+        out << "null";
+      } else {
+        out << "{\"col\": " << step.Col << ", \"row\": " << step.Row
+            << ", \"score\": " << step.Score << "}";
+      }
     }
     out << "]}\n";
   } else {
@@ -244,8 +308,10 @@ RunOutput Play(const Command& command, const Board& start) {
   for (const Move& move : command.moves) game.PlayMove(move.col, move.row);
   const Board& board = game.board();
   std::ostringstream out;
-  if (command.options.json) {
-    out << "{\"board\": " << JsonStrings(BoardLines(board))
+  if (command.board_only) {
+    out << BoardToText(board);  // a board text, ready for --board=-
+  } else if (command.options.json) {
+    out << JsonStart() << "\"board\": " << JsonStrings(BoardLines(board))
         << ", \"penalty\": " << GridPenalty(board) << ", \"blocks_left\": " << CountBlocks(board)
         << ", \"total_hits\": " << game.TotalHits << ", \"log\": " << JsonStrings(game.move_log())
         << "}\n";
@@ -258,12 +324,13 @@ RunOutput Play(const Command& command, const Board& start) {
 
 }  // namespace
 
-RunOutput RunCommand(const Command& command, std::istream& input, std::ostream* progress) {
+RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress) {
   if (command.kind == CommandKind::kHelp) return {kExitOk, UsageText(), ""};
-  if (command.kind == CommandKind::kSequences) return Sequences();
+  if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
+  if (command.kind == CommandKind::kSequences) return Sequences(command);
 
   LoadedBoard loaded =
-      command.board_path ? LoadBoard(*command.board_path, input) : StartBoard(command.sequence);
+      command.board_path ? LoadBoard(*command.board_path, input_fd) : StartBoard(command.sequence);
   if (!loaded.board) return loaded.failure;
   switch (command.kind) {
     case CommandKind::kSolve:
@@ -275,16 +342,17 @@ RunOutput RunCommand(const Command& command, std::istream& input, std::ostream* 
     case CommandKind::kPlay:
       return Play(command, *loaded.board);
     case CommandKind::kHelp:
+    case CommandKind::kVersion:
     case CommandKind::kSequences:
       break;
   }
   return {kExitOk, "", ""};
 }
 
-RunOutput RunCli(std::span<const std::string> args, std::istream& input, std::ostream* progress) {
+RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* progress) {
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.command) return Fail(kExitBadInput, "plovix-cli: " + parsed.error);
-  RunOutput output = RunCommand(*parsed.command, input, progress);
+  RunOutput output = RunCommand(*parsed.command, input_fd, progress);
   if (output.exit_code == kExitBadInput) output.err = "plovix-cli: " + output.err;
   return output;
 }

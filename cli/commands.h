@@ -1,7 +1,6 @@
 // The commands of the headless tool, run to completion with their output buffered.
 #pragma once
 
-#include <istream>
 #include <ostream>
 #include <span>
 #include <string>
@@ -11,6 +10,8 @@
 namespace plovix::cli {
 
 constexpr int kExitOk = 0;
+// The output could not be written (a full disk, a closed pipe, a closed standard output).
+constexpr int kExitOutputFailed = 1;
 constexpr int kExitBadInput = 2;
 constexpr int kExitRefusedSequence = 3;
 
@@ -21,12 +22,12 @@ struct RunOutput {
   std::string err;
 };
 
-// Runs a parsed command; `input` is read when the board comes from "-". A long search writes
-// its progress to `progress` while it runs, if given (the only output not buffered).
-RunOutput RunCommand(const Command& command, std::istream& input, std::ostream* progress = nullptr);
+// Runs a parsed command; the file descriptor `input_fd` is read when the board comes from "-"
+// (it is neither closed nor read past what the board needs). A long search writes its
+// progress to `progress` while it runs, if given (the only output not buffered).
+RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress = nullptr);
 
 // Parses the arguments after the program name and runs them.
-RunOutput RunCli(std::span<const std::string> args, std::istream& input,
-                 std::ostream* progress = nullptr);
+RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* progress = nullptr);
 
 }  // namespace plovix::cli

@@ -1,18 +1,57 @@
 // plovix-cli: the search and the rules without a window.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
 
+namespace {
+
+// A standard descriptor that was not open is taken by /dev/null opened the wrong way round, so
+// that no file the program opens later becomes "standard output", and a read or write on it
+// fails with EBADF as it would on the closed descriptor.
+void HoldClosedStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is taken: this one, as the lower ones are open by now.
+    (void)open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+  }
+}
+
+// Writes all of `text` to `fd`; returns 0, or the errno of the write that failed.
+int WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;  // nothing taken and no error: do not spin
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  HoldClosedStandardDescriptors();
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Progress only for a person watching: never into a file or a pipe.
   std::ostream* progress = isatty(STDERR_FILENO) ? &std::cerr : nullptr;
-  const plovix::cli::RunOutput output = plovix::cli::RunCli(args, std::cin, progress);
-  std::cout << output.out << std::flush;
-  std::cerr << output.err << std::flush;
+  const plovix::cli::RunOutput output = plovix::cli::RunCli(args, STDIN_FILENO, progress);
+  // Output that did not reach its destination is a failure, whatever the command did.
+  if (const int error = WriteAll(STDOUT_FILENO, output.out); error != 0) {
+    WriteAll(STDERR_FILENO,
+             std::string("plovix-cli: cannot write the output: ") + std::strerror(error) + "\n");
+    return plovix::cli::kExitOutputFailed;
+  }
+  WriteAll(STDERR_FILENO, output.err);  // best effort: there is nowhere to report its failure
   return output.exit_code;
 }

@@ -1,11 +1,13 @@
 // Parsing is strict: every argument is either understood or reported by name.
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
 #include "core/board.h"
+#include "core/printable_text.h"
 #include "search/beam_solver.h"
 #include "ui/platform/text_to_int.h"
 
@@ -16,10 +18,11 @@ struct Failure {
   std::string message;
 };
 
+// A text as a message quotes it: control characters and broken UTF-8 escaped.
 std::string Quote(std::string_view text) {
   // Built by appending: GCC 12 warns falsely (-Wrestrict) on chained operator+ at -O3.
   std::string quoted = "'";
-  quoted.append(text).append("'");
+  quoted.append(PrintableText(text)).append("'");
   return quoted;
 }
 
@@ -57,7 +60,9 @@ std::optional<std::array<std::int32_t, N>> ParseTriggers(std::string_view option
   for (std::size_t i = 0; i < N; ++i) {
     const ConversionResult result = TextToInt(parts[i]);
     if (!result.ok()) {
-      *error = std::string(option) + " value " + std::to_string(i + 1) + ": " + result.error;
+      *error = std::string(option) + " value " + std::to_string(i + 1) + ": " +
+               ConversionErrorMessage(PrintableText(parts[i])) +
+               " (-2147483648 .. 2147483647, or $ and 1 to 8 hexadecimal digits)";
       return std::nullopt;
     }
     values[i] = *result.value;
@@ -65,14 +70,18 @@ std::optional<std::array<std::int32_t, N>> ParseTriggers(std::string_view option
   return values;
 }
 
+// Counted in characters: "dcb\u00E9" has four, and holds the whole 'é'.
 std::optional<std::string> CheckSequence(std::string_view text) {
-  if (text.size() != 4) {
-    return "start sequence " + Quote(text) + " has " + std::to_string(text.size()) +
+  const std::size_t characters = CharacterCount(text);
+  if (characters != 4) {
+    return "start sequence " + Quote(text) + " has " + std::to_string(characters) +
            " codes, 4 expected (each a, b, c or d)";
   }
-  for (char code : text) {
-    if (code < 'a' || code > 'd') {
-      return "start sequence " + Quote(text) + " holds " + Quote(std::string(1, code)) +
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < 'a' || text[i] > 'd') {
+      std::string code = "'";
+      code.append(PrintableCharacterAt(text, i)).append("'");
+      return "start sequence " + Quote(text) + " holds " + code +
              " (each code must be a, b, c or d)";
     }
   }
@@ -136,12 +145,71 @@ std::optional<double> ParseSeconds(std::string_view text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (!std::isfinite(value) || value <= 0 || value > 86400) return std::nullopt;
+  if (!std::isfinite(value) || value <= 0 || value > kMaxTimeLimitSeconds) return std::nullopt;
   return value;
 }
 
 bool Searches(CommandKind kind) {
   return kind == CommandKind::kSolve || kind == CommandKind::kSuggest;
+}
+
+// Whether `option` (a known one) is one of `kind`'s.
+bool Applies(std::string_view option, CommandKind kind) {
+  if (option == "--json") return true;
+  if (option == "--board") return kind != CommandKind::kSequences;
+  if (option == "--board-only") return kind == CommandKind::kPlay;
+  if (option == "--depth-triggers" || option == "--line-triggers" || option == "--threads")
+    return Searches(kind);
+  return kind == CommandKind::kSolve;  // --strategy, --width, --time-limit
+}
+
+// The options that take a value, given as --name=VALUE or as --name VALUE.
+bool TakesValue(std::string_view option) {
+  return option == "--board" || option == "--depth-triggers" || option == "--line-triggers" ||
+         option == "--threads" || option == "--strategy" || option == "--width" ||
+         option == "--time-limit";
+}
+
+bool Known(std::string_view option) {
+  return TakesValue(option) || option == "--json" || option == "--board-only";
+}
+
+// One argument, or an option with the value that followed it.
+struct Token {
+  enum Kind { kPositional, kOption, kUnknownOption, kDash } kind;
+  std::string text;                  // as given; an option with its value: "--board f"
+  std::string name;                  // kOption: the option's name, "--board"
+  std::optional<std::string> value;  // kOption: the value, after '=' or in the next argument
+};
+
+// Sorts the arguments: after "--" all are positional; "--name" is an option (a known one
+// that takes a value takes the next argument when it has no '='); another argument that
+// starts with '-' (but "-" itself) is kDash: a move for play, else an unknown option.
+std::vector<Token> Tokenize(std::span<const std::string> args) {
+  std::vector<Token> tokens;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      tokens.push_back({Token::kPositional, arg, "", std::nullopt});
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg[1] != '-') {
+      tokens.push_back({Token::kDash, arg, "", std::nullopt});
+    } else {
+      const std::size_t equals = arg.find('=');
+      Token token{Token::kOption, arg, arg.substr(0, equals), std::nullopt};
+      if (equals != std::string::npos) {
+        token.value = arg.substr(equals + 1);
+      } else if (TakesValue(token.name) && i + 1 < args.size() && args[i + 1] != "--") {
+        token.value = args[++i];
+        token.text.append(" ").append(*token.value);
+      }
+      if (!Known(token.name)) token.kind = Token::kUnknownOption;
+      tokens.push_back(std::move(token));
+    }
+  }
+  return tokens;
 }
 
 std::string NameOf(CommandKind kind) {
@@ -155,6 +223,7 @@ std::string NameOf(CommandKind kind) {
     case CommandKind::kPlay:
       return "play";
     case CommandKind::kHelp:
+    case CommandKind::kVersion:
       break;
   }
   return "help";
@@ -163,55 +232,86 @@ std::string NameOf(CommandKind kind) {
 }  // namespace
 
 ParseResult ParseCommandLine(std::span<const std::string> args) {
+  auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+  // Help first, then the version, wherever they stand before "--".
   for (const std::string& arg : args) {
+    if (arg == "--") break;
     if (arg == "--help" || arg == "-h") return {Command{}, ""};
   }
-  auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
-  if (args.empty()) return fail("no command given (try plovix-cli --help)");
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--version") {
+      Command version;
+      version.kind = CommandKind::kVersion;
+      return {version, ""};
+    }
+  }
 
-  const std::optional<CommandKind> kind = CommandNamed(args[0]);
-  if (!kind) return fail("unknown command " + Quote(args[0]) + " (try plovix-cli --help)");
+  const std::vector<Token> tokens = Tokenize(args);
+  const auto command_word = std::find_if(tokens.begin(), tokens.end(), [](const Token& token) {
+    return token.kind == Token::kPositional;
+  });
+  if (command_word == tokens.end()) return fail("no command given (try plovix-cli --help)");
+  const std::optional<CommandKind> kind = CommandNamed(command_word->text);
+  if (!kind) {
+    return fail("unknown command " + Quote(command_word->text) + " (try plovix-cli --help)");
+  }
   Command command;
   command.kind = *kind;
   const std::string name = NameOf(*kind);
+  // play's moves may look like negative numbers; its sequence (or --board) comes first.
+  const bool play_board = *kind == CommandKind::kPlay &&
+                          std::any_of(tokens.begin(), tokens.end(), [](const Token& token) {
+                            return token.kind == Token::kOption && token.name == "--board";
+                          });
 
   std::vector<std::string> positional;
+  std::vector<std::string> seen;       // options given so far: each may be given once
   std::string first_beam_only_option;  // the beam's options are refused with the look-ahead
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
+  for (auto it = tokens.begin(); it != tokens.end(); ++it) {
+    if (it == command_word) continue;
+    const Token& token = *it;
+    const bool after_command = it > command_word;
+    if (token.kind == Token::kPositional ||
+        (token.kind == Token::kDash && *kind == CommandKind::kPlay && after_command &&
+         (play_board || !positional.empty()))) {
+      positional.push_back(token.text);
       continue;
     }
-    const std::size_t equals = arg.find('=');
-    const std::string option = arg.substr(0, equals);
-    const std::optional<std::string> value =
-        equals == std::string::npos ? std::nullopt : std::optional(arg.substr(equals + 1));
+    if (token.kind != Token::kOption || !Applies(token.name, *kind)) {
+      return fail("unknown option " + Quote(token.text) + " for " + name);
+    }
+    const std::string& option = token.name;
+    if (std::find(seen.begin(), seen.end(), option) != seen.end()) {
+      return fail("option " + option + " given twice: " + Quote(token.text));
+    }
+    seen.push_back(option);
+    const std::optional<std::string>& value = token.value;
+    const std::string& arg = token.text;
     std::string error;
-    if (option == "--json" && *kind != CommandKind::kSequences) {
-      if (value) return fail("option --json takes no value: " + Quote(arg));
-      command.options.json = true;
-    } else if (option == "--board" && Searches(*kind)) {
+    if (option == "--json" || option == "--board-only") {
+      if (value) return fail("option " + option + " takes no value: " + Quote(arg));
+      (option == "--json" ? command.options.json : command.board_only) = true;
+    } else if (option == "--board") {
       if (!value || value->empty())
         return fail("option --board needs a file name or -: " + Quote(arg));
-      if (command.board_path) return fail("option --board given twice: " + Quote(arg));
       command.board_path = *value;
-    } else if (option == "--depth-triggers" && Searches(*kind)) {
+    } else if (option == "--depth-triggers") {
       if (!value) return fail("option --depth-triggers needs 5 values: " + Quote(arg));
       command.options.depth_triggers = ParseTriggers<kDepthLevels>(option, *value, &error);
       if (!command.options.depth_triggers) return fail(error);
-    } else if (option == "--line-triggers" && Searches(*kind)) {
+    } else if (option == "--line-triggers") {
       if (!value) return fail("option --line-triggers needs 16 values: " + Quote(arg));
       command.options.line_triggers = ParseTriggers<kLineLevels>(option, *value, &error);
       if (!command.options.line_triggers) return fail(error);
-    } else if (option == "--threads" && Searches(*kind)) {
+    } else if (option == "--threads") {
       const std::optional<int> threads = value ? ParsePositive(*value, kMaxThreads) : std::nullopt;
       if (!threads) {
         return fail("option --threads needs a whole number 1 .. " + std::to_string(kMaxThreads) +
                     ": " + Quote(arg));
       }
       command.options.threads = *threads;
-    } else if (option == "--strategy" && *kind == CommandKind::kSolve) {
+    } else if (option == "--strategy") {
       if (value == "lookahead") {
         command.options.strategy = SolveStrategy::kLookahead;
       } else if (value == "beam") {
@@ -219,26 +319,27 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       } else {
         return fail("unknown strategy " + Quote(arg) + " (lookahead or beam)");
       }
-    } else if (option == "--width" && *kind == CommandKind::kSolve) {
+    } else if (option == "--width") {
       command.options.width = value ? ParsePositive(*value, kMaxBeamWidth) : std::nullopt;
       if (!command.options.width) {
         return fail("option --width needs a whole number 1 .. " + std::to_string(kMaxBeamWidth) +
                     ": " + Quote(arg));
       }
-    } else if (option == "--time-limit" && *kind == CommandKind::kSolve) {
+    } else if (option == "--time-limit") {
       command.options.time_limit_seconds = value ? ParseSeconds(*value) : std::nullopt;
       if (!command.options.time_limit_seconds) {
-        return fail("option --time-limit needs seconds, more than 0 (e.g. 10 or 2.5): " +
-                    Quote(arg));
+        return fail("option --time-limit needs seconds, more than 0 and at most " +
+                    std::to_string(kMaxTimeLimitSeconds) + " (e.g. 10 or 2.5): " + Quote(arg));
       }
-    } else {
-      return fail("unknown option " + Quote(arg) + " for " + name);
     }
     if ((option == "--width" || option == "--time-limit") && first_beam_only_option.empty())
       first_beam_only_option = arg;
   }
   if (command.options.strategy != SolveStrategy::kBeam && !first_beam_only_option.empty()) {
     return fail("option " + Quote(first_beam_only_option) + " needs --strategy=beam");
+  }
+  if (command.board_only && command.options.json) {
+    return fail("option --board-only prints the board as text: not with --json");
   }
 
   switch (*kind) {
@@ -265,18 +366,26 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
         command.sequence = positional[0];
       }
       break;
-    case CommandKind::kPlay:
-      if (positional.empty()) return fail("play needs a start sequence");
-      if (auto error = CheckSequence(positional[0])) return fail(*error);
-      command.sequence = positional[0];
-      for (std::size_t i = 1; i < positional.size(); ++i) {
+    case CommandKind::kPlay: {
+      std::size_t first_move = 0;
+      if (!command.board_path) {
+        if (positional.empty()) return fail("play needs a start sequence or --board=FILE");
+        if (auto error = CheckSequence(positional[0])) return fail(*error);
+        command.sequence = positional[0];
+        first_move = 1;
+      } else if (!positional.empty() && !CheckSequence(positional[0])) {
+        return fail("play takes a start sequence or --board, not both: " + Quote(positional[0]));
+      }
+      for (std::size_t i = first_move; i < positional.size(); ++i) {
         std::string error;
         const std::optional<Move> move = ParseMove(positional[i], &error);
         if (!move) return fail(error);
         command.moves.push_back(*move);
       }
       break;
+    }
     case CommandKind::kHelp:
+    case CommandKind::kVersion:
       break;
   }
   return {command, ""};
@@ -298,7 +407,7 @@ SearchLimits LimitsFor(const CliOptions& options) {
 }
 
 std::string UsageText() {
-  return R"(Usage: plovix-cli COMMAND [ARGUMENTS] [OPTIONS]
+  std::string text = R"(Usage: plovix-cli COMMAND [ARGUMENTS] [OPTIONS]
 
 Commands:
   sequences                  The 91 accepted start sequences, one per line (aaaa .. dddd order).
@@ -314,10 +423,16 @@ Commands:
                              board (16 lines of 16 codes), "Show Grid Penalty: P",
                              "Blocs left: N" and "Total Hits: H". The move log is printed
                              only with --json.
+  play --board=FILE|- [C,R ...]
+                             ... or plays them on the given board.
 
 A SEQUENCE is four codes from a (red), b (green), c (blue), d (yellow), e.g. dcba; one that
 forms a cluster on the start layout is refused. A board text is 16 lines of 16 codes from
 a, b, c, d and ? (empty); "-" reads it from standard input.
+
+Options may stand before or after the command, as --name=VALUE or --name VALUE; each is
+given at most once, and "--" ends the options. After play's SEQUENCE (or --board), an
+argument such as "-1,0" is read as a move (a malformed one), not as an option.
 
 Options:
   --depth-triggers=T1,...,T5     Depth level thresholds (default 256,256,25,20,15).
@@ -339,12 +454,24 @@ Options:
   --threads=N                    Threads sharing the search (solve, suggest), 1 .. 256;
                                  default one per hardware thread. The result is the same
                                  for every N.
-  --json                         Machine-readable output (solve, suggest, play).
+  --json                         Machine-readable output (sequences, solve, suggest, play):
+                                 one JSON object with "version": 1 (README.md, "JSON
+                                 output").
+  --board-only                   play only: print the board text alone, ready for
+                                 plovix-cli suggest --board=-.
   -h, --help                     This text.
+  --version                      "plovix-cli VERSION".
 
-Exit codes: 0 success; 2 bad input (nothing is printed on standard output);
-3 refused start sequence ("Combinaison invalide car elle provoque des clusters").
+Exit codes: 0 success; 1 the output could not be written (a full disk, a closed pipe or
+standard output); 2 bad input (nothing is printed on standard output); 3 refused start
+sequence ("Combinaison invalide car elle provoque des clusters"). A board text longer than
 )";
+  text.append(std::to_string(kMaxBoardTextBytes)).append(" bytes is bad input.\n");
+  return text;
+}
+
+std::string VersionText() {
+  return std::string("plovix-cli ") + PLOVIX_VERSION + "\n";
 }
 
 }  // namespace plovix::cli

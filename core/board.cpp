@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/printable_text.h"
+
 namespace plovix {
 namespace {
 
@@ -60,6 +62,9 @@ std::optional<Board> BoardFromText(std::string_view text, std::string* error) {
     if (error) *error = std::move(message);
     return std::nullopt;
   };
+  // Editors on Windows may save one; it says only that the text is UTF-8.
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+  if (text.empty()) return fail("board text is empty (0 lines, 16 expected)");
   Board board;
   std::size_t pos = 0;
   for (int row = 0; row < kBoardSize; ++row) {
@@ -70,15 +75,17 @@ std::optional<Board> BoardFromText(std::string_view text, std::string* error) {
     std::string_view line =
         text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every byte before the first fault is a one-byte code, so the column counts characters.
     for (std::size_t col = 0; col < line.size() && col < kBoardSize; ++col) {
       if (!IsBoardCode(line[col])) {
         return fail(line_name + ", column " + std::to_string(col + 1) + ": unexpected character '" +
-                    std::string(1, line[col]) + "' (expected a, b, c, d or ?)");
+                    PrintableCharacterAt(line, col) + "' (expected a, b, c, d or ?)");
       }
       board.at(static_cast<int>(col), row) = line[col];
     }
     if (line.size() != kBoardSize) {
-      return fail(line_name + " has " + std::to_string(line.size()) + " characters, 16 expected");
+      return fail(line_name + " has " + std::to_string(CharacterCount(line)) +
+                  " characters, 16 expected");
     }
     pos = end == std::string_view::npos ? text.size() : end + 1;
   }

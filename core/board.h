@@ -56,9 +56,14 @@ Board TemplateWithSequence(std::string_view sequence);
 // Sixteen lines of sixteen codes, each ended by '\n'.
 std::string BoardToText(const Board& board);
 
+// A UTF-8 byte-order mark, which a board text may start with.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // The board as a row-major string of 256 codes from a text of 16 lines of 16 codes.
-// Returns nothing and sets `error` (naming the line and column) on a malformed text.
-// Accepted codes: 'a' .. 'd' and '?'; line ends '\n' or "\r\n"; a final line end optional.
+// Returns nothing and sets `error` (naming the line and column, counted in characters, and
+// showing the offending character escaped if it cannot be seen) on a malformed text.
+// Accepted codes: 'a' .. 'd' and '?'; line ends '\n' or "\r\n"; a final line end optional;
+// a UTF-8 byte-order mark before the first line is skipped.
 std::optional<Board> BoardFromText(std::string_view text, std::string* error);
 
 }  // namespace plovix

@@ -1,19 +1,24 @@
 // The real plovix-cli binary: its output formats, exit codes and refusals.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "core/board.h"
 #include "tests/support/board_builder.h"
 
@@ -26,6 +31,7 @@ struct CliRun {
   int code = -1;
   std::string out;
   std::string err;
+  bool hung = false;  // killed by the hang guard
 };
 
 std::string TempPath(const std::string& name) {
@@ -43,25 +49,84 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// Runs the binary with `args`, `input` on its standard input; captures both outputs.
-CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+// Where the child's standard output goes.
+enum class Stdout { kFile, kDevFull, kClosed, kBrokenPipe };
+
+struct SpawnSetup {
+  std::string input;                 // written to a file that becomes standard input
+  std::string stdin_path;            // or this file instead, when not empty
+  Stdout stdout_to = Stdout::kFile;  // kFile: captured into CliRun::out
+  int hang_guard_seconds = 0;        // 0: wait as long as the run takes
+};
+
+// Waits for `pid`; past `seconds` (if not 0) kills it and returns false: a hang.
+bool WaitFor(pid_t pid, int seconds, int* status) {
+  if (seconds > 0) {
+    // By the system call: this glibc's <sys/pidfd.h> lacks C linkage for C++.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+      pollfd ready{pidfd, POLLIN, 0};
+      const int polled = poll(&ready, 1, seconds * 1000);
+      close(pidfd);
+      if (polled == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, status, 0);
+        return false;
+      }
+    }
+  }
+  waitpid(pid, status, 0);
+  return true;
+}
+
+// Runs the binary with `args` as `setup` says; captures both outputs.
+CliRun RunCliWith(const std::vector<std::string>& args, const SpawnSetup& setup) {
   const std::string in = TempPath("in"), out = TempPath("out"), err = TempPath("err");
-  WriteFile(in, input);
+  WriteFile(in, setup.input);
+  const std::string& stdin_path = setup.stdin_path.empty() ? in : setup.stdin_path;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
+  int pipe_ends[2] = {-1, -1};
+  switch (setup.stdout_to) {
+    case Stdout::kFile:
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+      break;
+    case Stdout::kDevFull:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+    case Stdout::kClosed:
+      posix_spawn_file_actions_addclose(&actions, 1);
+      break;
+    case Stdout::kBrokenPipe:
+      // The read end is closed before the child starts: every write fails with EPIPE.
+      if (pipe2(pipe_ends, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+        close(pipe_ends[0]);
+      }
+      break;
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> argv_text = {PLOVIX_CLI_PATH};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // An ignored signal stays ignored across exec: the child writes with SIGPIPE ignored.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  const bool ignore_sigpipe = setup.stdout_to == Stdout::kBrokenPipe;
+  if (ignore_sigpipe) sigaction(SIGPIPE, &ignore, &previous);
   pid_t pid = 0;
   CliRun run;
-  if (posix_spawn(&pid, PLOVIX_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+  const int spawned = posix_spawn(&pid, PLOVIX_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  if (ignore_sigpipe) sigaction(SIGPIPE, &previous, nullptr);
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+  if (spawned == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    run.hung = !WaitFor(pid, setup.hang_guard_seconds, &status);
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -69,6 +134,13 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "
   run.err = ReadFile(err);
   for (const std::string* path : {&in, &out, &err}) std::remove(path->c_str());
   return run;
+}
+
+// Runs the binary with `args`, `input` on its standard input; captures both outputs.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+  SpawnSetup setup;
+  setup.input = input;
+  return RunCliWith(args, setup);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -118,7 +190,8 @@ TEST(CliSolve, PlaysToTheEndAndPrintsTheLog) {
 
   const CliRun json = RunCli({"solve", "--board=-", "--json"}, row);
   EXPECT_EQ(json.out,
-            "{\"moves\": [\"0,F = F0\", \"1,F = F1\", \"2,F = F2\", \"3,F = F3\", \"4,F = F4\"], "
+            "{\"version\": 1, \"moves\": [\"0,F = F0\", \"1,F = F1\", \"2,F = F2\", \"3,F = F3\", "
+            "\"4,F = F4\"], "
             "\"total_hits\": 5, \"blocks_left\": 0, \"end\": \"board_empty\"}\n");
 }
 
@@ -221,11 +294,17 @@ TEST(CliSuggest, PrintsTheStoredPlan) {
   const CliRun converted =
       RunCli({"suggest", "--board=-", "--depth-triggers=$100,+256, 25,$14,-1", "--json"}, empty);
   EXPECT_EQ(converted.code, 0) << converted.err;
-  EXPECT_EQ(converted.out.rfind("{\"depth\": 4, \"lines\": 16, \"blocks_left\": 65535, \"plan\": "
-                                "[{\"col\": -1, \"row\": -1, \"score\": 65535}, ",
-                                0),
-            0u)
-      << converted.out;
+  EXPECT_EQ(converted.out,
+            "{\"version\": 1, \"depth\": 4, \"lines\": 16, \"blocks_left\": null, "
+            "\"plan\": [null, null, null, null, null]}\n");
+
+  // An empty step is null in JSON, a step with a move keeps its three fields.
+  const CliRun json = RunCli({"suggest", "--json", "--board=-"}, StartBoardText());
+  EXPECT_EQ(
+      json.out,
+      "{\"version\": 1, \"depth\": 2, \"lines\": 2, \"blocks_left\": 94, \"plan\": "
+      "[{\"col\": 13, \"row\": 15, \"score\": 105}, {\"col\": 5, \"row\": 14, \"score\": 57}, "
+      "null, null, null]}\n");
 }
 
 TEST(CliSuggest, AcceptsCrLfAndAMissingFinalNewline) {
@@ -236,6 +315,8 @@ TEST(CliSuggest, AcceptsCrLfAndAMissingFinalNewline) {
   const std::string expected = RunCli({"suggest", "--board=-"}, StartBoardText()).out;
   EXPECT_EQ(RunCli({"suggest", "--board=-"}, crlf).out, expected);
   EXPECT_EQ(RunCli({"suggest", "--board=-"}, bare).out, expected);
+  // A byte-order mark, as an editor may save one.
+  EXPECT_EQ(RunCli({"suggest", "--board=-"}, "\xEF\xBB\xBF" + crlf).out, expected);
 }
 
 TEST(CliPlay, PrintsTheBoardAndCounters) {
@@ -257,7 +338,76 @@ TEST(CliPlay, PrintsTheBoardAndCounters) {
                           "\"log\": [\"0,F = F0\", \"0,0 = 00\"]}"),
             std::string::npos)
       << json.out;
-  EXPECT_EQ(json.out.rfind("{\"board\": [\"?dbdcdbdddcbdbab\", ", 0), 0u) << json.out;
+  EXPECT_EQ(json.out.rfind("{\"version\": 1, \"board\": [\"?dbdcdbdddcbdbab\", ", 0), 0u)
+      << json.out;
+
+  // --board-only prints the board text alone: what suggest --board=- reads.
+  const CliRun board_only = RunCli({"play", "dcba", "0,F", "0,0", "--board-only"});
+  EXPECT_EQ(board_only.code, 0) << board_only.err;
+  EXPECT_EQ(board_only.out, BoardToText(expected));
+  EXPECT_EQ(RunCli({"suggest", "--board=-"}, board_only.out).out,
+            RunCli({"suggest", "--board=-"}, BoardToText(expected)).out);
+}
+
+// play from a board: the same game as from the sequence that fills it.
+TEST(CliPlay, PlaysOnAGivenBoard) {
+  const std::string expected = RunCli({"play", "dcba", "0,F", "0,0"}).out;
+  EXPECT_EQ(RunCli({"play", "--board=-", "0,F", "0,0"}, StartBoardText()).out, expected);
+  const std::string path = TempPath("play.txt");
+  WriteFile(path, StartBoardText());
+  const CliRun from_file = RunCli({"play", "0,F", "--board", path, "0,0"});
+  EXPECT_EQ(from_file.code, 0) << from_file.err;
+  EXPECT_EQ(from_file.out, expected);
+  std::remove(path.c_str());
+}
+
+TEST(CliSequences, PrintsJson) {
+  const CliRun run = RunCli({"sequences", "--json"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  std::string expected = "{\"version\": 1, \"sequences\": [";
+  const std::vector<std::string> lines = Lines(RunCli({"sequences"}).out);
+  for (std::size_t i = 0; i < lines.size(); ++i) expected += (i ? ", \"" : "\"") + lines[i] + "\"";
+  EXPECT_EQ(run.out, expected + "]}\n");
+}
+
+// The usual conventions: options before the command, "--name value", "--" ending the options.
+// Each spelling prints what the plain one does.
+TEST(CliGrammar, EverySpellingOfACommandLinePrintsTheSame) {
+  struct Case {
+    std::vector<std::string> plain;
+    std::vector<std::string> spelled;
+    std::string input;
+  };
+  const std::string start = StartBoardText();
+  const Case cases[] = {
+      {{"suggest", "--board=-", "--json"}, {"--json", "suggest", "--board", "-"}, start},
+      {{"suggest", "--board=-", "--threads=2"},
+       {"--threads", "2", "--board", "-", "suggest"},
+       start},
+      {{"solve", "dcba", "--depth-triggers=256,256,25,0,0"},
+       {"solve", "--depth-triggers", "256,256,25,0,0", "--", "dcba"},
+       ""},
+      {{"play", "dcba", "0,F", "0,0"}, {"play", "dcba", "--", "0,F", "0,0"}, ""},
+      {{"play", "dcba", "0,F", "--json"}, {"--json", "play", "dcba", "0,F"}, ""},
+      {{"sequences"}, {"sequences", "--"}, ""},
+  };
+  for (const Case& c : cases) {
+    const CliRun plain = RunCli(c.plain, c.input);
+    const CliRun spelled = RunCli(c.spelled, c.input);
+    EXPECT_EQ(plain.code, 0) << c.plain[0] << ": " << plain.err;
+    EXPECT_EQ(spelled.code, 0) << c.spelled[0] << ": " << spelled.err;
+    EXPECT_EQ(spelled.out, plain.out) << c.spelled[0];
+  }
+}
+
+TEST(CliVersion, PrintsTheProjectVersion) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"solve", "dcba", "--version"}}) {
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, std::string("plovix-cli ") + PLOVIX_VERSION + "\n");
+    EXPECT_TRUE(run.err.empty()) << run.err;
+  }
 }
 
 TEST(CliHelp, PrintsUsageAndSucceeds) {
@@ -277,6 +427,13 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
   // A directory opens like a file on Linux; only the read fails.
   const std::string directory = TempPath("board_dir");
   mkdir(directory.c_str(), 0700);
+  std::string cr_inside = StartBoardText();
+  cr_inside[17 + 3] = '\r';  // line 2, column 4
+  std::string nul_inside = StartBoardText();
+  nul_inside[1] = '\0';  // line 1, column 2
+  std::string long_line = StartBoardText();
+  long_line.insert(16, "\xC3\xA9");  // line 1: 16 codes and an 'é'
+
   struct Case {
     std::vector<std::string> args;
     std::string input;
@@ -312,13 +469,13 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
       {{"solve", "dcba", "--depth-triggers=256,256,x,20,15"}, "", "'x'"},
       {{"suggest", "--board=-"}, bad_cell, "line 3, column 5"},
       {{"suggest", "--board=-"}, short_line, "line 6"},
-      {{"suggest", "--board=-"}, "", "0 lines"},
+      {{"suggest", "--board=-"}, "", "standard input: board text is empty"},
       {{"solve", "--board=/nonexistent/board.txt"}, "", "'/nonexistent/board.txt'"},
       {{"play", "dcba", "3F"}, "", "'3F'"},
       {{"play", "dcba", "3,G"}, "", "'3,G'"},
       {{"play", "dcba", "10,0"}, "", "'10,0'"},
       {{"solve", "dcba", "--json=1"}, "", "'--json=1'"},
-      {{"play", "dcba", "--board=-"}, "", "'--board=-'"},
+      {{"play", "dcba", "--board=-"}, "", "sequence or --board, not both: 'dcba'"},
       {{"suggest", "--board="}, "", "'--board='"},
       {{"suggest", "--board=" + directory}, "", "'" + directory + "'"},
       {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,2147483648"}, "", "'2147483648'"},
@@ -327,6 +484,41 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
       {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,-$1F"}, "", "'-$1F'"},
       {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,$"}, "", "'$'"},
       {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,\u00E9"}, "", "'\u00E9'"},
+      // Texts are counted and shown in characters; what cannot be seen is escaped.
+      {{"solve", "dcb\u00E9"}, "", "'dcb\u00E9' holds '\u00E9' "},
+      {{"solve", "\u00E9\u00E9"}, "", "'\u00E9\u00E9' has 2 codes"},
+      {{"solve", "dcb\xEF"}, "", "'dcb\\xEF' holds '\\xEF' "},
+      {{"play", "dc\rb"}, "", "'dc\\rb' holds '\\r' "},
+      {{"fr\x1Bob"}, "", "'fr\\x1Bob'"},
+      {{"play", "dcba", "\xC3\xA9,1"}, "", "malformed move '\u00E9,1'"},
+      {{"suggest", "--board=-", "--depth-triggers=256,256,25,20,\x01"}, "", "'\\x01' is not"},
+      {{"suggest", "--board=-"}, cr_inside, "line 2, column 4: unexpected character '\\r'"},
+      {{"suggest", "--board=-"}, nul_inside, "line 1, column 2: unexpected character '\\x00'"},
+      {{"suggest", "--board=-"}, "\xEF" + StartBoardText(), "unexpected character '\\xEF'"},
+      {{"suggest", "--board=-"}, "\xEF\xBB\xBF\xEF\xBB\xBF" + StartBoardText(), "'\\uFEFF'"},
+      {{"suggest", "--board=-"}, long_line, "line 1 has 17 characters"},
+      // Ranges are named.
+      {{"solve", "dcba", "--strategy=beam", "--time-limit=86401"}, "", "at most 86400"},
+      {{"solve", "dcba", "--depth-triggers=1,2,3,4,2147483648"}, "", "-2147483648 .. 2147483647"},
+      // A move that cannot be read is a move, wherever it starts with '-'.
+      {{"play", "dcba", "-1,0"}, "", "malformed move '-1,0'"},
+      {{"play", "dcba", "0,F", "-F,0"}, "", "malformed move '-F,0'"},
+      {{"play", "--board=-", "-1,0"}, StartBoardText(), "malformed move '-1,0'"},
+      {{"play", "-1,0", "dcba"}, "", "unknown option '-1,0' for play"},
+      {{"play", "dcba", "--frob"}, "", "unknown option '--frob' for play"},
+      // Every option is given at most once, in either spelling.
+      {{"solve", "dcba", "--depth-triggers=1,2,3,4,5", "--depth-triggers", "1,2,3,4,5"},
+       "",
+       "option --depth-triggers given twice: '--depth-triggers 1,2,3,4,5'"},
+      {{"--json", "solve", "dcba", "--json"}, "", "option --json given twice"},
+      {{"solve", "dcba", "--threads=2", "--threads=2"}, "", "option --threads given twice"},
+      {{"--board=-", "suggest", "--board", "-"}, "", "option --board given twice"},
+      // The grammar's own faults.
+      {{"solve", "dcba", "--threads"}, "", "'--threads'"},
+      {{"solve", "--", "--json"}, "", "start sequence '--json'"},
+      {{"--json"}, "", "no command"},
+      {{"play", "dcba", "--board-only", "--json"}, "", "--board-only"},
+      {{"solve", "dcba", "--board-only"}, "", "unknown option '--board-only' for solve"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.args, c.input);
@@ -336,7 +528,90 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
     EXPECT_TRUE(run.out.empty()) << joined;
     EXPECT_EQ(Lines(run.err).size(), 1u) << joined << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << joined << ": " << run.err;
+    // No raw control byte reaches the terminal, nor half a character.
+    EXPECT_FALSE(std::any_of(run.err.begin(), run.err.end() - (run.err.empty() ? 0 : 1),
+                             [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+        << joined << ": " << run.err;
+    EXPECT_EQ(run.err.find("\xC3'"), std::string::npos) << joined << ": " << run.err;
   }
+  rmdir(directory.c_str());
+}
+
+// Output that does not reach its destination fails the run: exit 1 and one line on stderr
+// naming the failure, whichever command wrote it.
+TEST(CliOutput, AnUnwrittenOutputExitsOne) {
+  struct Case {
+    std::vector<std::string> args;
+    Stdout stdout_to;
+    int error;  // the write's errno, named on stderr
+  };
+  const Case cases[] = {
+      {{"solve", "dcba"}, Stdout::kDevFull, ENOSPC},
+      {{"sequences"}, Stdout::kDevFull, ENOSPC},
+      {{"solve", "dcba"}, Stdout::kClosed, EBADF},
+      {{"play", "dcba", "0,F"}, Stdout::kClosed, EBADF},
+      {{"solve", "dcba"}, Stdout::kBrokenPipe, EPIPE},
+      {{"--help"}, Stdout::kBrokenPipe, EPIPE},
+  };
+  for (const Case& c : cases) {
+    SpawnSetup setup;
+    setup.stdout_to = c.stdout_to;
+    const CliRun run = RunCliWith(c.args, setup);
+    const std::string named = c.args[0] + " " + std::strerror(c.error);
+    EXPECT_EQ(run.code, 1) << named << ": " << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << named << ": " << run.err;
+    EXPECT_EQ(run.err,
+              std::string("plovix-cli: cannot write the output: ") + std::strerror(c.error) + "\n")
+        << named;
+  }
+}
+
+// A board text is read up to a limit: a source that never ends is refused at once, a text of
+// the limit is still read to its end (its parse error counts all of its last line).
+// Hang guard: without the limit, the read would go on until memory runs out.
+TEST(CliInput, ABoardTextIsReadUpToALimit) {
+  const std::size_t limit = cli::kMaxBoardTextBytes;
+  std::string board = StartBoardText();
+  board.pop_back();  // the last line grows to fill the text
+  std::string at_limit = board + std::string(limit - board.size(), 'a');
+  std::string over_limit = at_limit + "a";
+  const std::string path = TempPath("long.txt");
+  WriteFile(path, over_limit);
+  const std::string directory = TempPath("stdin_dir");
+  mkdir(directory.c_str(), 0700);
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string stdin_path;
+    std::string named;
+  };
+  const std::string too_long = "more than " + std::to_string(limit) + " bytes";
+  const std::string last_line = "line 16 has " + std::to_string(limit - 15 * 17) + " characters";
+  const Case cases[] = {
+      {{"suggest", "--board=/dev/zero"}, "", "", "'/dev/zero': " + too_long},
+      {{"solve", "--board=-"}, "", "/dev/zero", "standard input: " + too_long},
+      {{"suggest", "--board=-"}, over_limit, "", "standard input: " + too_long},
+      {{"solve", "--board=" + path}, "", "", "'" + path + "': " + too_long},
+      {{"suggest", "--board=-"}, at_limit, "", "standard input: " + last_line},
+      // A read that fails is named by its error, not taken for an empty text.
+      {{"suggest", "--board=-"}, "", directory, std::string("input: ") + std::strerror(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    SpawnSetup setup;
+    setup.input = c.input;
+    setup.stdin_path = c.stdin_path;
+    setup.hang_guard_seconds = 30;
+    const CliRun run = RunCliWith(c.args, setup);
+    if (run.hung) {
+      ADD_FAILURE() << c.args[1] << ": hung, killed after 30 s";
+      continue;
+    }
+    EXPECT_EQ(run.code, 2) << c.args[1];
+    EXPECT_TRUE(run.out.empty()) << c.args[1];
+    EXPECT_EQ(Lines(run.err).size(), 1u) << c.args[1] << ": " << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << c.args[1] << ": " << run.err;
+  }
+  std::remove(path.c_str());
   rmdir(directory.c_str());
 }
 

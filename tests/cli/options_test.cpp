@@ -64,10 +64,83 @@ TEST(ParseCommandLine, ReadsEachCommandsArguments) {
   EXPECT_EQ(plain.command->options.threads, 0);  // one per hardware thread
   EXPECT_FALSE(plain.command->options.width);
 
-  for (const auto& args : {std::vector<std::string>{"--help"}, {"solve", "-h"}, {"bogus", "-h"}}) {
+  for (const auto& args : {std::vector<std::string>{"--help"},
+                           {"solve", "-h"},
+                           {"bogus", "-h"},
+                           {"--version", "--help"}}) {
     const ParseResult help = Parse(args);
     ASSERT_TRUE(help.command);
     EXPECT_EQ(help.command->kind, CommandKind::kHelp);
+  }
+  for (const auto& args : {std::vector<std::string>{"--version"}, {"play", "dcba", "--version"}}) {
+    const ParseResult version = Parse(args);
+    ASSERT_TRUE(version.command);
+    EXPECT_EQ(version.command->kind, CommandKind::kVersion);
+  }
+  const ParseResult ended = Parse({"play", "dcba", "--", "-h"});
+  EXPECT_FALSE(ended.command) << "after --, -h is a (malformed) move";
+}
+
+TEST(ParseCommandLine, ReadsTheUsualConventions) {
+  // Options before the command, values in the next argument, "--" ending the options.
+  const ParseResult before = Parse({"--json", "--threads", "3", "solve", "--board", "-"});
+  ASSERT_TRUE(before.command) << before.error;
+  EXPECT_EQ(before.command->kind, CommandKind::kSolve);
+  EXPECT_TRUE(before.command->options.json);
+  EXPECT_EQ(before.command->options.threads, 3);
+  EXPECT_EQ(before.command->board_path, "-");
+
+  // A value is taken whole, even one that starts with '-'.
+  const ParseResult negative =
+      Parse({"suggest", "--board", "--odd-name", "--depth-triggers", "-1,-2,-3,-4,-5"});
+  ASSERT_TRUE(negative.command) << negative.error;
+  EXPECT_EQ(negative.command->board_path, "--odd-name");
+  EXPECT_EQ(*negative.command->options.depth_triggers,
+            (std::array<std::int32_t, 5>{-1, -2, -3, -4, -5}));
+
+  const ParseResult ended = Parse({"solve", "--", "dcba"});
+  ASSERT_TRUE(ended.command) << ended.error;
+  EXPECT_EQ(ended.command->sequence, "dcba");
+
+  // play: from a board, every argument is a move; --board-only; sequences --json.
+  const ParseResult board = Parse({"play", "3,F", "--board=b.txt", "a,0", "--board-only"});
+  ASSERT_TRUE(board.command) << board.error;
+  EXPECT_EQ(board.command->board_path, "b.txt");
+  EXPECT_TRUE(board.command->sequence.empty());
+  EXPECT_EQ(board.command->moves, (std::vector<Move>{{3, 15}, {10, 0}}));
+  EXPECT_TRUE(board.command->board_only);
+  const ParseResult sequences = Parse({"sequences", "--json"});
+  ASSERT_TRUE(sequences.command) << sequences.error;
+  EXPECT_TRUE(sequences.command->options.json);
+}
+
+// Each option may be given once: a second one is refused by name, in either spelling.
+TEST(ParseCommandLine, RefusesEveryRepeatedOption) {
+  struct Case {
+    std::vector<std::string> command;
+    std::vector<std::string> option;  // one occurrence
+  };
+  const Case cases[] = {
+      {{"suggest"}, {"--board=b.txt"}},
+      {{"solve", "dcba"}, {"--json"}},
+      {{"play", "dcba"}, {"--board-only"}},
+      {{"solve", "dcba"}, {"--depth-triggers=1,2,3,4,5"}},
+      {{"solve", "dcba"}, {"--line-triggers", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"}},
+      {{"suggest", "--board=-"}, {"--threads=2"}},
+      {{"solve", "dcba"}, {"--strategy", "beam"}},
+      {{"solve", "dcba", "--strategy=beam"}, {"--width=8"}},
+      {{"solve", "dcba", "--strategy=beam"}, {"--time-limit", "2"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> once = c.command;
+    once.insert(once.end(), c.option.begin(), c.option.end());
+    ASSERT_TRUE(Parse(once).command) << c.option[0] << ": " << Parse(once).error;
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), c.option.begin(), c.option.end());
+    const ParseResult result = Parse(twice);
+    EXPECT_FALSE(result.command) << c.option[0];
+    const std::string name = c.option[0].substr(0, c.option[0].find('='));
+    EXPECT_EQ(result.error.rfind("option " + name + " given twice", 0), 0u) << result.error;
   }
 }
 
@@ -84,7 +157,10 @@ TEST(ParseCommandLine, RefusesWhatDoesNotFitTheCommand) {
       {"play"},
       {"play", "dcba", "--depth-triggers=1,2,3,4,5"},
       {"play", "dcba", "--board=x"},
-      {"sequences", "--json"},
+      {"play", "--board=x", "dcba", "0,F"},
+      {"play", "dcba", "--board-only", "--json"},
+      {"sequences", "--board-only"},
+      {"sequences", "--board=x"},
       {"sequences", "dcba"},
       {"solve", "dcba", "--threads=0"},
       {"solve", "dcba", "--threads="},
@@ -104,6 +180,13 @@ TEST(ParseCommandLine, RefusesWhatDoesNotFitTheCommand) {
       {"play", "dcba", "3,F,1"},
       {"play", "dcba", ",F"},
       {"play", "dcba", "-1,3"},
+      {"play", "-1,3"},
+      {"play", "dcba", "--", "--json"},
+      {"--frob", "solve", "dcba"},
+      {"--json"},
+      {"--"},
+      {"solve", "dcba", "--board"},
+      {"solve", "dcba", "--threads", "--", "2"},
   };
   for (const auto& args : cases) {
     const ParseResult result = Parse(args);

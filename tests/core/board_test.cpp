@@ -60,6 +60,9 @@ TEST(BoardText, RoundTripsAndAcceptsCrLf) {
   std::string crlf;
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(BoardFromText(crlf, &error), board) << error;
+  // A byte-order mark before the first line says only that the text is UTF-8.
+  EXPECT_EQ(BoardFromText("\xEF\xBB\xBF" + text, &error), board) << error;
+  EXPECT_EQ(BoardFromText("\xEF\xBB\xBF" + crlf, &error), board) << error;
 }
 
 TEST(BoardText, NamesTheLineAndColumnOfAFault) {
@@ -73,8 +76,18 @@ TEST(BoardText, NamesTheLineAndColumnOfAFault) {
   std::string short_line = good;
   short_line.erase(17 * 4, 1);  // line 5 has 15 characters
   const Case cases[] = {
-      {"", "0 lines"},
+      {"", "board text is empty (0 lines, 16 expected)"},
+      {"\xEF\xBB\xBF", "board text is empty"},
       {bad_char, "line 3, column 6"},
+      // The offending character whole, escaped when it cannot be seen.
+      {"aa\xC3\xA9" + good, "line 1, column 3: unexpected character '\xC3\xA9' "},
+      {"aaa\r" + good, "line 1, column 4: unexpected character '\\r' "},
+      {std::string("a\0", 2) + good, "line 1, column 2: unexpected character '\\x00' "},
+      {"\xEF" + good, "line 1, column 1: unexpected character '\\xEF' "},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" + good, "line 1, column 1: unexpected character '\\uFEFF' "},
+      // Lengths count characters, not bytes.
+      {good.substr(0, 16) + "\xC3\xA9\xC3\xA9" + good.substr(16), "line 1 has 18 characters"},
+      {good.substr(0, 16) + "\xFF" + good.substr(16), "line 1 has 17 characters"},
       {short_line, "line 5 has 15 characters"},
       {good.substr(0, 17 * 15), "15 lines"},
       {good + "aaaaaaaaaaaaaaaa\n", "more than 16 lines"},

@@ -9,6 +9,7 @@
 namespace {
 
 bool WellFormed(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
   int lines = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
