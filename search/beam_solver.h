@@ -23,20 +23,19 @@ struct BeamClick {
 };
 
 // The widths used when none is given: a wide first beam, then narrower restarts along its
-// game, measured to finish every accepted start sequence within ten seconds on fifteen
-// cores. Spending the time on the first beam found more than spending it on the restarts.
+// game, chosen so that every accepted start sequence is solved in seconds on a many-core
+// desktop. Spending the time on the first beam found more than spending it on the restarts
+// (figures: docs/beam-tuning.md).
 inline constexpr int kDefaultBeamWidth = 1 << 19;
 inline constexpr int kDefaultRestartWidth = 1 << 16;
-// The widest beam accepted. Memory grows linearly with the width and with the threads, about
-// 1.8 KiB per position at fifteen threads, most of it the candidate tables (one per thread,
-// each holding up to 1.5 times the width); this bound keeps a run under about 2 GiB.
+// The widest beam accepted. Memory grows linearly with the width and with the threads, most
+// of it the candidate tables (one per thread, each holding up to 1.5 times the width); this
+// bound keeps a run within the memory of an ordinary desktop (figures: docs/beam-tuning.md).
 inline constexpr int kMaxBeamWidth = 1 << 20;
 // The widths a time-limited search starts from when none is given: twice the default ones.
-// Wider beams beat more rankings for the same time: over the first 30 accepted start
-// sequences (by name) these alone average 16.3 hits, the default ones 16.7 in half the time,
-// and the best of five default ones ranked differently (see kGrowRankings) 16.4. With
-// --time-limit=60 over all of them: 15.84 hits (on every eighth sequence 15.92, against 16.58
-// from the default widths).
+// For the same time, one wider beam found shorter games than several default-width beams
+// ranked differently (see kGrowRankings), so the time goes to width first
+// (figures: docs/beam-tuning.md).
 inline constexpr int kGrowBeamWidth = kMaxBeamWidth;
 inline constexpr int kGrowRestartWidth = 2 * kDefaultRestartWidth;
 
@@ -52,11 +51,11 @@ struct BeamRanking {
   // seed keeps other positions at the cut-off score, and so reaches other games, at no cost.
   std::uint32_t tie_seed = 0;
 };
-// The rankings a time-limited search tries at each width, in this order. Each alone averages
-// 16.9 to 18.2 hits over the accepted start sequences at the default widths, but they fail on
-// different sequences: the best of the first two averages 16.62, of three 16.52, of four
-// 16.37, of all six 16.30. Weight 3 alone is worst and slowest, as its games are longer, but
-// it finds what the others miss; another seed costs what weight 0 costs.
+// The rankings a time-limited search tries at each width, in this order. None alone does
+// better than the plain region count, but they fail on different sequences, so the best of
+// several is shorter than any one, and each added ranking shortens it further. Weight 3 alone
+// is worst and slowest, as its games are longer, but it finds what the others miss; another
+// seed costs what weight 0 costs (figures: docs/beam-tuning.md).
 inline constexpr BeamRanking kGrowRankings[] = {{0, 0}, {2, 0}, {0, 1}, {3, 0}, {0, 2}, {1, 0}};
 
 struct BeamOptions {
@@ -68,8 +67,8 @@ struct BeamOptions {
   bool restart_along_best = true;
   int restart_width = kDefaultRestartWidth;
   // Restarts also take a finish as short as the best game's, and go on along it: another
-  // game of the same length leads the next restarts through other positions (measured: 0.2
-  // fewer hits on average over the accepted start sequences, for about 10 % more time).
+  // game of the same length leads the next restarts through other positions, which finds
+  // shorter games for a little more time (figures: docs/beam-tuning.md).
   bool take_equal_finishes = true;
   BeamRanking ranking;
   // Stops the search at this many seconds (> 0) and returns the best game found so far;
