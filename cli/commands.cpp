@@ -260,6 +260,9 @@ RunOutput Play(const Command& command, const Board& start) {
 
 RunOutput RunCommand(const Command& command, std::istream& input, std::ostream* progress) {
   if (command.kind == CommandKind::kHelp) return {kExitOk, UsageText(), ""};
+  if (command.kind == CommandKind::kVersion) {
+    return {kExitOk, std::string("plovix-cli ") + PLOVIX_VERSION + "\n", ""};
+  }
   if (command.kind == CommandKind::kSequences) return Sequences();
 
   LoadedBoard loaded =
@@ -275,6 +278,7 @@ RunOutput RunCommand(const Command& command, std::istream& input, std::ostream* 
     case CommandKind::kPlay:
       return Play(command, *loaded.board);
     case CommandKind::kHelp:
+    case CommandKind::kVersion:
     case CommandKind::kSequences:
       break;
   }

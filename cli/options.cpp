@@ -155,6 +155,7 @@ std::string NameOf(CommandKind kind) {
     case CommandKind::kPlay:
       return "play";
     case CommandKind::kHelp:
+    case CommandKind::kVersion:
       break;
   }
   return "help";
@@ -165,6 +166,13 @@ std::string NameOf(CommandKind kind) {
 ParseResult ParseCommandLine(std::span<const std::string> args) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") return {Command{}, ""};
+  }
+  for (const std::string& arg : args) {
+    if (arg == "--version") {
+      Command version;
+      version.kind = CommandKind::kVersion;
+      return {version, ""};
+    }
   }
   auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
   if (args.empty()) return fail("no command given (try plovix-cli --help)");
@@ -277,6 +285,7 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       }
       break;
     case CommandKind::kHelp:
+    case CommandKind::kVersion:
       break;
   }
   return {command, ""};
@@ -341,6 +350,7 @@ Options:
                                  for every N.
   --json                         Machine-readable output (solve, suggest, play).
   -h, --help                     This text.
+  --version                      The program's name and version.
 
 Exit codes: 0 success; 2 bad input (nothing is printed on standard output);
 3 refused start sequence ("Combinaison invalide car elle provoque des clusters").

@@ -15,7 +15,7 @@ namespace plovix::cli {
 // The most threads --threads accepts: far more than a search can use, few enough to start.
 inline constexpr int kMaxThreads = 256;
 
-enum class CommandKind { kHelp, kSequences, kSolve, kSuggest, kPlay };
+enum class CommandKind { kHelp, kVersion, kSequences, kSolve, kSuggest, kPlay };
 
 // How solve chooses its moves: the look-ahead's automatic solve, or the whole-game beam.
 enum class SolveStrategy { kLookahead, kBeam };
@@ -54,7 +54,8 @@ struct ParseResult {
   std::string error;
 };
 
-// Parses the arguments that follow the program name. "--help" or "-h" anywhere asks for help.
+// Parses the arguments that follow the program name. "--help" or "-h" anywhere asks for help;
+// otherwise "--version" anywhere asks for the version.
 // Checks everything that can be checked without reading a file: the command, each option
 // and whether it applies to the command, the sequence's form (not whether it is accepted),
 // the trigger values (through the settings dialog's conversion) and the moves.
