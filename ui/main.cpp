@@ -4,6 +4,7 @@
 // until the main window closes.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +114,9 @@ int main(int argc, char** argv) {
   g_default_handler = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(argc, argv);
   qInstallMessageHandler(g_default_handler);
+  // The desktop entry names the window's icon and groups its windows in a task bar.
+  QGuiApplication::setDesktopFileName(PLOVIX_APP_ID);
+  QApplication::setWindowIcon(QIcon(":/icons/" PLOVIX_APP_ID ".svg"));
   plovix::ui::InstallFontSubstitutions();
   QApplication::setFont(plovix::ui::WindowFont());
 

@@ -1,9 +1,13 @@
 // The real program's start before any window: --help and --version answer with no display, a
 // bad command line ends with 2, and a missing or unreachable display ends with 1 and one line
-// instead of Qt's abort.
+// instead of Qt's abort. Also the icon the window carries, from the program's own resource.
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 
 namespace plovix {
@@ -119,6 +123,25 @@ class StartupTest : public QObject {
     QVERIFY2(out.startsWith("Usage: plovix"), qPrintable(out));
     for (const char* option : {"--help", "--version"}) QVERIFY2(out.contains(option), option);
     QCOMPARE(program.readAllStandardError(), QByteArray());
+  }
+
+  // The icon compiled into the program (the file installed for the desktop) draws, at a task
+  // bar's size and a title bar's, the four block colours.
+  void iconDrawsTheFourColours() {
+    const QIcon icon(":/icons/" PLOVIX_APP_ID ".svg");
+    QVERIFY2(!icon.isNull(), "no icon: the resource or Qt's SVG icon engine is missing");
+    for (int size : {16, 48}) {
+      const QImage image = icon.pixmap(size, size).toImage();
+      QCOMPARE(image.size(), QSize(size, size));
+      QSet<QRgb> colours;
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) colours.insert(image.pixel(x, y) | 0xff000000u);
+      }
+      for (QRgb block : {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)}) {
+        QVERIFY2(colours.contains(block),
+                 qPrintable(QString("size %1 lacks %2").arg(size).arg(QColor(block).name())));
+      }
+    }
   }
 };
 
