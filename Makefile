@@ -1,18 +1,22 @@
-# The two commands of the README, plus the benchmarks. Each installs what is missing first:
-# `make run` only what a player's build needs, the tests, the fuzzers and the benchmarks their
-# own tools too.
+# The two commands of the README, plus the benchmarks and the Debian package. Each installs
+# what is missing first: `make run` and `make package` only what a player's build needs,
+# the tests, the fuzzers and the benchmarks their own tools too.
 BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
+PACKAGE_BUILD_DIR ?= build-package
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench deps deps-test clean
+.PHONY: run test bench package deps deps-test deps-package clean
 
 deps:
 	./scripts/install-deps
 
 deps-test:
 	./scripts/install-deps --test
+
+deps-package:
+	./scripts/install-deps --package
 
 # Builds only the two programs: no GoogleTest or Google Benchmark needed.
 run: deps
@@ -33,8 +37,15 @@ bench: deps-test
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target plovix_bench plovix-cli
 	$(BUILD_DIR)/bench/plovix_bench
 
+# build-package/plovix_<version>_<arch>.deb: the Release programs and their desktop files.
+package: deps-package
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DPLOVIX_BUILD_TESTS=OFF -DPLOVIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS) --target plovix plovix-cli
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(PACKAGE_BUILD_DIR)
 
 # Sanitizer and fuzz stages, run by CI after `make test`.
 ASAN_BUILD_DIR ?= build-asan
