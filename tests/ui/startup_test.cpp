@@ -46,7 +46,7 @@ class StartupTest : public QObject {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");     // one line
-    QTest::addColumn<bool>("qt_speaks");  // Qt's own lines may come before it
+    QTest::addColumn<bool>("qt_speaks");  // Qt's own warnings may come before it
 
     const QString version = QString("plovix %1\n").arg(PLOVIX_VERSION);
     const QString no_display = "plovix: no display: set DISPLAY, or run under a desktop session";
@@ -107,7 +107,7 @@ class StartupTest : public QObject {
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), out);
     const QString line = err.isEmpty() ? err : err + "\n";
     if (qt_speaks) {
-      QVERIFY2(printed_err.endsWith("\n" + line), qPrintable(printed_err));
+      QVERIFY2(printed_err == line || printed_err.endsWith("\n" + line), qPrintable(printed_err));
     } else {
       QCOMPARE(printed_err, line);
     }
