@@ -1,32 +1,51 @@
-# The two commands of the README, plus the benchmarks. Each installs what is missing first.
+# The two commands of the README, plus the benchmarks and the Debian package. Each installs
+# what is missing first: `make run` and `make package` only what a player's build needs,
+# the tests, the fuzzers and the benchmarks their own tools too.
 BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
+PACKAGE_BUILD_DIR ?= build-package
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench deps clean
+.PHONY: run test bench package deps deps-test deps-package clean
 
 deps:
 	./scripts/install-deps
 
-run: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	@if [ -x $(BUILD_DIR)/ui/plovix ]; then exec $(BUILD_DIR)/ui/plovix; \
-	else $(BUILD_DIR)/cli/plovix-cli --help 2>/dev/null || echo "The window is not built yet; core tests: make test"; fi
+deps-test:
+	./scripts/install-deps --test
 
-test: deps
+deps-package:
+	./scripts/install-deps --package
+
+# Builds only the two programs: no GoogleTest or Google Benchmark needed.
+run: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DPLOVIX_BUILD_TESTS=OFF -DPLOVIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target plovix plovix-cli
+	exec $(BUILD_DIR)/ui/plovix
+
+test: deps-test
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVIX_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+# The benchmarks, and plovix-cli for the timings the README quotes, in the Release build.
+bench: deps-test
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DPLOVIX_BUILD_TESTS=OFF -DPLOVIX_BUILD_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target plovix_bench plovix-cli
 	$(BUILD_DIR)/bench/plovix_bench
 
+# build-package/plovix_<version>_<arch>.deb: the Release programs and their desktop files.
+package: deps-package
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DPLOVIX_BUILD_TESTS=OFF -DPLOVIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS) --target plovix plovix-cli
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(PACKAGE_BUILD_DIR)
 
 # Sanitizer and fuzz stages, run by CI after `make test`.
 ASAN_BUILD_DIR ?= build-asan
@@ -38,7 +57,7 @@ TSAN_TESTS ?= .
 
 .PHONY: check-asan check-tsan fuzz ci
 
-check-asan: deps
+check-asan: deps-test
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVIX_WERROR=ON \
 	  -DPLOVIX_SANITIZE=address -DPLOVIX_BUILD_BENCH=OFF
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
@@ -48,7 +67,7 @@ check-asan: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-check-tsan: deps
+check-tsan: deps-test
 	cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVIX_WERROR=ON \
 	  -DPLOVIX_SANITIZE=thread -DPLOVIX_BUILD_BENCH=OFF
 	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS)
@@ -56,7 +75,7 @@ check-tsan: deps
 	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
-fuzz: deps
+fuzz: deps-test
 	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVIX_WERROR=ON \
 	  -DCMAKE_CXX_COMPILER=clang++ -DPLOVIX_FUZZ=ON -DPLOVIX_BUILD_UI=OFF -DPLOVIX_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_text_to_int fuzz_board_text fuzz_fast_engine

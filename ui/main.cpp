@@ -1,6 +1,14 @@
-// Program entry: creates the four windows in order, opens the start sequence dialog before the
-// main window appears, and runs the event loop until the main window closes.
+// Program entry: answers --help and --version, refuses anything else on the command line and
+// ends with a message when there is no display; otherwise creates the four windows in order,
+// opens the start sequence dialog before the main window appears, and runs the event loop
+// until the main window closes.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "ui/about_box.h"
 #include "ui/game_state.h"
@@ -10,8 +18,105 @@
 #include "ui/settings_dialog.h"
 #include "ui/start_dialog.h"
 
+namespace {
+
+constexpr int kExitNoDisplay = 1;
+constexpr int kExitBadCommandLine = 2;
+
+constexpr const char* kUsageText = R"(Usage: plovix [OPTIONS]
+Plovix, a workbench for a falling-block puzzle of four colours: opens the start sequence
+dialog, then the board. plovix-cli plays, suggests and solves without a window.
+
+Options:
+  -h, --help     This text.
+  -v, --version  The program's name and version.
+
+Exit codes: 0 the window was closed; 1 no usable display; 2 bad command line.
+)";
+
+// One line on standard error, prefixed with the program's name.
+void Complain(const QString& text) {
+  std::fprintf(stderr, "plovix: %s\n", qPrintable(text));
+}
+
+// The command line, read before any application object exists: what it asks needs no display.
+// Returns the exit status when the program must end at once.
+std::optional<int> HandleCommandLine(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+  QCommandLineParser parser;
+  const QCommandLineOption help(QStringList{"h", "help"});
+  const QCommandLineOption version(QStringList{"v", "version"});
+  parser.addOption(help);
+  parser.addOption(version);
+  if (!parser.parse(arguments)) {
+    // Qt's sentence ("Unknown option 'x'.") as the clause of our one line.
+    QString error = parser.errorText();
+    if (error.endsWith('.')) error.chop(1);
+    if (!error.isEmpty()) error[0] = error[0].toLower();
+    Complain(error + " (try plovix --help)");
+    return kExitBadCommandLine;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    Complain("unexpected argument '" + parser.positionalArguments().first() +
+             "' (try plovix --help)");
+    return kExitBadCommandLine;
+  }
+  if (parser.isSet(help)) {
+    std::fputs(kUsageText, stdout);
+    return EXIT_SUCCESS;
+  }
+  if (parser.isSet(version)) {
+    std::printf("plovix %s\n", PLOVIX_VERSION);
+    return EXIT_SUCCESS;
+  }
+  return std::nullopt;
+}
+
+// Whether the platform Qt will pick has a display named to open: by default (QT_QPA_PLATFORM
+// unset or empty) X11 or Wayland, with xcb an X11 display. Any other plugin named explicitly
+// is left to Qt, and so is whether the display named can be reached.
+bool DisplayNamed() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  if (platform.isEmpty()) return x11 || wayland;
+  if (platform == "xcb") return x11;
+  return true;
+}
+
+// While the application object starts: Qt ends the process with abort() (and a hint to
+// reinstall) when no platform plugin could start, for example when DISPLAY names a server
+// that is not running. That is a missing display, not a crash: say so, and end with 1.
+QtMessageHandler g_default_handler = nullptr;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type != QtFatalMsg) {
+    g_default_handler(type, context, message);
+    return;
+  }
+  Complain("no usable display: check DISPLAY or QT_QPA_PLATFORM, or run under a desktop session");
+  std::fflush(stderr);
+  std::_Exit(kExitNoDisplay);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
+  if (!DisplayNamed()) {
+    Complain("no display: set DISPLAY, or run under a desktop session");
+    return kExitNoDisplay;
+  }
+
+  g_default_handler = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(argc, argv);
+  qInstallMessageHandler(g_default_handler);
+  // The desktop entry names the window's icon and groups its windows in a task bar.
+  QGuiApplication::setDesktopFileName(PLOVIX_APP_ID);
+  QApplication::setWindowIcon(QIcon(":/icons/" PLOVIX_APP_ID ".svg"));
   plovix::ui::InstallFontSubstitutions();
   QApplication::setFont(plovix::ui::WindowFont());
 

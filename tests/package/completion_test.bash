@@ -1,0 +1,49 @@
+# Completes command lines with the plovix-cli completion as bash would and compares the
+# offered words. Arguments: bash-completion's library, the completion script. Runs in a folder
+# holding board.txt alone, with plovix-cli on PATH.
+source "$1"
+source "$2"
+# Only readline's own completion can change how a reply is inserted.
+compopt() { :; }
+
+failures=0
+# check LINE EXPECTED: completes LINE at its end; EXPECTED is the sorted, space-separated reply.
+check() {
+  local line=$1 expected=$2
+  COMP_LINE=$line
+  COMP_POINT=${#line}
+  # Split as readline does: on blanks, and '=' as a word of its own.
+  local spaced=${line//=/ = }
+  read -r -a COMP_WORDS <<<"$spaced"
+  [[ $line == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _plovix_cli plovix-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]:-}"
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' ' -)
+  if [[ $got != "$expected" ]]; then
+    echo "'$line': offered '$got', expected '$expected'"
+    failures=$((failures + 1))
+  fi
+}
+
+starting_dc=$(plovix-cli sequences | grep '^dc' | paste -sd ' ' -)
+[[ -n $starting_dc ]] || { echo "plovix-cli sequences gave no sequence starting dc"; exit 1; }
+
+check "plovix-cli " "play sequences solve suggest"
+check "plovix-cli s" "sequences solve suggest"
+check "plovix-cli --" "--help --version"
+check "plovix-cli sequences --" "--help"
+check "plovix-cli play dcba --" "--help --json"
+check "plovix-cli solve --st" "--strategy="
+check "plovix-cli solve --t" "--threads= --time-limit="
+check "plovix-cli suggest --" "--board= --depth-triggers= --help --json --line-triggers= --threads="
+check "plovix-cli solve dcba --strategy=" "beam lookahead"
+check "plovix-cli solve dcba --strategy=b" "beam"
+check "plovix-cli suggest --board=" "- board.txt"
+check "plovix-cli suggest --board=bo" "board.txt"
+check "plovix-cli solve --threads=" ""
+check "plovix-cli play dc" "$starting_dc"
+check "plovix-cli solve --json dc" "$starting_dc"
+check "plovix-cli play dcba " ""
+exit $((failures > 0))

@@ -1,0 +1,157 @@
+// The real program's start before any window: --help and --version answer with no display, a
+// bad command line ends with 2, and a missing or unreachable display ends with 1 and one line
+// instead of Qt's abort. Also the icon the window carries, from the program's own resource.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+
+namespace plovix {
+namespace {
+
+// A display number that no server holds on this machine: no socket and no lock file.
+QString DeadDisplay() {
+  for (int n = 5000;; ++n) {
+    if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
+        !QFile::exists(QString("/tmp/.X%1-lock").arg(n))) {
+      return QString(":%1").arg(n);
+    }
+  }
+}
+
+// The environment of a run: no display of any kind unless a case names one.
+QProcessEnvironment Environment(const QString& platform, const QString& display) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.insert("QT_QPA_PLATFORM", platform);
+  if (!display.isEmpty()) env.insert("DISPLAY", display);
+  return env;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void commandLineAndDisplay_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM, empty for Qt's default
+    QTest::addColumn<QString>("display");   // DISPLAY, none when empty
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");     // one line
+    QTest::addColumn<bool>("qt_speaks");  // Qt's own warnings may come before it
+
+    const QString version = QString("plovix %1\n").arg(PLOVIX_VERSION);
+    const QString no_display = "plovix: no display: set DISPLAY, or run under a desktop session";
+    const QString unusable =
+        "plovix: no usable display: check DISPLAY or QT_QPA_PLATFORM, or run under a desktop "
+        "session";
+    QTest::newRow("--version") << QStringList{"--version"} << ""
+                               << "" << 0 << version << "" << false;
+    QTest::newRow("-v") << QStringList{"-v"} << ""
+                        << "" << 0 << version << "" << false;
+    QTest::newRow("--version, display with no server")
+        << QStringList{"--version"} << "xcb" << DeadDisplay() << 0 << version << "" << false;
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << ""
+        << "" << 2 << ""
+        << "plovix: unknown option 'bogus' (try plovix --help)" << false;
+    QTest::newRow("unknown option beside --version")
+        << QStringList{"--version", "--bogus"} << ""
+        << "" << 2 << ""
+        << "plovix: unknown option 'bogus' (try plovix --help)" << false;
+    QTest::newRow("a value for --version")
+        << QStringList{"--version=2"} << ""
+        << "" << 2 << ""
+        << "plovix: unexpected value after '--version' (try plovix --help)" << false;
+    QTest::newRow("a file") << QStringList{"game.plx"} << ""
+                            << "" << 2 << ""
+                            << "plovix: unexpected argument 'game.plx' (try plovix --help)"
+                            << false;
+    QTest::newRow("no display") << QStringList{} << ""
+                                << "" << 1 << "" << no_display << false;
+    QTest::newRow("xcb, no display") << QStringList{} << "xcb"
+                                     << "" << 1 << "" << no_display << false;
+    // Qt itself gives up here, with abort() unless the program catches it.
+    QTest::newRow("display with no server")
+        << QStringList{} << "xcb" << DeadDisplay() << 1 << "" << unusable << true;
+    QTest::newRow("default platform, display with no server")
+        << QStringList{} << "" << DeadDisplay() << 1 << "" << unusable << true;
+    QTest::newRow("no such platform plugin") << QStringList{} << "no-such-platform"
+                                             << "" << 1 << "" << unusable << true;
+  }
+
+  void commandLineAndDisplay() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(bool, qt_speaks);
+
+    QProcess program;
+    program.setProcessEnvironment(Environment(platform, display));
+    program.start(PLOVIX_BINARY, args);
+    QVERIFY2(program.waitForFinished(60000), "the program did not end");
+    const QString printed_err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), code);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), out);
+    const QString line = err.isEmpty() ? err : err + "\n";
+    if (qt_speaks) {
+      QVERIFY2(printed_err == line || printed_err.endsWith("\n" + line), qPrintable(printed_err));
+    } else {
+      QCOMPARE(printed_err, line);
+    }
+  }
+
+  void helpNamesTheOptions() {
+    QProcess program;
+    program.setProcessEnvironment(Environment("", ""));
+    program.start(PLOVIX_BINARY, {"--help"});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QVERIFY2(out.startsWith("Usage: plovix"), qPrintable(out));
+    for (const char* option : {"--help", "--version"}) QVERIFY2(out.contains(option), option);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+  }
+
+  // The icon compiled into the program (the file installed for the desktop) draws, at a task
+  // bar's size and a title bar's, the four block colours.
+  void iconDrawsTheFourColours() {
+    const QIcon icon(":/icons/" PLOVIX_APP_ID ".svg");
+    QVERIFY2(!icon.isNull(), "no icon: the resource or Qt's SVG icon engine is missing");
+    for (int size : {16, 48}) {
+      const QImage image = icon.pixmap(size, size).toImage();
+      QCOMPARE(image.size(), QSize(size, size));
+      QSet<QRgb> colours;
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) colours.insert(image.pixel(x, y) | 0xff000000u);
+      }
+      for (QRgb block : {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)}) {
+        QVERIFY2(colours.contains(block),
+                 qPrintable(QString("size %1 lacks %2").arg(size).arg(QColor(block).name())));
+      }
+    }
+  }
+};
+
+}  // namespace plovix
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  plovix::StartupTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "startup_test.moc"
