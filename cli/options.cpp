@@ -430,7 +430,7 @@ A SEQUENCE is four codes from a (red), b (green), c (blue), d (yellow), e.g. dcb
 forms a cluster on the start layout is refused. A board text is 16 lines of 16 codes from
 a, b, c, d and ? (empty); "-" reads it from standard input.
 
-Options may stand before or after the command, as --name=VALUE or --name VALUE; each is
+Options may stand before or after the command, as --NAME=VALUE or --NAME VALUE; each is
 given at most once, and "--" ends the options. After play's SEQUENCE (or --board), an
 argument such as "-1,0" is read as a move (a malformed one), not as an option.
 
