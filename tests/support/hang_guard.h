@@ -18,6 +18,8 @@ inline constexpr int kTimeoutScale = PLOVIX_TIMEOUT_SCALE;
 // Far beyond any wait of a sound run, and short of the whole test's timeout, so that a hang is
 // named by the test rather than killed by ctest.
 inline constexpr std::chrono::seconds kHangGuard{60 * kTimeoutScale};
+// The same in milliseconds, for the Qt functions that wait.
+inline constexpr int kHangGuardMs = static_cast<int>(kHangGuard.count()) * 1000;
 
 // "hang: <what> within 60 s (hang guard)"; `what` says what did not happen ("the worker did
 // not end").
