@@ -12,7 +12,6 @@
 #include <array>
 #include <bit>
 #include <cassert>
-#include <chrono>
 #include <span>
 #include <tuple>
 
@@ -21,7 +20,6 @@
 namespace plovix {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Cell = std::uint8_t;
 using Path = std::vector<Cell>;
 
@@ -259,17 +257,12 @@ Path FinishGreedily(const FastEngine& engine, PackedBoard board, const BeamRanki
 class Searcher {
  public:
   Searcher(const BeamOptions& options, ThreadPool& pool,
-           const std::function<void(const BeamProgress&)>& progress)
+           const std::function<void(const BeamProgress&)>& progress, const SearchClock& clock)
       : options_(options),
         pool_(pool),
         progress_(progress),
-        started_(Clock::now()),
-        tables_(pool.participants()) {
-    if (options.time_limit_seconds) {
-      deadline_ = started_ + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(*options.time_limit_seconds));
-    }
-  }
+        deadline_(clock, options.time_limit_seconds),
+        tables_(pool.participants()) {}
 
   enum class BeamEnd { kCleared, kBounded, kOutOfTime };
   struct BeamRun {
@@ -566,7 +559,7 @@ class Searcher {
       for (;;) {
         const int begin = next_chunk.fetch_add(1, std::memory_order_relaxed) * kParentsPerChunk;
         if (begin >= count) break;
-        if (deadline_ && Clock::now() > *deadline_) {
+        if (deadline_.Expired()) {
           out_of_time_.store(true, std::memory_order_relaxed);
           break;
         }
@@ -652,7 +645,7 @@ class Searcher {
   }
 
   bool OutOfTime() {
-    if (deadline_ && Clock::now() > *deadline_) out_of_time_.store(true);
+    if (deadline_.Expired()) out_of_time_.store(true);
     return out_of_time_.load();
   }
 
@@ -663,7 +656,7 @@ class Searcher {
     p.start_step = start_step;
     p.layer = layer;
     p.best_hits = best_hits_;
-    p.elapsed_seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+    p.elapsed_seconds = deadline_.ElapsedSeconds();
     progress_(p);
   }
 
@@ -671,8 +664,7 @@ class Searcher {
   ThreadPool& pool_;
   const std::function<void(const BeamProgress&)>& progress_;
   const FastEngine engine_;
-  Clock::time_point started_;
-  std::optional<Clock::time_point> deadline_;
+  const Deadline deadline_;  // read by the participants too
   std::atomic<bool> out_of_time_{false};
   bool settled_ = false;                // the running layer's parents are settled boards
   std::size_t root_blocks_ = 0;         // of the running beam's root
@@ -720,10 +712,11 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
 }
 
 BeamResult SolveByBeam(const Board& start, const BeamOptions& options, ThreadPool& pool,
-                       const std::function<void(const BeamProgress&)>& progress) {
+                       const std::function<void(const BeamProgress&)>& progress,
+                       const SearchClock& clock) {
   assert(IsPackable(start));
   assert(!CheckBeamOptions(options));
-  Searcher searcher(options, pool, progress);
+  Searcher searcher(options, pool, progress, clock);
   return searcher.Solve(start);
 }
 

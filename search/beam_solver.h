@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "search/deadline.h"
 #include "search/thread_pool.h"
 
 namespace plovix {
@@ -71,8 +72,8 @@ struct BeamOptions {
   // shorter games for a little more time (figures: docs/beam-tuning.md).
   bool take_equal_finishes = true;
   BeamRanking ranking;
-  // Stops the search at this many seconds (> 0) and returns the best game found so far;
-  // nothing means no limit.
+  // Stops the search at this many seconds (> 0) on the search's clock and returns the best
+  // game found so far; nothing means no limit.
   std::optional<double> time_limit_seconds;
   // With a time limit: the widths are searched with each ranking of kGrowRankings in turn (in
   // place of `ranking`), each restarting along the best game its own beams found, then again
@@ -88,7 +89,7 @@ struct BeamProgress {
   int start_step = 0;  // the beam starts after this many clicks of the game it restarts along
   int layer = 0;       // clicks from the start board reached by the running beam
   int best_hits = -1;  // clicks of the best full clear so far; -1 while none is known
-  double elapsed_seconds = 0;
+  double elapsed_seconds = 0;  // since the search began, on its clock
 };
 
 struct BeamResult {
@@ -125,8 +126,10 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options);
 // first beam short, its best position is finished greedily so that a full clear is still
 // returned.
 // `progress`, if set, is called on the calling thread between layers. Runs the layers on
-// `pool`, which the caller must not use meanwhile.
+// `pool`, which the caller must not use meanwhile. The time limit and the elapsed time of the
+// progress reports are read on `clock`, from the pool's threads too.
 BeamResult SolveByBeam(const Board& start, const BeamOptions& options, ThreadPool& pool,
-                       const std::function<void(const BeamProgress&)>& progress = {});
+                       const std::function<void(const BeamProgress&)>& progress = {},
+                       const SearchClock& clock = SteadySearchClock());
 
 }  // namespace plovix

@@ -1,7 +1,9 @@
 // The beam solver: its games replay to an empty board on the literal rules, it finds the
-// optimum where an exhaustive search knows it, and its result ignores the thread count.
+// optimum where an exhaustive search knows it, and its result ignores the thread count. Time
+// limits run on a clock the test drives.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -15,6 +17,7 @@
 #include "search/limits.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/sanitizer.h"
+#include "tests/support/test_clock.h"
 
 namespace plovix {
 namespace {
@@ -180,18 +183,27 @@ TEST(BeamSolver, AScarceWeightCountsTheBlocksThatTakeAClickEach) {
   EXPECT_GT(by_regions.clicks.size(), 4u);
 
   // With a time limit the widths are searched with each ranking before they grow: the first
-  // round at width 1 already finds the four clicks, long before the limit.
+  // round at width 1 already finds the four clicks. The time runs out as the next round
+  // begins.
   BeamOptions growing = Width(1);
   growing.grow_width = true;
   growing.time_limit_seconds = 0.5;
-  const BeamResult grown = SolveByBeam(board, growing, pool);
+  testing::TestClock clock;
+  const BeamResult grown = SolveByBeam(
+      board, growing, pool,
+      [&](const BeamProgress& p) {
+        if (p.width > 1) clock.Advance(std::chrono::seconds(1));
+      },
+      clock);
   ExpectReplaysToEmpty(board, grown, "grown");
   EXPECT_EQ(grown.clicks.size(), 4u);
+  EXPECT_TRUE(grown.timed_out);
+  EXPECT_EQ(grown.completed_width, 1);
 
   // Once a width holds every position of every layer, the clear is the shortest: the search
-  // ends there, however much time is left.
+  // ends there, however much time is left (the clock stands still).
   growing.time_limit_seconds = 3600;
-  const BeamResult proven = SolveByBeam(board, growing, pool);
+  const BeamResult proven = SolveByBeam(board, growing, pool, {}, testing::TestClock());
   ExpectReplaysToEmpty(board, proven, "proven");
   EXPECT_EQ(proven.clicks.size(), 4u);
   EXPECT_TRUE(proven.optimal);
@@ -211,29 +223,57 @@ TEST(BeamSolver, RestartsNeverLengthenTheGame) {
 }
 
 TEST(BeamSolver, ATimeLimitStillEndsOnAClear) {
-  // The limit passes before the first layer: the best position so far is the start, finished
-  // greedily.
-  ThreadPool pool(2);
+  // Every reading of the clock moves it on a second, so a limit of n seconds passes at the
+  // (n + 2)-th reading: with 0.5 before the first layer, where the best position so far is the
+  // start, finished greedily; with more, in the middle of a layer of the first beam, where the
+  // pool's threads read the clock.
   const Board start = TemplateWithSequence("dcba");
-  BeamOptions options = Width(1 << 20);
-  options.time_limit_seconds = 1e-9;
-  options.grow_width = true;
-  const BeamResult result = SolveByBeam(start, options, pool);
-  EXPECT_TRUE(result.timed_out);
-  EXPECT_EQ(result.completed_width, 0);
-  ExpectReplaysToEmpty(start, result, "timed out");
+  struct Case {
+    double seconds;
+    unsigned threads;
+  };
+  for (const Case c : {Case{0.5, 2}, Case{20, 1}, Case{20, 3}}) {
+    const std::string what =
+        std::to_string(c.seconds) + " s on " + std::to_string(c.threads) + " threads";
+    ThreadPool pool(c.threads);
+    BeamOptions options = Width(1 << 20);
+    options.time_limit_seconds = c.seconds;
+    options.grow_width = true;
+    const BeamResult result =
+        SolveByBeam(start, options, pool, {}, testing::TestClock(std::chrono::seconds(1)));
+    EXPECT_TRUE(result.timed_out) << what;
+    EXPECT_EQ(result.completed_width, 0) << what;
+    if (c.seconds < 1) {
+      EXPECT_EQ(result.expanded, 0u) << what;
+    } else {
+      EXPECT_GT(result.expanded, 0u) << what;
+    }
+    ExpectReplaysToEmpty(start, result, what);
+  }
 }
 
 TEST(BeamSolver, ReportsProgressBetweenLayers) {
+  // Each report moves the clock on a quarter of a second: the elapsed times are the search's
+  // own clock's.
   ThreadPool pool(1);
+  testing::TestClock clock;
   std::vector<BeamProgress> reports;
-  const BeamResult result = SolveByBeam(TemplateWithSequence("dcba"), Width(16), pool,
-                                        [&](const BeamProgress& p) { reports.push_back(p); });
+  const BeamResult result = SolveByBeam(
+      TemplateWithSequence("dcba"), Width(16), pool,
+      [&](const BeamProgress& p) {
+        reports.push_back(p);
+        clock.Advance(std::chrono::milliseconds(250));
+      },
+      clock);
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.front().layer, 1);
   EXPECT_EQ(reports.front().best_hits, -1);
   EXPECT_GE(reports.back().best_hits, static_cast<int>(result.clicks.size()));
   EXPECT_GT(reports.back().start_step, 0);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_DOUBLE_EQ(reports[i].elapsed_seconds, 0.25 * static_cast<double>(i)) << "report " << i;
+  }
+  EXPECT_FALSE(result.timed_out) << "no limit, however much time passed";
 }
 
 TEST(BeamSolver, ChecksItsOptions) {

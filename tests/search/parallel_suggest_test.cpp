@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "search/suggest.h"
 #include "search/thread_pool.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/random_boards.h"
 #include "tests/support/sanitizer.h"
 
@@ -328,16 +330,26 @@ TEST(ParallelSuggestion, StopAbandonsASplitScan) {
   for (int k = 1; k <= kLineLevels; ++k) endless.set_line_trigger(k, 256);
   const Board board = TemplateWithSequence("dcba");
   ThreadPool pool(4);
+  // Says when the scan has begun; from then on only the stop can end it.
+  struct BeginningHandoff : RecordingHandoff {
+    void DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) override {
+      RecordingHandoff::DepthAndLinesKnown(depth, lines);
+      begun.set_value();
+    }
+    std::promise<void> begun;
+  };
   for (const ScanOptions& options :
        {ScanOptions{&pool, 0}, ScanOptions{&pool, 0, 2}, ScanOptions{&pool}, ScanOptions{}}) {
     std::atomic<bool> stop{false};
-    RecordingHandoff handoff;
-    std::thread stopper([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    BeginningHandoff handoff;
+    bool hung = false;
+    std::thread stopper([&stop, &hung, begun = handoff.begun.get_future()] {
+      hung = begun.wait_for(testing::kHangGuard) != std::future_status::ready;
       stop.store(true);
     });
     RunSuggestionWith(board, endless, handoff, nullptr, nullptr, &stop, options);
     stopper.join();
+    EXPECT_FALSE(hung) << testing::HangMessage("the scan did not begin");
     EXPECT_EQ(handoff.events, (std::vector<std::string>{"known 5 16"}));
   }
 

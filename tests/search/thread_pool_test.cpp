@@ -1,14 +1,16 @@
 // The pool runs every index exactly once, for any size, and survives many jobs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "search/thread_pool.h"
+#include "tests/support/hang_guard.h"
 
 namespace plovix {
 namespace {
@@ -36,12 +38,11 @@ TEST(ThreadPool, AnIdlePoolSleepsOnceTheSpinWindowHasPassed) {
   std::atomic<int> total{0};
   for (int job = 0; job < 50; ++job) pool.ParallelFor(8, [&](int) { total.fetch_add(1); });
   EXPECT_EQ(total.load(), 400);
-  // The window is a tenth of a millisecond; a loaded machine may take long to run the workers.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (pool.SleepingWorkers() < 3 && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(pool.SleepingWorkers(), 3u) << "workers still spinning after the window";
+  // A loaded machine may take long to run the workers through their spin window: the wait is
+  // for the workers to sleep, however long they take.
+  ASSERT_TRUE(testing::WaitUntil([&] { return pool.SleepingWorkers() == 3; }))
+      << testing::HangMessage("the idle workers did not all fall asleep (" +
+                              std::to_string(pool.SleepingWorkers()) + " of 3 asleep)");
   // Sleeping workers still take the next job.
   pool.ParallelFor(100, [&](int) { total.fetch_add(1); });
   EXPECT_EQ(total.load(), 500);
@@ -62,16 +63,24 @@ TEST(ThreadPool, ServesManyJobsAndConcurrentCallersInTurn) {
 }
 
 TEST(ThreadPool, UsesMoreThanOneThreadWhenWorkIsSlow) {
+  // Each task waits until a second thread has taken one: a pool that ran its tasks on one
+  // thread would never finish the first (the hang guard ends the wait).
   ThreadPool pool(4);
   std::mutex m;
-  std::vector<std::thread::id> ids;
+  std::condition_variable another_thread;
+  std::set<std::thread::id> ids;
+  bool gave_up = false;
   pool.ParallelFor(32, [&](int) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::lock_guard lock(m);
-    ids.push_back(std::this_thread::get_id());
+    std::unique_lock lock(m);
+    ids.insert(std::this_thread::get_id());
+    another_thread.notify_all();
+    if (!gave_up &&
+        !another_thread.wait_for(lock, testing::kHangGuard, [&] { return ids.size() > 1; })) {
+      gave_up = true;
+    }
   });
-  std::sort(ids.begin(), ids.end());
-  EXPECT_GT(std::unique(ids.begin(), ids.end()) - ids.begin(), 1);
+  EXPECT_FALSE(gave_up) << testing::HangMessage("no second thread took a task");
+  EXPECT_GT(ids.size(), 1u);
 }
 
 }  // namespace

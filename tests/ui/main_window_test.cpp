@@ -11,10 +11,13 @@
 #include "ui_test_support.h"
 
 using plovix::Board;
+using plovix::testing::HangMessage;
+using plovix::testing::kHangGuardMs;
 using plovix::ui::MessageBoxRecorder;
 using plovix::ui::testing::ModalDriver;
 using plovix::ui::testing::PickSequence;
 using plovix::ui::testing::PixelOf;
+using plovix::ui::testing::WaitForEvent;
 using plovix::ui::testing::Windows;
 
 namespace {
@@ -293,7 +296,8 @@ class MainWindowTest : public QObject {
     QVERIFY(about.done());
 
     w.form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.form1));
+    QVERIFY2(QTest::qWaitForWindowExposed(&w.form1, kHangGuardMs),
+             HangMessage("the main window was not exposed").c_str());
     w.form1.Quitter1->trigger();
     QVERIFY(!w.form1.isVisible());
   }
@@ -302,20 +306,25 @@ class MainWindowTest : public QObject {
     Windows w;
     w.form1.show();
     QApplication::setActiveWindow(&w.form1);
-    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    QVERIFY2(QTest::qWaitForWindowActive(&w.form1, kHangGuardMs),
+             HangMessage("the main window did not become active").c_str());
     ModalDriver settings([&] {
       if (!w.form4.isVisible()) return false;
       w.form4.close();
       return true;
     });
     QTest::keyClick(&w.form1, Qt::Key_C, Qt::AltModifier);
-    QTRY_VERIFY(settings.done());
+    QVERIFY2(WaitForEvent([&] { return settings.done(); }),
+             HangMessage("Alt+C did not open the settings dialog").c_str());
     QApplication::setActiveWindow(&w.form1);
-    QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+    QVERIFY2(QTest::qWaitForWindowActive(&w.form1, kHangGuardMs),
+             HangMessage("the main window did not become active again").c_str());
     QTest::keyClick(&w.form1, Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(w.form1.File1->isVisible());
+    QVERIFY2(WaitForEvent([&] { return w.form1.File1->isVisible(); }),
+             HangMessage("Alt+F did not open the file menu").c_str());
     QTest::keyClick(w.form1.File1, Qt::Key_D);
-    QTRY_VERIFY(w.state.debug.on());
+    QVERIFY2(WaitForEvent([&] { return w.state.debug.on(); }),
+             HangMessage("D in the file menu did not switch debug mode on").c_str());
   }
 
   void windowMatchesItsDesign() {

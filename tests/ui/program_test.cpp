@@ -4,6 +4,7 @@
 // except under CI=true, where they are required.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -15,9 +16,15 @@
 #include <optional>
 
 #include "core/board.h"
+#include "tests/support/hang_guard.h"
 #include "ui/main_window.h"
 
 namespace {
+
+// Every wait of this test is for the X server, a tool or the program: it ends on what it waits
+// for, and the hang guard only bounds it.
+using plovix::testing::HangMessage;
+using plovix::testing::kHangGuardMs;
 
 QString g_skip_reason;  // why the real-window test cannot run here; empty when it can
 QProcess* g_server = nullptr;
@@ -30,12 +37,17 @@ std::optional<QString> StartServer() {
     auto* server = new QProcess;
     server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server->start("Xvfb", {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    for (int i = 0; i < 100 && server->state() != QProcess::NotRunning; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (server->state() != QProcess::NotRunning && waited.elapsed() < kHangGuardMs) {
       if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
         g_server = server;
         return display;
       }
       QThread::msleep(50);
+    }
+    if (server->state() != QProcess::NotRunning) {
+      qWarning("%s", HangMessage("Xvfb did not open " + display.toStdString()).c_str());
     }
     server->kill();
     server->waitForFinished();
@@ -48,7 +60,12 @@ std::optional<QString> StartServer() {
 std::optional<QString> Xdotool(const QStringList& args) {
   QProcess tool;
   tool.start("xdotool", args);
-  if (!tool.waitForFinished(10000) || tool.exitCode() != 0) return std::nullopt;
+  if (!tool.waitForFinished(kHangGuardMs)) {
+    qWarning("%s",
+             HangMessage(("xdotool " + args.join(' ') + " did not end").toStdString()).c_str());
+    return std::nullopt;
+  }
+  if (tool.exitCode() != 0) return std::nullopt;
   return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
@@ -58,12 +75,33 @@ std::optional<QString> VisibleWindow(const QString& title) {
   return ids->split('\n').first();
 }
 
-std::optional<QString> WaitForWindow(const QString& title) {
-  for (int i = 0; i < 200; ++i) {
-    if (auto id = VisibleWindow(title)) return id;
+// Calls `look` every 50 ms, processing events, until it finds something; nothing once the hang
+// guard has passed.
+template <class Look>
+auto Poll(Look look) -> decltype(look()) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    if (auto found = look()) return found;
+    if (waited.elapsed() > kHangGuardMs) return std::nullopt;
     QTest::qWait(50);
   }
-  return std::nullopt;
+}
+
+std::optional<QString> WaitForWindow(const QString& title) {
+  return Poll([&] { return VisibleWindow(title); });
+}
+
+// A visible window of the program other than `main`: an open menu is a window of its own.
+std::optional<QString> WaitForPopup(const QString& main) {
+  return Poll([&]() -> std::optional<QString> {
+    const QStringList ids =
+        Xdotool({"search", "--onlyvisible", "--class", "plovix"}).value_or("").split('\n');
+    for (const QString& id : ids) {
+      if (!id.isEmpty() && id != main) return id;
+    }
+    return std::nullopt;
+  });
 }
 
 // The window's client rectangle on the screen.
@@ -97,7 +135,7 @@ class ProgramTest : public QObject {
     QVERIFY(program.waitForStarted());
 
     const auto dialog = WaitForWindow("Choose Init Sequence");
-    QVERIFY2(dialog.has_value(), "the start sequence dialog did not appear");
+    QVERIFY2(dialog.has_value(), HangMessage("the start sequence dialog did not appear").c_str());
     QVERIFY2(!VisibleWindow("Plovix"), "the main window is visible with the dialog");
     const QRect place = Geometry(*dialog);
     QCOMPARE(place, QRect(302, 260, 274, 174));  // no window manager: no frame
@@ -109,7 +147,7 @@ class ProgramTest : public QObject {
       QTest::qWait(50);
     }
     const auto main = WaitForWindow("Plovix");
-    QVERIFY2(main.has_value(), "the main window did not appear");
+    QVERIFY2(main.has_value(), HangMessage("the main window did not appear").c_str());
     QVERIFY(!VisibleWindow("Choose Init Sequence"));
     const QRect window = Geometry(*main);
     QCOMPARE(window.width(), 567);
@@ -120,18 +158,14 @@ class ProgramTest : public QObject {
     // The board view: the first red interior pixel below the menu bar is cell (0, 0)'s.
     const plovix::Board board = plovix::TemplateWithSequence("dcba");
     const int x0 = window.x() + 16 + 2;
-    std::optional<int> y0;
-    for (int attempt = 0; attempt < 100 && !y0; ++attempt) {
+    const std::optional<int> y0 = Poll([&]() -> std::optional<int> {
       const QImage shot = Screen();
       for (int y = window.y(); y < window.y() + 80; ++y) {
-        if (shot.pixelColor(x0 + 12, y) == QColor(255, 0, 0)) {
-          y0 = y - 2;
-          break;
-        }
+        if (shot.pixelColor(x0 + 12, y) == QColor(255, 0, 0)) return y - 2;
       }
-      if (!y0) QTest::qWait(50);
-    }
-    QVERIFY2(y0.has_value(), "no board drawn in the main window");
+      return std::nullopt;
+    });
+    QVERIFY2(y0.has_value(), HangMessage("no board was drawn in the main window").c_str());
     const QImage shot = Screen();
     for (int row = 0; row < 16; ++row) {
       for (int col = 0; col < 16; ++col) {
@@ -144,9 +178,10 @@ class ProgramTest : public QObject {
     // "&Fichier", "&Quitter" through their mnemonics: the program ends with 0.
     QVERIFY(Xdotool({"windowfocus", "--sync", *main}));
     QVERIFY(Xdotool({"key", "--delay", "100", "alt+f"}));
-    QTest::qWait(300);
+    QVERIFY2(WaitForPopup(*main), HangMessage("the \"&Fichier\" menu did not open").c_str());
     QVERIFY(Xdotool({"key", "q"}));
-    QVERIFY2(program.waitForFinished(10000), "the program did not end");
+    QVERIFY2(program.waitForFinished(kHangGuardMs),
+             HangMessage("the program did not end after \"&Quitter\"").c_str());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
   }

@@ -5,15 +5,16 @@
 //
 // Overlap is made deterministic rather than hoped for: in debug mode every step of a worker's
 // simulated moves is a box that the worker waits for, and the box handler sometimes plays
-// further actions while the worker is held there. A run is bounded by a count of actions and
-// a small time budget; at the end the thresholds are set so that every search still running
-// expands no further node (the search reads the line thresholds at every node), and debug
-// mode goes off, so the last workers end at once whatever their depth.
+// further actions while the worker is held there. A run is a fixed count of actions, whatever
+// the speed of the machine; a worker in debug mode may show boxes for a whole search, so past
+// a count of them during one action debug mode goes off and the script gets control back. At
+// the end the thresholds are set so that every search still running expands no further node
+// (the search reads the line thresholds at every node), and debug mode goes off, so the last
+// workers end at once whatever their depth; the wait for them is bounded by a hang guard only.
 //
 // PLOVIX_STRESS_SEED=n runs that one seed; a failure names its seed.
 #include <QTest>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -36,9 +37,9 @@ using plovix::ui::testing::Windows;
 
 namespace {
 
-constexpr int kMaxActions = 300;
-constexpr auto kBudget = std::chrono::milliseconds(1500);
-constexpr auto kEndWait = std::chrono::seconds(60);
+constexpr int kActions = 300;
+// Worker boxes shown during one top-level action before debug mode goes off.
+constexpr int kBoxesPerAction = 40;
 constexpr int kBoxes = 21;
 constexpr std::string_view kRefusedText = "Combinaison invalide car elle provoque des clusters";
 
@@ -110,9 +111,8 @@ class Script {
     w_.form1.show();
     ApplySettings(Texts(kDeepStart), -1);
     baseline_ = w_.state.board;
-    start_ = std::chrono::steady_clock::now();
-    for (actions_ = 0; actions_ < kMaxActions && failure_.isEmpty(); ++actions_) {
-      if (OverBudget()) break;
+    for (actions_ = 0; actions_ < kActions && failure_.isEmpty(); ++actions_) {
+      boxes_this_action_ = 0;
       Step(false);
       QCoreApplication::processEvents();
       CheckReplay("after an action");
@@ -122,18 +122,18 @@ class Script {
   }
 
   QString Stats() const {
-    return QString("%1 actions, %2 workers, %3 worker boxes, %4 held, %5 error boxes")
+    return QString("%1 actions, %2 workers, %3 worker boxes, %4 held, %5 error boxes, %6 cut")
         .arg(actions_)
         .arg(completions_.size())
         .arg(worker_boxes_)
         .arg(held_)
-        .arg(errors_.size());
+        .arg(errors_.size())
+        .arg(cut_);
   }
 
  private:
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
   bool Chance(double p) { return std::bernoulli_distribution(p)(rng_); }
-  bool OverBudget() const { return std::chrono::steady_clock::now() - start_ > kBudget; }
 
   void Fail(const QString& what) {
     if (failure_.isEmpty()) failure_ = what + " (" + Stats() + ")";
@@ -328,9 +328,10 @@ class Script {
     }
     if (box.caption != "Info Simule") return;
     ++worker_boxes_;
-    // A worker in debug mode can keep the hand-off queue busy for its whole search; past the
-    // budget, debug mode goes off here so that control comes back to the script.
-    if (OverBudget() && w_.form1.Debug1->isChecked()) {
+    // A worker in debug mode can keep the hand-off queue busy for its whole search; past its
+    // share of boxes, debug mode goes off here so that control comes back to the script.
+    if (++boxes_this_action_ > kBoxesPerAction && w_.form1.Debug1->isChecked()) {
+      ++cut_;
       w_.form1.Debug1->setChecked(false);
       return;
     }
@@ -368,15 +369,15 @@ class Script {
     std::array<int, kBoxes> none{};
     none.fill(-1);
     ApplySettings(Texts(none), -1);
-    const auto limit = std::chrono::steady_clock::now() + kEndWait;
     const auto all_done = [this] {
       for (const auto& completion : completions_) {
         if (!completion->done()) return false;
       }
       return true;
     };
-    while (!all_done() && std::chrono::steady_clock::now() < limit) QTest::qWait(5);
-    if (!all_done()) return Fail("a worker did not end");
+    if (!plovix::ui::testing::WaitForEvent(all_done)) {
+      return Fail(QString::fromStdString(plovix::testing::HangMessage("a worker did not end")));
+    }
     QCoreApplication::processEvents();
     const plovix::ui::SuggestWorkers& workers = w_.form1.workers();
     if (workers.bodies_running() != 0) Fail("a worker body is still counted as running");
@@ -404,7 +405,8 @@ class Script {
   int nesting_ = 0;
   bool in_modal_ = false;
   int actions_ = 0;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  int boxes_this_action_ = 0;
+  int cut_ = 0;
   QString failure_;
 };
 

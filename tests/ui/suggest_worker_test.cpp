@@ -7,13 +7,14 @@
 #include <QThread>
 #include <array>
 #include <atomic>
-#include <chrono>
+#include <string>
 #include <thread>
 
 #include "core/rules.h"
 #include "search/headless_game.h"
 #include "search/suggest.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/hang_guard.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/ui_dispatcher.h"
 #include "ui_test_support.h"
@@ -25,14 +26,14 @@ using plovix::SuggestionResult;
 using plovix::UiDispatcher;
 using plovix::testing::BottomRows;
 using plovix::testing::EmptyBoard;
+using plovix::testing::HangMessage;
 using plovix::ui::MessageBoxRecorder;
 using plovix::ui::MessageBoxRequest;
 using plovix::ui::testing::PickSequence;
+using plovix::ui::testing::WaitForEvent;
 using plovix::ui::testing::Windows;
 
 namespace {
-
-constexpr int kWaitMs = 60000;
 
 bool OnUiThread() {
   return QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -110,7 +111,8 @@ class SuggestWorkerTest : public QObject {
     w.form1.DrawBoard(w.state.board);
     w.form1.Button1Click();
     QVERIFY(ButtonsDisabled(w.form1));
-    QTRY_VERIFY_WITH_TIMEOUT(w.form1.workers().last_completion()->done(), kWaitMs);
+    QVERIFY2(WaitForEvent([&w] { return w.form1.workers().last_completion()->done(); }),
+             HangMessage("the worker did not end").c_str());
 
     QCOMPARE(w.form1.Label8->text(), QString::number(plovix::DepthFor(w.state.limits, 0)));
     QCOMPARE(w.form1.Label10->text(), QString::number(plovix::LinesFor(w.state.limits, 0)));
@@ -136,7 +138,8 @@ class SuggestWorkerTest : public QObject {
       w.form1.DrawBoard(w.state.board);
       w.form1.Button1Click();
       QVERIFY(ButtonsDisabled(w.form1));
-      QTRY_VERIFY_WITH_TIMEOUT(w.form1.workers().last_completion()->done(), kWaitMs);
+      QVERIFY2(WaitForEvent([&w] { return w.form1.workers().last_completion()->done(); }),
+               HangMessage("the worker did not end").c_str());
       QVERIFY(ButtonsEnabled(w.form1));
       QCOMPARE(w.form1.Label8->text(), QString("2"));
       QCOMPARE(w.form1.Label10->text(), QString::number(expected.lines));
@@ -168,7 +171,8 @@ class SuggestWorkerTest : public QObject {
     };
     w.form1.Debug1->setChecked(true);
     w.form1.Button1Click();
-    QTRY_VERIFY_WITH_TIMEOUT(w.form1.workers().last_completion()->done(), kWaitMs);
+    QVERIFY2(WaitForEvent([&w] { return w.form1.workers().last_completion()->done(); }),
+             HangMessage("the worker did not end").c_str());
 
     QCOMPARE(recorder.texts(), QStringList{"Now fall"});
     QCOMPARE(recorder.boxes[0].caption, QString("Info Simule"));
@@ -202,7 +206,8 @@ class SuggestWorkerTest : public QObject {
       w.form1.Button1Click();
       second = w.form1.workers().last_completion();
       QVERIFY(ButtonsDisabled(w.form1));
-      // Had it begun, the second (an empty board: no search) would be done within this time.
+      // A window for a second worker that began too early to show itself (an empty board, no
+      // search: it would end at once); a sound one passes however slow the machine.
       for (int i = 0; i < 20; ++i) {
         QTest::qWait(10);
         second_began_early |= second->done() || w.form1.Label8->text() != "2";
@@ -212,7 +217,8 @@ class SuggestWorkerTest : public QObject {
     w.form1.Debug1->setChecked(true);
     w.form1.Button1Click();
     const auto first_done = w.form1.workers().last_completion();
-    QTRY_VERIFY_WITH_TIMEOUT(second != nullptr && second->done(), kWaitMs);
+    QVERIFY2(WaitForEvent([&second] { return second != nullptr && second->done(); }),
+             HangMessage("the second worker did not end").c_str());
     QVERIFY(!second_began_early);
     QVERIFY(first_done->done());
 
@@ -269,7 +275,8 @@ class SuggestWorkerTest : public QObject {
     };
     w.form1.Debug1->setChecked(true);
     w.form1.Button1Click();
-    QTRY_VERIFY_WITH_TIMEOUT(w.form1.workers().last_completion()->done(), kWaitMs);
+    QVERIFY2(WaitForEvent([&w] { return w.form1.workers().last_completion()->done(); }),
+             HangMessage("the worker did not end").c_str());
 
     QVERIFY(all_on_ui_thread);
     QCOMPARE(recorder.boxes.size(), screens.size());
@@ -392,7 +399,8 @@ class SuggestWorkerTest : public QObject {
     probe.setProcessEnvironment(env);
     probe.start(PLOVIX_CLOSE_PROBE, {mode});
     QVERIFY(probe.waitForStarted());
-    QVERIFY2(probe.waitForFinished(20000), "the process did not end after the close");
+    QVERIFY2(probe.waitForFinished(plovix::testing::kHangGuardMs),
+             HangMessage("the process did not end after the close").c_str());
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), output);
@@ -422,7 +430,9 @@ class UiDispatcherTest : public QObject {
       }
     });
     worker.join();
-    QTRY_COMPARE_WITH_TIMEOUT(ran.size(), std::size_t(101), kWaitMs);
+    QVERIFY2(WaitForEvent([&ran] { return ran.size() >= 101; }),
+             HangMessage("the posts did not all run").c_str());
+    QCOMPARE(ran.size(), std::size_t(101));
     QVERIFY(all_on_ui_thread);
     for (int i = 0; i <= 100; ++i) QCOMPARE(ran[std::size_t(i)], i);
   }
@@ -442,7 +452,8 @@ class UiDispatcherTest : public QObject {
       ran_before_return = ran;
       returned = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(returned, kWaitMs);
+    QVERIFY2(WaitForEvent([&returned] { return returned.load(); }),
+             HangMessage("the call did not return").c_str());
     worker.join();
     QVERIFY(result);
     QVERIFY(ran_before_return);
@@ -467,16 +478,17 @@ class UiDispatcherTest : public QObject {
     std::atomic<bool> ran{false};
     bool result = true;
     std::thread worker([&] { result = dispatcher.Call([&ran] { ran = true; }); });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (dispatcher.queued() == 0 && std::chrono::steady_clock::now() < limit) {
-      std::this_thread::yield();
-    }
+    // Without processing events, which would run the call.
+    QVERIFY2(plovix::testing::WaitUntil([&dispatcher] { return dispatcher.queued() != 0; }),
+             HangMessage("the call was not queued").c_str());
     QCOMPARE(dispatcher.queued(), std::size_t(1));
     dispatcher.Shutdown();
     worker.join();
     QVERIFY(!result);
     dispatcher.Post([&ran] { ran = true; });
-    QTest::qWait(20);
+    QCOMPARE(dispatcher.queued(), std::size_t(0));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(!ran);
     QVERIFY(dispatcher.shut_down());
   }
@@ -491,15 +503,15 @@ class UiDispatcherTest : public QObject {
     std::thread worker([&] {
       result = dispatcher.Call([&dispatcher, &returned, &released_while_running] {
         dispatcher.Shutdown();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!returned && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-        released_while_running = returned;
+        released_while_running = plovix::testing::WaitUntil([&] { return returned.load(); });
       });
       returned = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(returned, kWaitMs);
+    QVERIFY2(WaitForEvent([&returned] { return returned.load(); }),
+             HangMessage("the caller was not released").c_str());
     worker.join();
-    QVERIFY(released_while_running);
+    QVERIFY2(released_while_running,
+             HangMessage("the caller was not released while its function ran").c_str());
     QVERIFY(!result);
   }
 };

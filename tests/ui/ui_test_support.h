@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "tests/support/hang_guard.h"
 #include "ui/about_box.h"
 #include "ui/game_state.h"
 #include "ui/main_window.h"
@@ -30,6 +31,12 @@ struct Windows {
 
 inline QColor PixelOf(QWidget* widget, int x, int y) {
   return widget->grab().toImage().pixelColor(x, y);
+}
+
+// Processes events until `done` holds (true), or until the hang guard has passed (false: report
+// it with plovix::testing::HangMessage). Looks at `done` at least every 10 ms.
+inline bool WaitForEvent(const std::function<bool()>& done) {
+  return QTest::qWaitFor(done, plovix::testing::kHangGuardMs);
 }
 
 // Runs `step` every 10 ms while a modal loop runs, until it returns true.
