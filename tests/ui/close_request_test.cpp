@@ -1,6 +1,9 @@
 // A close request sent the way a window manager's close box sends it (through the platform,
-// not close()), while a modal box is up: the program still ends at once with 0. The real
-// windows run in a child process (the close probe), whose exit this checks.
+// not close()), while a modal box is up: for the main window the program still ends at once
+// with 0 (the real windows run in a child process, the close probe, whose exit this checks);
+// for the box itself only the box goes.
+#include <qpa/qwindowsysteminterface.h>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 
@@ -11,6 +14,14 @@ namespace {
 
 // Far beyond a prompt exit on any machine; reaching it is reported as a hang.
 constexpr int kHangGuardMs = (plovix::testing::kSanitized ? 3 : 1) * 30000;
+
+QMessageBox* OpenBox() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+      return box;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -56,6 +67,32 @@ class CloseRequestTest : public QObject {
     QVERIFY2(probe.exitCode() == 0, qPrintable(errors));
     QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), output);
     QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("terminate"), qPrintable(errors));
+  }
+
+  // The close box of a message box itself still dismisses that box alone: the live move goes
+  // on to its next box and the main window stays open.
+  void closeBoxOfABoxOnlyDismissesIt() {
+    plovix::ui::testing::Windows w;
+    w.state.board = plovix::TemplateWithSequence("dcba");
+    w.form1.show();
+    w.form1.Debug1->setChecked(true);
+    QStringList seen;
+    plovix::ui::testing::ModalDriver driver([&seen] {
+      QMessageBox* box = OpenBox();
+      if (box == nullptr) return false;
+      seen << box->text();
+      if (seen.size() == 1) {
+        QWindowSystemInterface::handleCloseEvent(box->windowHandle());
+        QWindowSystemInterface::flushWindowSystemEvents();
+      } else {
+        box->accept();
+      }
+      return false;
+    });
+    w.form1.PlayMove(7, 15);
+    QVERIFY(w.form1.isVisible());
+    QVERIFY(seen.size() >= 2);
+    QCOMPARE(seen.mid(0, 2), QStringList({"Now fall", "Delete clusters"}));
   }
 };
 
