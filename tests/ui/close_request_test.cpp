@@ -29,6 +29,34 @@ class CloseRequestTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The close box of a message box itself still dismisses that box alone: the live move goes
+  // on to its next box and the main window stays open. In-process, so it comes before the
+  // child-process cases: under ThreadSanitizer a process may start no thread once it has
+  // started a child.
+  void closeBoxOfABoxOnlyDismissesIt() {
+    plovix::ui::testing::Windows w;
+    w.state.board = plovix::TemplateWithSequence("dcba");
+    w.form1.show();
+    w.form1.Debug1->setChecked(true);
+    QStringList seen;
+    plovix::ui::testing::ModalDriver driver([&seen] {
+      QMessageBox* box = OpenBox();
+      if (box == nullptr) return false;
+      seen << box->text();
+      if (seen.size() == 1) {
+        QWindowSystemInterface::handleCloseEvent(box->windowHandle());
+        QWindowSystemInterface::flushWindowSystemEvents();
+      } else {
+        box->accept();
+      }
+      return false;
+    });
+    w.form1.PlayMove(7, 15);
+    QVERIFY(w.form1.isVisible());
+    QVERIFY(seen.size() >= 2);
+    QCOMPARE(seen.mid(0, 2), QStringList({"Now fall", "Delete clusters"}));
+  }
+
   // With a box up the window is blocked: the request closes the boxes and the window, no
   // further box opens, and the process ends with 0. During a solve the close is put off to the
   // solve's end, as any close then.
@@ -67,32 +95,6 @@ class CloseRequestTest : public QObject {
     QVERIFY2(probe.exitCode() == 0, qPrintable(errors));
     QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), output);
     QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("terminate"), qPrintable(errors));
-  }
-
-  // The close box of a message box itself still dismisses that box alone: the live move goes
-  // on to its next box and the main window stays open.
-  void closeBoxOfABoxOnlyDismissesIt() {
-    plovix::ui::testing::Windows w;
-    w.state.board = plovix::TemplateWithSequence("dcba");
-    w.form1.show();
-    w.form1.Debug1->setChecked(true);
-    QStringList seen;
-    plovix::ui::testing::ModalDriver driver([&seen] {
-      QMessageBox* box = OpenBox();
-      if (box == nullptr) return false;
-      seen << box->text();
-      if (seen.size() == 1) {
-        QWindowSystemInterface::handleCloseEvent(box->windowHandle());
-        QWindowSystemInterface::flushWindowSystemEvents();
-      } else {
-        box->accept();
-      }
-      return false;
-    });
-    w.form1.PlayMove(7, 15);
-    QVERIFY(w.form1.isVisible());
-    QVERIFY(seen.size() >= 2);
-    QCOMPARE(seen.mid(0, 2), QStringList({"Now fall", "Delete clusters"}));
   }
 };
 
