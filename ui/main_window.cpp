@@ -275,6 +275,8 @@ void TForm1::DrawDeleteMark(int col, int row) {
 }
 
 void TForm1::ShowMessage(std::string_view text, std::string_view caption) {
+  // A live move whose box a close came through runs to its end without the rest of its boxes.
+  if (closed_) return;
   plovix::ui::ShowMessageBox(FromView(text), FromView(caption));
 }
 
@@ -395,5 +397,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   workers_.Shutdown();
+  closed_ = true;
   event->accept();
+}
+
+void TForm1::CloseRequestedWhileBlocked() {
+  if (solving_) {
+    // The solve's boxes go on until it ends, and then the window closes.
+    close_put_off_ = true;
+    return;
+  }
+  // With the boxes gone the request reaches closeEvent before any box's loop returns, so the
+  // workers are abandoned before a released one could open another box.
+  plovix::ui::CloseModalWindows();
 }

@@ -19,6 +19,7 @@
 #include "core/debug_observer.h"
 #include "ui/game_state.h"
 #include "ui/platform/canvas.h"
+#include "ui/platform/close_request.h"
 #include "ui/platform/ui_dispatcher.h"
 #include "ui/suggest_worker.h"
 
@@ -64,7 +65,8 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   void DrawBoard(const plovix::Board& board) override;
   // Paints the black delete mark of one cell.
   void DrawDeleteMark(int col, int row) override;
-  // A modal box with one OK button (the debug steps); returns when dismissed.
+  // A modal box with one OK button (the debug steps); returns when dismissed. Once the window
+  // has closed it shows nothing and returns at once.
   void ShowMessage(std::string_view text, std::string_view caption) override;
 
   // Plays a click on (col, row), both 0 .. 15: the log line, then on a block the removal,
@@ -141,6 +143,10 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
  private:
   void BuildControls();
   void BuildMenu();
+  // A close request from the window system while a modal box blocks the window (which Qt would
+  // drop). During a solve it is put off like any close. Otherwise every modal box is closed, so
+  // that the request then reaches closeEvent as usual.
+  void CloseRequestedWhileBlocked();
 
   plovix::ui::GameState& state_;
   TForm2* about_ = nullptr;
@@ -151,6 +157,8 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   plovix::ui::SuggestWorkers workers_{dispatcher_};
   bool solving_ = false;
   bool close_put_off_ = false;
+  bool closed_ = false;  // the window has accepted its close: no more boxes
+  plovix::ui::BlockedCloseWatch close_watch_{*this, [this] { CloseRequestedWhileBlocked(); }};
 };
 
 // The tagline under the board.
