@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/board.h"
+#include "core/text_to_int.h"
 #include "search/beam_solver.h"
-#include "ui/platform/text_to_int.h"
 
 namespace plovix::cli {
 namespace {
