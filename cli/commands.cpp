@@ -11,9 +11,9 @@
 
 #include "core/board.h"
 #include "core/fast_engine.h"
+#include "game/headless_game.h"
+#include "game/solve.h"
 #include "search/beam_solver.h"
-#include "search/headless_game.h"
-#include "search/solve.h"
 #include "search/thread_pool.h"
 
 namespace plovix::cli {

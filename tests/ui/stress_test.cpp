@@ -22,7 +22,7 @@
 
 #include "core/rules.h"
 #include "core/text_to_int.h"
-#include "search/headless_game.h"
+#include "game/headless_game.h"
 #include "ui/platform/message_box.h"
 #include "ui_test_support.h"
 
