@@ -13,8 +13,8 @@
 #include "bench/positions.h"
 #include "core/fast_engine.h"
 #include "core/move_engine.h"
-#include "search/headless_game.h"
-#include "search/solve.h"
+#include "game/headless_game.h"
+#include "game/solve.h"
 #include "search/suggest.h"
 #include "search/thread_pool.h"
 

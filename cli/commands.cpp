@@ -13,10 +13,10 @@
 
 #include "core/board.h"
 #include "core/fast_engine.h"
+#include "game/headless_game.h"
+#include "game/solve.h"
 #include "search/beam_solver.h"
-#include "search/headless_game.h"
 #include "search/lookahead.h"
-#include "search/solve.h"
 #include "search/thread_pool.h"
 
 namespace plovix::cli {

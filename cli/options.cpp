@@ -8,8 +8,8 @@
 
 #include "core/board.h"
 #include "core/printable_text.h"
+#include "core/text_to_int.h"
 #include "search/beam_solver.h"
-#include "ui/platform/text_to_int.h"
 
 namespace plovix::cli {
 namespace {

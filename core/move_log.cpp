@@ -9,4 +9,8 @@ std::string MoveLogLine(std::int32_t col, std::int32_t row) {
   return std::string{c, ',', r, ' ', '=', ' ', r, c};
 }
 
+std::string ClickText(Click click) {
+  return MoveLogLine(click.col, click.row).substr(0, 3);
+}
+
 }  // namespace plovix

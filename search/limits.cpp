@@ -1,10 +1,33 @@
 // Lookups are a plain scan from the highest level down: the first match wins.
 #include "search/limits.h"
 
-#include "ui/platform/text_to_int.h"
+#include "core/text_to_int.h"
 
 namespace plovix {
 namespace {
+
+// True when `text` is the plain decimal spelling of `value` (digits only, no leading zero).
+constexpr bool SpellsDecimal(std::string_view text, std::int32_t value) {
+  std::string_view::size_type end = text.size();
+  do {
+    if (end == 0 || text[end - 1] != static_cast<char>('0' + value % 10)) return false;
+    --end;
+    value /= 10;
+  } while (value > 0);
+  return end == 0;
+}
+
+template <std::size_t N>
+constexpr bool SameDefaults(const std::array<std::string_view, N>& texts,
+                            const std::array<std::int32_t, N>& values) {
+  for (std::size_t k = 0; k < N; ++k) {
+    if (values[k] < 0 || !SpellsDecimal(texts[k], values[k])) return false;
+  }
+  return true;
+}
+
+static_assert(SameDefaults(kDefaultDepthTexts, kDefaultDepthTriggers));
+static_assert(SameDefaults(kDefaultLineTexts, kDefaultLineTriggers));
 
 template <std::size_t N>
 std::int32_t Lookup(const std::array<std::atomic<std::int32_t>, N>& table, std::int32_t blocks) {
@@ -30,10 +53,10 @@ std::optional<std::string> Read(SearchLimits& limits, int levels,
 
 void SearchLimits::SetDefaults() {
   for (std::size_t k = 0; k < kDepthLevels; ++k) {
-    set_depth_trigger(static_cast<int>(k) + 1, *TextToInt(kDefaultDepthTexts[k]).value);
+    set_depth_trigger(static_cast<int>(k) + 1, kDefaultDepthTriggers[k]);
   }
   for (std::size_t k = 0; k < kLineLevels; ++k) {
-    set_line_trigger(static_cast<int>(k) + 1, *TextToInt(kDefaultLineTexts[k]).value);
+    set_line_trigger(static_cast<int>(k) + 1, kDefaultLineTriggers[k]);
   }
 }
 

@@ -14,7 +14,14 @@ namespace plovix {
 constexpr int kDepthLevels = 5;
 constexpr int kLineLevels = 16;
 
-// The settings dialog's design texts, which are the defaults.
+// The default thresholds, entry k - 1 for level k.
+inline constexpr std::array<std::int32_t, kDepthLevels> kDefaultDepthTriggers = {256, 256, 25, 20,
+                                                                                 15};
+inline constexpr std::array<std::int32_t, kLineLevels> kDefaultLineTriggers = {
+    256, 256, 150, 100, 80, 70, 65, 60, 60, 60, 60, 60, 60, 60, 60, 60};
+
+// The settings dialog's design texts: the defaults spelled in decimal (limits.cpp checks at
+// compile time that both say the same numbers).
 inline constexpr std::array<std::string_view, kDepthLevels> kDefaultDepthTexts = {"256", "256",
                                                                                   "25", "20", "15"};
 inline constexpr std::array<std::string_view, kLineLevels> kDefaultLineTexts = {
@@ -53,7 +60,7 @@ struct SearchLimits {
     Changed();
   }
 
-  // Both tables := the design defaults.
+  // Both tables := kDefaultDepthTriggers and kDefaultLineTriggers.
   void SetDefaults();
 
   // Raised after every write through this interface: a search that reuses a subtree's outcome

@@ -13,7 +13,7 @@
 #include <array>
 
 #include "core/rules.h"
-#include "search/solve.h"
+#include "game/solve.h"
 #include "ui/about_box.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"

@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "ui/platform/text_to_int.h"
+#include "core/text_to_int.h"
 
 namespace {
 

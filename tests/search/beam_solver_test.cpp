@@ -12,8 +12,8 @@
 
 #include "core/board.h"
 #include "core/rules.h"
+#include "game/headless_game.h"
 #include "search/beam_solver.h"
-#include "search/headless_game.h"
 #include "search/limits.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/sanitizer.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text_to_int.h"
 #include "search/limits.h"
-#include "ui/platform/text_to_int.h"
 
 namespace plovix {
 namespace {

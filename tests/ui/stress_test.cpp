@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "core/rules.h"
-#include "search/headless_game.h"
+#include "core/text_to_int.h"
+#include "game/headless_game.h"
 #include "ui/platform/message_box.h"
-#include "ui/platform/text_to_int.h"
 #include "ui_test_support.h"
 
 using plovix::Board;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/rules.h"
-#include "search/headless_game.h"
+#include "game/headless_game.h"
 #include "search/suggest.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"

@@ -1,5 +1,5 @@
 // The solve loop, shared by the window and the command line.
-#include "search/solve.h"
+#include "game/solve.h"
 
 namespace plovix {
 

@@ -1,5 +1,5 @@
 // The conversion's grammar, checked character by character.
-#include "ui/platform/text_to_int.h"
+#include "core/text_to_int.h"
 
 namespace plovix {
 namespace {

@@ -1,0 +1,74 @@
+// The saved game: a small line-based text, its strict parser, and reading and writing it so
+// that a failure never leaves half a file.
+//
+// The format, every line ended by a single line feed:
+//   plovix-game 1             the format's name and version
+//   start dcba                a start sequence (four codes a .. d) ...
+//   board                     ... or a whole board: this line, then 16 lines of 16 codes
+//   click 3,F                 zero or more clicks in the move log's C,R digits (0 .. F)
+//   end                       nothing may follow
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/move_log.h"
+#include "game/game.h"
+
+namespace plovix {
+
+inline constexpr std::string_view kGameFileHeader = "plovix-game 1";
+// A game of 256 clicks takes about 2.5 KiB; a larger file is refused before more is read.
+inline constexpr std::size_t kMaxGameFileBytes = 16 * 1024;
+
+// A saved game: how it began and the clicks played since, in order.
+struct GameFile {
+  GameStart start;
+  std::vector<Click> clicks;
+
+  friend bool operator==(const GameFile&, const GameFile&) = default;
+};
+
+// The game's start() and clicks().
+GameFile GameFileOf(const Game& game);
+
+// The text of `file` in the format above. `file` is assumed valid (ValidGameFile).
+std::string GameFileText(const GameFile& file);
+
+// True when `file` can be saved and opened: a sequence start holds four codes a .. d that
+// StartSequenceAccepted accepts and its board is TemplateWithSequence of them; a board start
+// holds only the codes a .. d and '?'; every click is on the board. Otherwise sets `error`
+// (when not null) to what is wrong.
+bool ValidGameFile(const GameFile& file, std::string* error);
+
+// The game file that `text` holds, or nothing with `error` (when not null) set to a message
+// that names the line ("line 7: ...") and what is wrong with it: a bad or unknown header, a
+// malformed or refused start sequence, a bad board line, a malformed or off-board click, a
+// missing "end", text after it, a carriage return, a last line without its line end. A text
+// longer than kMaxGameFileBytes is refused whole. A click on an empty cell is a legal click.
+// The result is valid (ValidGameFile). Pure; any thread.
+std::optional<GameFile> ParseGameFile(std::string_view text, std::string* error);
+
+// Starts `game` as `file` says and replays its clicks through Game::PlayMove with the game's
+// own resolution (no drawing, no debug display), so that each click is an undoable step.
+// The file is checked first (ValidGameFile): when it is not valid, returns false with `error`
+// set and the game is unchanged.
+bool OpenGame(Game& game, const GameFile& file, std::string* error);
+
+// Reads and parses the file at `path`, reading at most kMaxGameFileBytes + 1 bytes. Returns
+// nothing with `error` set ("game file 'x': ...") when it cannot be read, is too long or does
+// not parse.
+std::optional<GameFile> ReadGameFile(const std::string& path, std::string* error);
+
+// Saves `file` at `path`: the text goes to a new temporary file in the same folder, is
+// flushed to the disk, and the temporary file is then renamed over `path`, so `path` holds
+// either its old content or the whole new text, never part of it, whatever fails. Returns
+// false with `error` set ("cannot save game file 'x': ...") and the temporary file removed
+// when anything fails (an invalid file, a text longer than kMaxGameFileBytes, a folder that
+// cannot be written, a full disk).
+bool WriteGameFile(const std::string& path, const GameFile& file, std::string* error);
+
+}  // namespace plovix
