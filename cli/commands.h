@@ -13,6 +13,8 @@ namespace plovix::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitBadInput = 2;
 constexpr int kExitRefusedSequence = 3;
+// The search cannot get the memory (or the threads) it needs; one line says what to lower.
+constexpr int kExitOutOfMemory = 4;
 
 // What a run prints and how it ends. On failure `out` is empty and `err` holds one line.
 struct RunOutput {
@@ -22,7 +24,8 @@ struct RunOutput {
 };
 
 // Runs a parsed command; `input` is read when the board comes from "-". A long search writes
-// its progress to `progress` while it runs, if given (the only output not buffered).
+// its progress to `progress` while it runs, if given (the only output not buffered). A search
+// that runs out of memory, or whose threads cannot start, ends with kExitOutOfMemory.
 RunOutput RunCommand(const Command& command, std::istream& input, std::ostream* progress = nullptr);
 
 // Parses the arguments after the program name and runs them.
