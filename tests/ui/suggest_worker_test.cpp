@@ -14,7 +14,9 @@
 #include "search/headless_game.h"
 #include "search/suggest.h"
 #include "tests/support/board_builder.h"
+#ifdef PLOVIX_TEST_ALLOCATOR
 #include "tests/support/test_allocator.h"
+#endif
 #include "ui/platform/message_box.h"
 #include "ui/platform/ui_dispatcher.h"
 #include "ui/suggest_worker.h"
@@ -339,6 +341,9 @@ class SuggestWorkerTest : public QObject {
   // marker, an empty stored plan, the buttons back, and one error box; a solve stops there
   // without a move, with its own error box. The next suggestion runs as usual.
   void aSuggestionWithoutMemoryEndsAsOneThatFoundNothing() {
+#ifndef PLOVIX_TEST_ALLOCATOR
+    QSKIP("this build has no failing-allocation seam");
+#else
     Windows w;
     constexpr std::array<int, 16> kAllRows = {256, 256, 256, 256, 256, 256, 256, 256,
                                               256, 256, 256, 256, 256, 256, 256, 256};
@@ -379,6 +384,7 @@ class SuggestWorkerTest : public QObject {
     QCOMPARE(w.state.MovePlan, expected.plan);
     QCOMPARE(w.form1.Label12->text(), QString::number(expected.best));
     QCOMPARE(recorder.boxes.size(), std::size_t{2});
+#endif
   }
 
   void solveStopsWhenNoRowIsSearched() {
