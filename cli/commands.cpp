@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "core/board.h"
 #include "core/fast_engine.h"
@@ -17,6 +19,7 @@
 #include "game/solve.h"
 #include "search/beam_solver.h"
 #include "search/lookahead.h"
+#include "search/system_memory.h"
 #include "search/thread_pool.h"
 
 namespace plovix::cli {
@@ -174,6 +177,51 @@ RunOutput Sequences(const Command& command) {
   return output;
 }
 
+// Whole MiB, rounded up (for a need) or down (for what is available).
+std::string MiBUp(std::uint64_t bytes) {
+  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
+}
+std::string MiBDown(std::uint64_t bytes) {
+  return std::to_string(bytes >> 20) + " MiB";
+}
+
+// The widths a beam search runs at, fitted to the memory the system says is available: with
+// --width the request is refused if it cannot fit, without it the widths are narrowed until
+// they do. `note` gets the line that says so. Nothing to check when no figure is known.
+std::optional<RunOutput> FitToMemory(const Command& command, const Board& start,
+                                     const ThreadPool& pool, BeamOptions& options,
+                                     std::string& note) {
+  // Read once the pool's threads have started: their stacks are mapped by now, and the
+  // allocator's arenas for them are still to come.
+  const unsigned threads = pool.participants();
+  const std::optional<std::uint64_t> available =
+      AvailableBytes(ReadMemoryReadings(), std::uint64_t{threads - 1} * kAllocatorReservePerThread);
+  if (!available) return std::nullopt;
+  const int blocks = CountBlocks(start);
+  const BeamOptions fitted =
+      command.options.width ? options : FitBeamWidths(options, threads, blocks, *available);
+  const std::uint64_t need = BeamMemoryBytes(fitted, threads, blocks);
+  if (need > *available) {
+    return Fail(
+        kExitOutOfMemory,
+        "the beam search needs " + MiBUp(need) + " at width " +
+            std::to_string(LargestBeamWidth(fitted)) + " on " + std::to_string(threads) +
+            (threads == 1 ? " thread, " : " threads, ") + MiBDown(*available) + " available: try " +
+            (LargestBeamWidth(fitted) > 1 ? "a smaller --width or " : "") + "fewer --threads");
+  }
+  if (fitted.width != options.width || fitted.restart_width != options.restart_width ||
+      fitted.max_width != options.max_width) {
+    note = "plovix-cli: " + MiBDown(*available) + " available: beam widths narrowed to " +
+           std::to_string(fitted.width) + " / " + std::to_string(fitted.restart_width) +
+           (fitted.grow_width && fitted.time_limit_seconds
+                ? ", growing up to " + std::to_string(fitted.max_width)
+                : "") +
+           "\n";
+  }
+  options = fitted;
+  return std::nullopt;
+}
+
 // The pool that a search command's suggestions share, started once for the whole command.
 ThreadPool PoolFor(const CliOptions& options) {
   return ThreadPool(options.threads > 0 ? static_cast<unsigned>(options.threads)
@@ -248,6 +296,9 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
     options.restart_width = kGrowRestartWidth;
   }
   ThreadPool pool = PoolFor(command.options);
+  std::string err;
+  if (std::optional<RunOutput> refusal = FitToMemory(command, start, pool, options, err))
+    return *refusal;
   BeamResult result;
   {
     ProgressLine line(progress);
@@ -258,13 +309,12 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   for (const BeamClick& click : result.clicks) game.PlayMove(click.col, click.row);
   const bool cleared = CountBlocks(game.board()) == 0;
   const bool exact = static_cast<std::size_t>(game.TotalHits) == result.clicks.size();
-  std::string err;
   if (!cleared) {
-    err = "plovix-cli: no full clear found; the best line found leaves " +
-          std::to_string(CountBlocks(game.board())) + " blocks\n";
+    err += "plovix-cli: no full clear found; the best line found leaves " +
+           std::to_string(CountBlocks(game.board())) + " blocks\n";
   } else if (!exact) {
-    err = "plovix-cli: the beam's line replays in " + std::to_string(game.TotalHits) +
-          " hits, not " + std::to_string(result.clicks.size()) + "; printed as replayed\n";
+    err += "plovix-cli: the beam's line replays in " + std::to_string(game.TotalHits) +
+           " hits, not " + std::to_string(result.clicks.size()) + "; printed as replayed\n";
   }
   return SolveReport(command, game, cleared ? "board_empty" : "not_cleared", std::move(err));
 }
@@ -332,19 +382,32 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
   LoadedBoard loaded =
       command.board_path ? LoadBoard(*command.board_path, input_fd) : StartBoard(command.sequence);
   if (!loaded.board) return loaded.failure;
-  switch (command.kind) {
-    case CommandKind::kSolve:
-      if (command.options.strategy == SolveStrategy::kBeam)
-        return SolveByBeamCommand(command, *loaded.board, progress);
-      return Solve(command, *loaded.board);
-    case CommandKind::kSuggest:
-      return Suggest(command, *loaded.board);
-    case CommandKind::kPlay:
-      return Play(command, *loaded.board);
-    case CommandKind::kHelp:
-    case CommandKind::kVersion:
-    case CommandKind::kSequences:
-      break;
+  const bool beam =
+      command.kind == CommandKind::kSolve && command.options.strategy == SolveStrategy::kBeam;
+  // A failed allocation anywhere in a search, on the caller or in a pool's task (the pool
+  // hands it on), unwinds to here: its memory is freed by then, so the message can be built.
+  try {
+    switch (command.kind) {
+      case CommandKind::kSolve:
+        if (beam) return SolveByBeamCommand(command, *loaded.board, progress);
+        return Solve(command, *loaded.board);
+      case CommandKind::kSuggest:
+        return Suggest(command, *loaded.board);
+      case CommandKind::kPlay:
+        return Play(command, *loaded.board);
+      case CommandKind::kHelp:
+      case CommandKind::kVersion:
+      case CommandKind::kSequences:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    return Fail(kExitOutOfMemory, std::string("not enough memory for the search: try ") +
+                                      (beam ? "a smaller --width or " : "") + "fewer --threads");
+  } catch (const std::system_error& e) {
+    // What std::thread throws when the system cannot start one more (its stack is memory too).
+    if (e.code() != std::errc::resource_unavailable_try_again) throw;
+    return Fail(kExitOutOfMemory, std::string("cannot start the search threads (") +
+                                      e.code().message() + "): try fewer --threads");
   }
   return {kExitOk, "", ""};
 }
@@ -353,7 +416,8 @@ RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* 
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.command) return Fail(kExitBadInput, "plovix-cli: " + parsed.error);
   RunOutput output = RunCommand(*parsed.command, input_fd, progress);
-  if (output.exit_code == kExitBadInput) output.err = "plovix-cli: " + output.err;
+  if (output.exit_code == kExitBadInput || output.exit_code == kExitOutOfMemory)
+    output.err = "plovix-cli: " + output.err;
   return output;
 }
 

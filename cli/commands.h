@@ -14,6 +14,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitOutputFailed = 1;
 constexpr int kExitBadInput = 2;
 constexpr int kExitRefusedSequence = 3;
+// The search cannot get the memory (or the threads) it needs; one line says what to lower.
+constexpr int kExitOutOfMemory = 4;
 
 // What a run prints and how it ends. On failure `out` is empty and `err` holds one line.
 struct RunOutput {
@@ -24,7 +26,8 @@ struct RunOutput {
 
 // Runs a parsed command; the file descriptor `input_fd` is read when the board comes from "-"
 // (it is neither closed nor read past what the board needs). A long search writes its
-// progress to `progress` while it runs, if given (the only output not buffered).
+// progress to `progress` while it runs, if given (the only output not buffered). A search
+// that runs out of memory, or whose threads cannot start, ends with kExitOutOfMemory.
 RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress = nullptr);
 
 // Parses the arguments after the program name and runs them.

@@ -445,7 +445,9 @@ Options:
                                  rules before it is printed.
   --width=N                      Beam only: positions kept per hit (default 524288 for the
                                  first beam, 65536 for the restarts along its line; at most
-                                 1048576). The same width gives the same line.
+                                 1048576). The same width gives the same line. A width whose
+                                 memory the system cannot give is refused at once; without
+                                 --width the widths are narrowed to fit (said on stderr).
   --time-limit=SECONDS           Beam only: stop then and print the best line found. Without
                                  --width the beams start twice as wide (1048576, restarts
                                  131072) and try six rankings in turn, then the restarts
@@ -464,7 +466,8 @@ Options:
 
 Exit codes: 0 success; 1 the output could not be written (a full disk, a closed pipe or
 standard output); 2 bad input (nothing is printed on standard output); 3 refused start
-sequence ("Combinaison invalide car elle provoque des clusters"). A board text longer than
+sequence ("Combinaison invalide car elle provoque des clusters"); 4 not enough memory or
+threads for the search (try a smaller --width or fewer --threads). A board text longer than
 )";
   text.append(std::to_string(kMaxBoardTextBytes)).append(" bytes is bad input.\n");
   return text;

@@ -134,6 +134,19 @@ std::pair<int, std::size_t> CutoffLevel(const std::vector<Candidate>& items, std
   return {level, below};
 }
 
+// Positions a participant's candidate table holds before it is cut, for a beam of `width`.
+std::size_t TableLimit(std::size_t width) {
+  return width + std::max<std::size_t>(width / 2, 1024);
+}
+
+// Resizes `v` to `n` elements. Its room grows by doubling, as a vector's does, but never past
+// `most` (unless n itself is more), so that the beam's memory stays within BeamMemoryBytes.
+template <class T>
+void ResizeWithin(std::vector<T>& v, std::size_t n, std::size_t most) {
+  if (n > v.capacity()) v.reserve(std::max(n, std::min(2 * v.capacity(), most)));
+  v.resize(n);
+}
+
 // The distinct candidates a participant has seen in one layer, in an open-addressing table on
 // the hash that keeps, of one position, the candidate whose path ranks first. When it fills,
 // it is cut to its `width` best by key (a histogram of scores, then a selection within the
@@ -145,9 +158,9 @@ class alignas(64) CandidateTable {
   // never fills. Clearing the room is the cost of a layer of few parents.
   void Reset(int width, std::size_t most) {
     width_ = static_cast<std::size_t>(width);
-    limit_ = std::min(width_ + std::max<std::size_t>(width_ / 2, 1024), most + 1);
+    limit_ = std::min(TableLimit(width_), most + 1);
     used_ = 2 * limit_;
-    if (slots_.size() < used_) slots_.resize(used_);
+    if (slots_.size() < used_) ResizeWithin(slots_, used_, used_);
     std::fill_n(slots_.begin(), used_, Candidate{});
     count_ = 0;
     cutoff_ = kNoCutoff;
@@ -172,6 +185,7 @@ class alignas(64) CandidateTable {
   // the key of the width-th best of them; the table itself is left as it was.
   void Collect() {
     items_.clear();
+    items_.reserve(limit_);  // at most every position held; no doubling past it
     for (std::size_t i = 0; i < used_; ++i) {
       const Candidate& c = slots_[i];
       if (c.hash != 0 && KeyOf(c) <= cutoff_) items_.push_back(c);
@@ -357,9 +371,9 @@ class Searcher {
       if (out_of_time) break;
       result.completed_width = width;
       if (!grow || result.optimal) break;
-      if (width >= kMaxBeamWidth && restart_width >= kMaxBeamWidth) break;
-      width = std::min(2 * width, kMaxBeamWidth);
-      restart_width = std::min(2 * restart_width, kMaxBeamWidth);
+      if (width >= options_.max_width && restart_width >= options_.max_width) break;
+      width = std::min(2 * width, options_.max_width);
+      restart_width = std::min(2 * restart_width, options_.max_width);
     }
     // The shortest line, the first ranking's of equal ones.
     const Path* best = nullptr;
@@ -436,7 +450,7 @@ class Searcher {
       end.out_of_time = true;
       return end;
     }
-    Gather();
+    Gather(width);
     // Each shard (a range of hashes) sorted by hash, its duplicates merged, its scores counted.
     pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
       const auto first = gathered_.begin() +
@@ -475,7 +489,7 @@ class Searcher {
         shard_out_[s] = at_level;
         at_level += shard_histograms_[s * kLevels + level];
       }
-      level_keys_.resize(at_level);
+      ResizeWithin(level_keys_, at_level, gathered_.size());
       pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
         const std::size_t shard = static_cast<std::size_t>(s);
         std::size_t out = shard_out_[shard];
@@ -505,9 +519,9 @@ class Searcher {
       shard_out_[s] = total;
       total += take;
     }
-    next_.resize(total);
-    parents.resize(total);
-    cells.resize(total);
+    ResizeWithin(next_, total, want);
+    ResizeWithin(parents, total, want);
+    ResizeWithin(cells, total, want);
     // The kept children are played on their parents' boards, shard by shard.
     pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
       const std::size_t shard = static_cast<std::size_t>(s);
@@ -600,7 +614,7 @@ class Searcher {
 
   // Copies the participants' candidates at or below the final cutoff into gathered_, grouped
   // by shard (the hash's top bits): every copy of one position lands in one shard.
-  void Gather() {
+  void Gather(int width) {
     const std::uint64_t cutoff = shared_cutoff_.load(std::memory_order_relaxed);
     const std::size_t participants = tables_.size();
     shard_counts_.assign(participants * kShards, 0);
@@ -620,7 +634,8 @@ class Searcher {
       }
     }
     shard_begin_[kShards] = total;
-    gathered_.resize(total);
+    // Each participant's table gives at most `width` candidates under the final cutoff.
+    ResizeWithin(gathered_, total, participants * static_cast<std::size_t>(width));
     pool_.ParallelFor(static_cast<int>(participants), [&](int t) {
       std::size_t* out = &shard_counts_[static_cast<std::size_t>(t) * kShards];
       for (const Candidate& c : tables_[static_cast<std::size_t>(t)].items()) {
@@ -701,6 +716,15 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
              std::to_string(kMaxBeamWidth) + ")";
     }
   }
+  if (options.max_width < 1 || options.max_width > kMaxBeamWidth) {
+    return "widest beam " + std::to_string(options.max_width) + " is out of range (1 .. " +
+           std::to_string(kMaxBeamWidth) + ")";
+  }
+  if (options.width > options.max_width || options.restart_width > options.max_width) {
+    return "beam widths " + std::to_string(options.width) + " and " +
+           std::to_string(options.restart_width) + " must not exceed the widest beam " +
+           std::to_string(options.max_width);
+  }
   if (const int weight = options.ranking.scarce_weight; weight < 0 || weight > kMaxScarceWeight) {
     return "scarce weight " + std::to_string(weight) + " is out of range (0 .. " +
            std::to_string(kMaxScarceWeight) + ")";
@@ -709,6 +733,45 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
     return "time limit must be more than 0 seconds";
   }
   return std::nullopt;
+}
+
+int LargestBeamWidth(const BeamOptions& options) {
+  if (options.grow_width && options.time_limit_seconds) return options.max_width;
+  return std::max(options.width, options.restart_width);
+}
+
+std::uint64_t BeamMemoryBytes(const BeamOptions& options, unsigned participants, int root_blocks) {
+  // Every buffer keeps the room of the widest beam run, and none grows past it (see
+  // ResizeWithin): what the widest beam needs is what the search needs.
+  const std::uint64_t width = static_cast<std::uint64_t>(std::max(LargestBeamWidth(options), 1));
+  const std::uint64_t threads = std::max(participants, 1u);
+  // Every click removes a block, so a beam has at most as many layers as its root has blocks.
+  const std::uint64_t layers = static_cast<std::uint64_t>(std::clamp(root_blocks, 1, kCellCount));
+  const std::uint64_t boards = 2 * width * sizeof(PackedBoard);  // boards_ and next_
+  const std::uint64_t paths = layers * width * (sizeof(std::uint32_t) + sizeof(Cell));
+  // A table: its slots (twice its limit), the items it collects and a parent's children.
+  const std::uint64_t limit = TableLimit(width);
+  const std::uint64_t table =
+      3 * limit * sizeof(Candidate) + 2 * kCellCount * sizeof(Candidate) + sizeof(CandidateTable);
+  // The layer's merge: every table's candidates, the keys at the cut-off score, the offsets.
+  const std::uint64_t merge = threads * (width * (sizeof(Candidate) + sizeof(std::uint64_t)) +
+                                         kShards * sizeof(std::size_t));
+  // The searcher itself, its shard histograms and the games it keeps, with room to spare.
+  constexpr std::uint64_t kFixed = std::uint64_t{1} << 20;
+  return boards + paths + threads * table + merge + kFixed;
+}
+
+BeamOptions FitBeamWidths(const BeamOptions& options, unsigned participants, int root_blocks,
+                          std::uint64_t available_bytes) {
+  const std::uint64_t budget = available_bytes / 100 * kBeamMemorySharePercent;
+  BeamOptions fitted = options;
+  while (LargestBeamWidth(fitted) > 1 &&
+         BeamMemoryBytes(fitted, participants, root_blocks) > budget) {
+    fitted.width = std::max(fitted.width / 2, 1);
+    fitted.restart_width = std::max(fitted.restart_width / 2, 1);
+    fitted.max_width = std::max(fitted.max_width / 2, 1);
+  }
+  return fitted;
 }
 
 BeamResult SolveByBeam(const Board& start, const BeamOptions& options, ThreadPool& pool,

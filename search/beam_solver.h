@@ -29,9 +29,10 @@ struct BeamClick {
 // (figures: docs/beam-tuning.md).
 inline constexpr int kDefaultBeamWidth = 1 << 19;
 inline constexpr int kDefaultRestartWidth = 1 << 16;
-// The widest beam accepted. Memory grows linearly with the width and with the threads, most
-// of it the candidate tables (one per thread, each holding up to 1.5 times the width); this
-// bound keeps a run within the memory of an ordinary desktop (figures: docs/beam-tuning.md).
+// The widest beam accepted. Memory grows linearly with the width and with the threads (see
+// BeamMemoryBytes), most of it the candidate tables (one per thread, each holding up to 1.5
+// times the width) and the boards; this bound keeps a run within the memory of an ordinary
+// desktop (figures: docs/beam-tuning.md).
 inline constexpr int kMaxBeamWidth = 1 << 20;
 // The widths a time-limited search starts from when none is given: twice the default ones.
 // For the same time, one wider beam found shorter games than several default-width beams
@@ -77,10 +78,13 @@ struct BeamOptions {
   std::optional<double> time_limit_seconds;
   // With a time limit: the widths are searched with each ranking of kGrowRankings in turn (in
   // place of `ranking`), each restarting along the best game its own beams found, then again
-  // at twice both widths (up to kMaxBeamWidth), and so on until the time runs out or a first
+  // at twice both widths (up to max_width), and so on until the time runs out or a first
   // beam proves its clear the shortest (see BeamResult::optimal); the shortest game of all is
   // returned.
   bool grow_width = false;
+  // The widest beam a growing search runs, 1 .. kMaxBeamWidth and at least both widths:
+  // FitBeamWidths lowers it to what the memory holds.
+  int max_width = kMaxBeamWidth;
 };
 
 // What the search is doing, reported to a progress callback between layers.
@@ -114,6 +118,30 @@ struct BeamResult {
 // A message naming the problem when `options` cannot be searched with, or nothing.
 std::optional<std::string> CheckBeamOptions(const BeamOptions& options);
 
+// The widest beam a search with `options` runs: max_width when its widths grow, else the wider
+// of its two widths.
+int LargestBeamWidth(const BeamOptions& options);
+
+// An upper bound of the bytes SolveByBeam(start, options, pool) allocates on the heap, for a
+// pool of `participants` and a start board of `root_blocks` blocks. Grows linearly with the
+// widest beam's width, per position: two boards (96 bytes each), a parent index and a click
+// (5 bytes) for each layer (as many as root_blocks at most), and per participant a candidate
+// table (three candidates of 16 bytes for each of up to 1.5 times the width) and its share of
+// the layer's merge (24 bytes). The thread stacks and what the allocator reserves around the
+// bytes asked for are not counted. Pure.
+std::uint64_t BeamMemoryBytes(const BeamOptions& options, unsigned participants, int root_blocks);
+
+// The share (in percent) of the available memory that FitBeamWidths lets a beam plan for: the
+// rest is left for what BeamMemoryBytes does not count and for the rest of the system.
+inline constexpr std::uint64_t kBeamMemorySharePercent = 80;
+
+// `options` with its widths (width, restart_width and max_width) halved together, each at
+// least 1, until BeamMemoryBytes fits within kBeamMemorySharePercent of `available_bytes`, or
+// all are 1. Their ratio is kept while they are above 1; options that fit come back unchanged.
+// Pure.
+BeamOptions FitBeamWidths(const BeamOptions& options, unsigned participants, int root_blocks,
+                          std::uint64_t available_bytes);
+
 // Searches for the shortest clear of `start`. Requires IsPackable(start) and valid options
 // (both asserted; the callers check them first). The board may be unsettled: holes under
 // blocks and clusters present are resolved by the first click, as a live click would.
@@ -127,7 +155,9 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options);
 // returned.
 // `progress`, if set, is called on the calling thread between layers. Runs the layers on
 // `pool`, which the caller must not use meanwhile. The time limit and the elapsed time of the
-// progress reports are read on `clock`, from the pool's threads too.
+// progress reports are read on `clock`, from the pool's threads too. Its memory stays within
+// BeamMemoryBytes; when an allocation fails (on any thread of the pool) the search ends and
+// the std::bad_alloc is thrown on the calling thread, the pool still usable.
 BeamResult SolveByBeam(const Board& start, const BeamOptions& options, ThreadPool& pool,
                        const std::function<void(const BeamProgress&)>& progress = {},
                        const SearchClock& clock = SteadySearchClock());

@@ -2,6 +2,7 @@
 #include "search/thread_pool.h"
 
 #include <cassert>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -48,11 +49,22 @@ bool SpinUntil(std::chrono::microseconds window, Done done) {
 
 ThreadPool::ThreadPool(unsigned participants, std::chrono::microseconds spin) : spin_(spin) {
   const unsigned workers = participants > 1 ? participants - 1 : 0;
-  workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this, i] { WorkerLoop(i + 1); });
+  try {
+    workers_.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this, i] { WorkerLoop(i + 1); });
+  } catch (...) {
+    // No destructor runs for a half-built pool, and a joinable thread destroyed unjoined ends
+    // the program: the started workers are stopped here.
+    Stop();
+    throw;
+  }
 }
 
 ThreadPool::~ThreadPool() {
+  Stop();
+}
+
+void ThreadPool::Stop() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -82,13 +94,26 @@ void ThreadPool::RunIndices(std::uint64_t generation, unsigned participant) {
                                       std::memory_order_acquire)) {
       continue;
     }
-    (*task)(index, participant);
+    // After a failure the job's remaining indices are claimed and counted, not run.
+    if (!failed_.load(std::memory_order_acquire)) {
+      try {
+        (*task)(index, participant);
+      } catch (...) {
+        NoteFailure(std::current_exception());
+      }
+    }
     if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
       std::lock_guard lock(mutex_);
       done_.notify_all();
     }
     claim = claim_.load(std::memory_order_acquire);
   }
+}
+
+void ThreadPool::NoteFailure(std::exception_ptr error) {
+  std::lock_guard lock(mutex_);
+  if (!error_) error_ = std::move(error);
+  failed_.store(true, std::memory_order_release);
 }
 
 unsigned ThreadPool::SleepingWorkers() {
@@ -132,6 +157,7 @@ void ThreadPool::ParallelFor(int count, const std::function<void(int, unsigned)>
   assert(static_cast<std::uint64_t>(count) <= kIndexMask);
   std::lock_guard job(job_mutex_);
   if (workers_.empty() || count == 1) {
+    // On the caller alone a throw ends the job at once: nothing else is running.
     for (int i = 0; i < count; ++i) task(i, 0);
     return;
   }
@@ -142,6 +168,8 @@ void ThreadPool::ParallelFor(int count, const std::function<void(int, unsigned)>
     generation = ++generation_;
     task_.store(&task, std::memory_order_relaxed);
     finished_.store(0, std::memory_order_relaxed);
+    failed_.store(false, std::memory_order_relaxed);
+    error_ = nullptr;
     claim_.store(Pack(generation, count), std::memory_order_release);
     posted_.store(generation, std::memory_order_release);
     sleeping = sleeping_;
@@ -160,9 +188,19 @@ void ThreadPool::ParallelFor(int count, const std::function<void(int, unsigned)>
   }
   RunIndices(generation, 0);
   const auto all_done = [&] { return finished_.load(std::memory_order_acquire) == count; };
-  if (SpinUntil(spin_, all_done)) return;
-  std::unique_lock lock(mutex_);
-  done_.wait(lock, all_done);
+  if (!SpinUntil(spin_, all_done)) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, all_done);
+  }
+  // Every task has returned or been skipped, so no participant touches the job any more.
+  if (failed_.load(std::memory_order_acquire)) {
+    std::exception_ptr error;
+    {
+      std::lock_guard lock(mutex_);
+      error = std::exchange(error_, nullptr);
+    }
+    std::rethrow_exception(error);
+  }
 }
 
 }  // namespace plovix

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -32,7 +33,8 @@ class ThreadPool {
   static constexpr std::chrono::microseconds kDefaultSpin{2000};
 
   // participants >= 1; 1 means the caller does everything and no thread is started. `spin`
-  // 0 makes every wait a sleep.
+  // 0 makes every wait a sleep. When a thread cannot be started, the ones already started are
+  // stopped and joined and the std::system_error is thrown on.
   explicit ThreadPool(unsigned participants, std::chrono::microseconds spin = kDefaultSpin);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
@@ -42,8 +44,10 @@ class ThreadPool {
 
   // Runs task(i) once for every i in [0, count), in any order and on any participant, and
   // returns when all have returned. Indices are handed out one at a time, so uneven tasks
-  // balance. Everything a task wrote is visible to the caller when this returns. Tasks must
-  // not throw.
+  // balance. Everything a task wrote is visible to the caller when this returns.
+  // A task may throw (a std::bad_alloc, say) on any participant: the tasks not yet started
+  // are then skipped, the job ends once the running ones have returned, and the first
+  // exception is thrown on the caller. The pool stays usable.
   void ParallelFor(int count, const std::function<void(int)>& task);
   // The same, telling each task which participant runs it: task(i, p) with p in
   // [0, participants()), 0 being the calling thread. No two tasks with the same p run at once,
@@ -58,11 +62,16 @@ class ThreadPool {
 
  private:
   void WorkerLoop(unsigned participant);
+  // Stops the workers and joins them.
+  void Stop();
   // Waits until a job newer than `seen` is posted (true, `seen` set to it) or the pool stops
   // (false): spins for the window, then sleeps.
   bool AwaitJob(std::uint64_t& seen);
-  // Claims and runs the tasks of job `generation` until none is left.
+  // Claims and runs the tasks of job `generation` until none is left; once a task has
+  // thrown, claims the rest without running them.
   void RunIndices(std::uint64_t generation, unsigned participant);
+  // Keeps the job's first exception and makes its remaining tasks skip.
+  void NoteFailure(std::exception_ptr error);
 
   std::mutex job_mutex_;  // serialises callers of ParallelFor
   std::mutex mutex_;
@@ -74,7 +83,9 @@ class ThreadPool {
   // can never claim an index of the next job with the previous job's count.
   std::atomic<std::uint64_t> claim_{0};
   std::atomic<const std::function<void(int, unsigned)>*> task_{nullptr};
-  std::atomic<int> finished_{0};  // tasks of the current job that have returned
+  std::atomic<int> finished_{0};     // tasks of the current job that have returned
+  std::atomic<bool> failed_{false};  // a task of the current job has thrown
+  std::exception_ptr error_;         // under mutex_: the current job's first exception
   std::chrono::microseconds spin_;
   std::uint64_t generation_ = 0;  // under mutex_: the job the workers are woken for
   bool stop_ = false;             // under mutex_

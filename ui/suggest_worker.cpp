@@ -1,10 +1,12 @@
 // Hand-offs capture values only: a shutdown may release the worker while one still runs.
 #include "ui/suggest_worker.h"
 
+#include <new>
 #include <string>
 #include <utility>
 
 #include "ui/main_window.h"
+#include "ui/platform/error_display.h"
 
 namespace plovix::ui {
 
@@ -78,7 +80,28 @@ void TSuggest::ThreadMain(std::unique_ptr<TSuggest> self) {
 }
 
 void TSuggest::Execute() {
-  plovix::RunSuggestion(snapshot_, limits_, *this, &debug_, this, &stop_, &pool_);
+  try {
+    plovix::RunSuggestion(snapshot_, limits_, *this, &debug_, this, &stop_, &pool_);
+  } catch (const std::bad_alloc&) {
+    // The search's memory is freed by now, so the end step can be handed over. A search
+    // abandoned by a shutdown reports nothing, with or without memory.
+    if (stop_.load(std::memory_order_relaxed)) return;
+    try {
+      EndWithoutMemory();
+    } catch (const std::bad_alloc&) {
+      // Not even that fits: the buttons stay disabled, but the program goes on.
+    }
+  }
+}
+
+void TSuggest::EndWithoutMemory() {
+  TForm1* form = form_;
+  dispatcher_.Call([form] {
+    // As a suggestion that found no candidate: no marker, an empty stored plan (a solve stops
+    // there) and the buttons back while blocks remain.
+    form->PublishSuggestion(plovix::kUnsetScore, plovix::EmptyPlan());
+    plovix::ui::ShowHandlerError(plovix::ui::kOutOfMemoryText);
+  });
 }
 
 void TSuggest::DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) {

@@ -8,14 +8,18 @@
 
 #include "core/board.h"
 #include "core/debug_observer.h"
-#include "search/thread_pool.h"
 #include "search/suggest.h"
+#include "search/thread_pool.h"
 #include "ui/platform/ui_dispatcher.h"
 
 class TForm1;
 class TSuggest;
 
 namespace plovix::ui {
+
+// The error box's text when a suggestion's search cannot have the memory it needs.
+inline constexpr std::string_view kOutOfMemoryText =
+    "Not enough memory to search for a suggestion. Close other programs and try again.";
 
 // Set once a worker has ended: its end step has been carried out (or dropped by a shutdown)
 // and its body has returned. Outlives the worker object, so a wait on it stays valid when the
@@ -96,8 +100,11 @@ class TSuggest final : public plovix::SuggestionHandoff, public plovix::DebugObs
            std::shared_ptr<plovix::ui::SuggestCompletion> completion);
   // The thread: waits for the previous worker, runs the body, marks the end, frees itself.
   static void ThreadMain(std::unique_ptr<TSuggest> self);
-  // The suggestion on the snapshot.
+  // The suggestion on the snapshot. A search that runs out of memory (std::bad_alloc here or
+  // in a task of the pool) ends as one that found nothing, and the error box says so.
   void Execute();
+  // The end step of a suggestion without a result, and the error box; waits for both.
+  void EndWithoutMemory();
 
   TForm1* form_;  // dereferenced only inside hand-offs, on the user-interface thread
   plovix::UiDispatcher& dispatcher_;

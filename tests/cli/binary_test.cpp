@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "cli/options.h"
 #include "core/board.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/sanitizer.h"
 
 extern char** environ;
 
@@ -57,6 +59,8 @@ struct SpawnSetup {
   std::string stdin_path;            // or this file instead, when not empty
   Stdout stdout_to = Stdout::kFile;  // kFile: captured into CliRun::out
   int hang_guard_seconds = 0;        // 0: wait as long as the run takes
+  // The child's RLIMIT_AS in KiB, set by the shell before exec.
+  std::optional<long> address_space_kib;
 };
 
 // Waits for `pid`; past `seconds` (if not 0) kills it and returns false: a hang.
@@ -109,6 +113,11 @@ CliRun RunCliWith(const std::vector<std::string>& args, const SpawnSetup& setup)
   }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> argv_text = {PLOVIX_CLI_PATH};
+  if (setup.address_space_kib) {
+    argv_text = {"/bin/sh", "-c",
+                 "ulimit -v " + std::to_string(*setup.address_space_kib) + " && exec \"$0\" \"$@\"",
+                 PLOVIX_CLI_PATH};
+  }
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
@@ -121,7 +130,7 @@ CliRun RunCliWith(const std::vector<std::string>& args, const SpawnSetup& setup)
   if (ignore_sigpipe) sigaction(SIGPIPE, &ignore, &previous);
   pid_t pid = 0;
   CliRun run;
-  const int spawned = posix_spawn(&pid, PLOVIX_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   if (ignore_sigpipe) sigaction(SIGPIPE, &previous, nullptr);
   if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   if (spawned == 0) {
@@ -136,10 +145,13 @@ CliRun RunCliWith(const std::vector<std::string>& args, const SpawnSetup& setup)
   return run;
 }
 
-// Runs the binary with `args`, `input` on its standard input; captures both outputs.
-CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+// Runs the binary with `args`, `input` on its standard input; captures both outputs. With
+// `address_space_kib`, the child runs under that RLIMIT_AS.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "",
+              std::optional<long> address_space_kib = std::nullopt) {
   SpawnSetup setup;
   setup.input = input;
+  setup.address_space_kib = address_space_kib;
   return RunCliWith(args, setup);
 }
 
@@ -637,6 +649,59 @@ TEST(CliErrors, RefusedSequenceExitsThree) {
     EXPECT_TRUE(run.out.empty());
     EXPECT_EQ(run.err, "Combinaison invalide car elle provoque des clusters\n");
   }
+}
+
+// Under an address-space limit the test sets, a search that cannot have its memory or its
+// threads ends at once with exit 4 and one line naming what to lower, never an abort.
+// Sanitizer runtimes reserve far more address space than any such limit allows.
+TEST(CliMemory, WhatCannotFitIsRefusedWithExitFour) {
+  if (testing::kSanitized) GTEST_SKIP() << "a sanitizer cannot run under a low ulimit -v";
+  struct Case {
+    std::vector<std::string> args;
+    long limit_kib;
+    std::vector<std::string> named;  // texts the message must hold
+  };
+  const Case cases[] = {
+      // Estimated at gigabytes: refused before the search starts.
+      {{"solve", "dcba", "--strategy=beam", "--width=1048576", "--threads=1"},
+       200000,
+       {"MiB", "--width", "--threads"}},
+      // Sixteen threads' allocator arenas alone would take the whole limit.
+      {{"solve", "dcba", "--strategy=beam", "--threads=16"}, 1000000, {"MiB", "fewer --threads"}},
+      {{"solve", "dcba", "--strategy=beam", "--time-limit=10", "--threads=16"},
+       1000000,
+       {"MiB", "fewer --threads"}},
+      // 256 thread stacks do not fit: the pool cannot start.
+      {{"solve", "dcba", "--threads=256"}, 400000, {"threads", "fewer --threads"}},
+      {{"suggest", "--board=-", "--threads=256"}, 400000, {"threads", "fewer --threads"}},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& arg : c.args) joined += arg + " ";
+    const CliRun run = RunCli(c.args, StartBoardText(), c.limit_kib);
+    EXPECT_EQ(run.code, 4) << joined << run.err;
+    EXPECT_TRUE(run.out.empty()) << joined;
+    ASSERT_EQ(Lines(run.err).size(), 1u) << joined << run.err;
+    EXPECT_EQ(run.err.rfind("plovix-cli: ", 0), 0u) << run.err;
+    for (const std::string& text : c.named) {
+      EXPECT_NE(run.err.find(text), std::string::npos) << joined << ": " << run.err;
+    }
+  }
+}
+
+// Without --width the widths are narrowed to what the limit leaves, said in one line on
+// standard error; the game is played and printed as usual.
+TEST(CliMemory, WidthsAreNarrowedToFitTheLimit) {
+  if (testing::kSanitized) GTEST_SKIP() << "a sanitizer cannot run under a low ulimit -v";
+  const CliRun run = RunCli({"solve", "dcba", "--strategy=beam", "--threads=1"}, "", 30000);
+  EXPECT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> err = Lines(run.err);
+  ASSERT_EQ(err.size(), 1u) << run.err;
+  EXPECT_NE(err[0].find(" MiB available: beam widths narrowed to "), std::string::npos) << err[0];
+  const std::vector<std::string> out = Lines(run.out);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out.back(), "Blocs left: 0");
+  EXPECT_EQ(out[out.size() - 2].rfind("Total Hits: ", 0), 0u);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // limits run on a clock the test drives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -17,6 +20,7 @@
 #include "search/limits.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/sanitizer.h"
+#include "tests/support/test_allocator.h"
 #include "tests/support/test_clock.h"
 
 namespace plovix {
@@ -283,6 +287,7 @@ TEST(BeamSolver, ChecksItsOptions) {
     std::optional<double> seconds;
     bool valid;
     int scarce_weight = 0;
+    int max_width = kMaxBeamWidth;
   };
   const Case cases[] = {{1, 1, std::nullopt, true},
                         {kMaxBeamWidth, 1, 0.5, true},
@@ -295,16 +300,152 @@ TEST(BeamSolver, ChecksItsOptions) {
                         {8, 8, -1.0, false},
                         {8, 8, std::nullopt, true, kMaxScarceWeight},
                         {8, 8, std::nullopt, false, -1},
-                        {8, 8, std::nullopt, false, kMaxScarceWeight + 1}};
+                        {8, 8, std::nullopt, false, kMaxScarceWeight + 1},
+                        {8, 4, 1.0, true, 0, 8},
+                        {16, 8, 1.0, false, 0, 8},
+                        {8, 16, std::nullopt, false, 0, 8},
+                        {1, 1, std::nullopt, false, 0, 0},
+                        {1, 1, std::nullopt, false, 0, kMaxBeamWidth + 1}};
   for (const Case& c : cases) {
     BeamOptions options = Width(c.width);
     options.restart_width = c.restart_width;
     options.time_limit_seconds = c.seconds;
     options.ranking.scarce_weight = c.scarce_weight;
+    options.max_width = c.max_width;
     const std::optional<std::string> error = CheckBeamOptions(options);
-    EXPECT_EQ(!error, c.valid) << c.width << " " << c.restart_width << " " << c.scarce_weight;
+    EXPECT_EQ(!error, c.valid) << c.width << " " << c.restart_width << " " << c.scarce_weight << " "
+                               << c.max_width;
     if (error) {
       EXPECT_EQ(error->find('\n'), std::string::npos);
+    }
+  }
+}
+
+// An allocation that fails inside the pool's tasks ends the search on the caller with the
+// std::bad_alloc, and the same pool then runs the same search as a fresh one does.
+TEST(BeamSolver, AFailedAllocationReachesTheCallerAndThePoolGoesOn) {
+  ThreadPool pool(4);
+  const Board start = TemplateWithSequence("dcba");
+  const BeamOptions options = Width(4096, 256);
+  {
+    // The candidate tables of the second layer, allocated by the participants, are larger.
+    testing::FailingLargeAllocations fail(64 * 1024);
+    EXPECT_THROW(SolveByBeam(start, options, pool), std::bad_alloc);
+  }
+  const BeamResult after = SolveByBeam(start, options, pool);
+  ThreadPool fresh(4);
+  EXPECT_EQ(after.clicks, SolveByBeam(start, options, fresh).clicks);
+  ExpectReplaysToEmpty(start, after, "after the failure");
+}
+
+// What a search holds on the heap at its peak stays within BeamMemoryBytes: one and several
+// participants, a first beam wider than its restarts, a small board whose layers are few, and
+// a growing search whose widths stop at max_width.
+TEST(BeamMemory, TheSearchStaysWithinItsEstimate) {
+  std::mt19937 random(7);
+  const Board small = RandomSmallBoard(random, 8, 40, false);
+  BeamOptions growing = Width(4, 2);
+  growing.grow_width = true;
+  growing.time_limit_seconds = 600;  // never reached: the schedule ends at max_width
+  growing.max_width = 64;
+  struct Case {
+    const char* what;
+    Board start;
+    BeamOptions options;
+    unsigned participants;
+  };
+  const Case cases[] = {
+      {"one participant", TemplateWithSequence("dcba"), Width(2048), 1},
+      {"four participants", TemplateWithSequence("dcba"), Width(4096, 512), 4},
+      {"a small board", small, Width(4096), 2},
+      {"growing widths", small, growing, 2},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(CheckBeamOptions(c.options)) << c.what;
+    ThreadPool pool(c.participants);
+    testing::StartTrackingPeak();
+    const BeamResult result = SolveByBeam(c.start, c.options, pool);
+    const std::size_t peak = testing::StopTrackingPeak();
+    const std::uint64_t estimate = BeamMemoryBytes(c.options, c.participants, CountBlocks(c.start));
+    EXPECT_LE(peak, estimate) << c.what;
+    EXPECT_GT(peak, 0u) << c.what;
+    ExpectReplaysToEmpty(c.start, result, c.what);
+    if (c.options.grow_width) {
+      EXPECT_FALSE(result.timed_out) << c.what;
+      EXPECT_FALSE(result.optimal) << c.what << ": the board was too small to need every width";
+      EXPECT_EQ(result.completed_width, c.options.max_width) << c.what;
+    }
+  }
+}
+
+// The estimate grows with the widest beam run, the participants and the root's blocks; the
+// widest beam of a growing search is max_width, of any other the wider of its two widths.
+TEST(BeamMemory, TheEstimateFollowsTheWidestBeam) {
+  const std::uint64_t base = BeamMemoryBytes(Width(1024, 256), 4, 200);
+  EXPECT_LT(base, BeamMemoryBytes(Width(2048, 256), 4, 200));
+  EXPECT_LT(base, BeamMemoryBytes(Width(1024, 256), 5, 200));
+  EXPECT_LT(base, BeamMemoryBytes(Width(1024, 256), 4, 201));
+  EXPECT_EQ(base, BeamMemoryBytes(Width(256, 1024), 4, 200));
+  EXPECT_EQ(BeamMemoryBytes(Width(1024), 4, 256), BeamMemoryBytes(Width(1024), 4, 1000));
+
+  BeamOptions growing = Width(1024, 256);
+  growing.grow_width = true;
+  EXPECT_EQ(BeamMemoryBytes(growing, 4, 200), base) << "no time limit: the widths never grow";
+  growing.time_limit_seconds = 10;
+  EXPECT_EQ(LargestBeamWidth(growing), kMaxBeamWidth);
+  growing.max_width = 1024;
+  EXPECT_EQ(BeamMemoryBytes(growing, 4, 200), base);
+}
+
+// Widths are halved together until the need fits in kBeamMemorySharePercent of what is
+// available, and no further: twice the widths found would not fit.
+TEST(BeamMemory, FitHalvesTheWidthsUntilTheNeedFits) {
+  constexpr unsigned kThreads = 15;
+  constexpr int kBlocks = 256;
+  const auto need = [](const BeamOptions& o) { return BeamMemoryBytes(o, kThreads, kBlocks); };
+  // The least available memory whose share holds `bytes`.
+  const auto holding = [](std::uint64_t bytes) {
+    return (bytes + kBeamMemorySharePercent - 1) / kBeamMemorySharePercent * 100 + 100;
+  };
+  BeamOptions defaults;
+  BeamOptions growing;
+  growing.width = kGrowBeamWidth;
+  growing.restart_width = kGrowRestartWidth;
+  growing.grow_width = true;
+  growing.time_limit_seconds = 10;
+  struct Case {
+    const char* what;
+    BeamOptions options;
+    std::uint64_t available;
+    int width;  // expected; the restart width and max_width keep their ratios to it
+  };
+  const Case cases[] = {
+      {"plenty", defaults, std::uint64_t{1} << 50, kDefaultBeamWidth},
+      {"just enough", defaults, holding(need(defaults)), kDefaultBeamWidth},
+      {"just short", defaults, holding(need(defaults)) - 200, kDefaultBeamWidth / 2},
+      {"a quarter", defaults, holding(need(Width(1 << 17, 1 << 14))), 1 << 17},
+      {"a quarter less a byte", defaults, holding(need(Width(1 << 17, 1 << 14))) - 200, 1 << 16},
+      {"nothing", defaults, 0, 1},
+      {"growing, plenty", growing, std::uint64_t{1} << 50, kGrowBeamWidth},
+      {"growing, capped", growing, holding(need(Width(1 << 18, 1 << 15))), 1 << 18},
+  };
+  for (const Case& c : cases) {
+    const BeamOptions fitted = FitBeamWidths(c.options, kThreads, kBlocks, c.available);
+    EXPECT_EQ(fitted.width, c.width) << c.what;
+    const int halvings = std::countr_zero(static_cast<unsigned>(c.options.width)) -
+                         std::countr_zero(static_cast<unsigned>(fitted.width));
+    EXPECT_EQ(fitted.restart_width, std::max(c.options.restart_width >> halvings, 1)) << c.what;
+    EXPECT_EQ(fitted.max_width, std::max(c.options.max_width >> halvings, 1)) << c.what;
+    EXPECT_FALSE(CheckBeamOptions(fitted)) << c.what;
+    if (fitted.width > 1) {
+      EXPECT_LE(need(fitted), c.available / 100 * kBeamMemorySharePercent) << c.what;
+    }
+    if (fitted.width < c.options.width) {
+      BeamOptions twice = fitted;
+      twice.width *= 2;
+      twice.restart_width = std::min(twice.restart_width * 2, c.options.restart_width);
+      twice.max_width *= 2;
+      EXPECT_GT(need(twice), c.available / 100 * kBeamMemorySharePercent) << c.what;
     }
   }
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "search/lookahead.h"
-#include "tests/search/allocation_counter.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/test_allocator.h"
 
 namespace plovix {
 namespace {

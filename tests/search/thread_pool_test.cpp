@@ -4,8 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,6 +85,73 @@ TEST(ThreadPool, UsesMoreThanOneThreadWhenWorkIsSlow) {
   });
   EXPECT_FALSE(gave_up) << testing::HangMessage("no second thread took a task");
   EXPECT_GT(ids.size(), 1u);
+}
+
+// A task that throws, on the caller or on a worker, reaches the caller once every other task
+// has returned, and the pool serves the next jobs as before.
+TEST(ThreadPool, ATaskThatThrowsReachesTheCallerAfterTheJobAndThePoolGoesOn) {
+  struct Case {
+    unsigned participants;
+    unsigned thrower;  // the participant whose task throws; 0 is the caller
+  };
+  for (const Case& c : {Case{1, 0}, Case{4, 0}, Case{4, 3}}) {
+    SCOPED_TRACE("participants " + std::to_string(c.participants) + " thrower " +
+                 std::to_string(c.thrower));
+    ThreadPool pool(c.participants);
+    const int count = static_cast<int>(c.participants);
+    // Every task waits until all have started, so each participant runs exactly one, the
+    // thrower among them.
+    std::atomic<int> started{0}, returned{0};
+    std::atomic<bool> hang{false};
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto job = [&](int, unsigned participant) {
+      started.fetch_add(1);
+      while (started.load() < count && !hang.load()) {
+        if (std::chrono::steady_clock::now() > give_up) hang.store(true);
+        std::this_thread::yield();
+      }
+      if (participant == c.thrower) throw std::runtime_error("task failed");
+      returned.fetch_add(1);
+    };
+    try {
+      pool.ParallelFor(count, std::function<void(int, unsigned)>(job));
+      ADD_FAILURE() << "no exception reached the caller";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "task failed");
+    }
+    ASSERT_FALSE(hang.load()) << "hang: the participants never all took a task";
+    EXPECT_EQ(returned.load(), count - 1) << "the job ended before its other tasks returned";
+
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::atomic<int>> hits(100);
+      EXPECT_NO_THROW(
+          pool.ParallelFor(100, [&](int i) { hits[static_cast<std::size_t>(i)].fetch_add(1); }));
+      for (const std::atomic<int>& h : hits) ASSERT_EQ(h.load(), 1) << "round " << round;
+    }
+  }
+}
+
+// Once a task has thrown, the tasks not yet started are skipped: on a lone caller none after
+// it runs, and on a pool no index runs twice and the job still ends.
+TEST(ThreadPool, TasksAfterAFailureAreSkipped) {
+  for (unsigned participants : {1u, 4u}) {
+    ThreadPool pool(participants);
+    std::vector<std::atomic<int>> hits(1000);
+    EXPECT_THROW(pool.ParallelFor(1000,
+                                  [&](int i) {
+                                    hits[static_cast<std::size_t>(i)].fetch_add(1);
+                                    if (i == 0) throw std::bad_alloc();
+                                  }),
+                 std::bad_alloc);
+    int ran = 0;
+    for (const std::atomic<int>& h : hits) {
+      ASSERT_LE(h.load(), 1);
+      ran += h.load();
+    }
+    if (participants == 1) {
+      EXPECT_EQ(ran, 1);
+    }
+  }
 }
 
 }  // namespace

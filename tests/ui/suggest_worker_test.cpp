@@ -15,8 +15,12 @@
 #include "search/suggest.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"
+#ifdef PLOVIX_TEST_ALLOCATOR
+#include "tests/support/test_allocator.h"
+#endif
 #include "ui/platform/message_box.h"
 #include "ui/platform/ui_dispatcher.h"
+#include "ui/suggest_worker.h"
 #include "ui_test_support.h"
 
 using plovix::Board;
@@ -338,6 +342,58 @@ class SuggestWorkerTest : public QObject {
       QCOMPARE(w.form1.Image1->picture().pixelColor(25 * (cell % 16) + 12, 25 * (cell / 16) + 12),
                QColor(Qt::white));
     }
+  }
+
+  // A suggestion whose search cannot have its memory ends as one that found nothing: no
+  // marker, an empty stored plan, the buttons back, and one error box; a solve stops there
+  // without a move, with its own error box. The next suggestion runs as usual.
+  void aSuggestionWithoutMemoryEndsAsOneThatFoundNothing() {
+#ifndef PLOVIX_TEST_ALLOCATOR
+    QSKIP("this build has no failing-allocation seam");
+#else
+    Windows w;
+    constexpr std::array<int, 16> kAllRows = {256, 256, 256, 256, 256, 256, 256, 256,
+                                              256, 256, 256, 256, 256, 256, 256, 256};
+    SetLimits(w.state.limits, {256, 256, 25, 0, 0}, kAllRows);
+    const Board start = plovix::TemplateWithSequence("dcba");
+    w.state.board = start;
+    w.form1.DrawBoard(start);
+    MessageBoxRecorder recorder;
+    {
+      // The scan's outcomes for its 256 candidates take 16 KiB; nothing else of a
+      // suggestion's takes that much.
+      plovix::testing::FailingLargeAllocations fail(8 * 1024);
+      w.form1.Button1Click();
+      QVERIFY2(WaitForEvent([&w] { return w.form1.workers().last_completion()->done(); }),
+               HangMessage("the worker did not end").c_str());
+      QVERIFY(ButtonsEnabled(w.form1));
+      w.form1.Button2Click();
+    }
+    QVERIFY(ButtonsDisabled(w.form1));  // as every solve leaves them
+    QCOMPARE(w.form1.Label12->text(), QString("65535"));
+    QCOMPARE(w.state.MovePlan, plovix::EmptyPlan());
+    QCOMPARE(w.state.board, start);
+    QCOMPARE(w.form1.ListBox1->count(), 0);
+    QCOMPARE(w.state.TotalHits, 0);
+    for (int cell = 0; cell < 256; ++cell) {
+      QCOMPARE(w.form1.Image1->picture().pixelColor(25 * (cell % 16) + 12, 25 * (cell / 16) + 12),
+               CellColour(start[cell]));
+    }
+    QCOMPARE(recorder.boxes.size(), std::size_t{2});
+    for (const MessageBoxRequest& box : recorder.boxes) {
+      QCOMPARE(box.kind, plovix::ui::BoxKind::Error);
+      QCOMPARE(box.text, QString::fromUtf8(plovix::ui::kOutOfMemoryText.data(),
+                                           qsizetype(plovix::ui::kOutOfMemoryText.size())));
+    }
+
+    const SuggestionResult expected = Reference(start, w.state.limits);
+    w.form1.Button1Click();
+    QVERIFY2(WaitForEvent([&w] { return w.form1.workers().last_completion()->done(); }),
+             HangMessage("the worker did not end").c_str());
+    QCOMPARE(w.state.MovePlan, expected.plan);
+    QCOMPARE(w.form1.Label12->text(), QString::number(expected.best));
+    QCOMPARE(recorder.boxes.size(), std::size_t{2});
+#endif
   }
 
   void solveStopsWhenNoRowIsSearched() {
