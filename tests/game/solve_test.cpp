@@ -7,21 +7,16 @@
 #include "game/headless_game.h"
 #include "game/solve.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/fixed_limits.h"
 
 namespace plovix {
 namespace {
 
 using testing::BottomRows;
 using testing::EmptyBoard;
+using testing::FixedDepth;
 
 constexpr PlanStep E = kEmptyStep;
-
-// Depth level `depth` for every block count (0: no level matches).
-SearchLimits FixedDepth(int depth) {
-  SearchLimits limits = DefaultSearchLimits();
-  for (int k = 1; k <= kDepthLevels; ++k) limits.set_depth_trigger(k, k == depth ? 256 : -1);
-  return limits;
-}
 
 // A scripted game: the block counts it reports in turn, one fixed plan step, and whether that
 // step's cell holds a block.

@@ -7,22 +7,17 @@
 #include "core/move_log.h"
 #include "search/suggest.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/fixed_limits.h"
 
 namespace plovix {
 namespace {
 
 using testing::BottomRows;
 using testing::EmptyBoard;
+using testing::FixedDepth;
 using testing::RecordingObserver;
 
 constexpr PlanStep E = kEmptyStep;
-
-// Depth level `depth` for every block count (0: no level matches).
-SearchLimits FixedDepth(int depth) {
-  SearchLimits limits = DefaultSearchLimits();
-  for (int k = 1; k <= kDepthLevels; ++k) limits.set_depth_trigger(k, k == depth ? 256 : -1);
-  return limits;
-}
 
 struct RecordingHandoff : SuggestionHandoff {
   void DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) override {
