@@ -4,16 +4,17 @@
 // for the box itself only the box goes.
 #include <qpa/qwindowsysteminterface.h>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTest>
 
-#include "tests/support/sanitizer.h"
+#include "probe_run.h"
 #include "ui_test_support.h"
 
 namespace {
 
-// Far beyond a prompt exit on any machine; reaching it is reported as a hang.
-constexpr int kHangGuardMs = (plovix::testing::kSanitized ? 3 : 1) * 30000;
+using plovix::testing::kHangGuardMs;
+using plovix::ui::testing::CleanErrors;
+using plovix::ui::testing::ProbeRun;
+using plovix::ui::testing::RunProbe;
 
 QMessageBox* OpenBox() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -77,24 +78,14 @@ class CloseRequestTest : public QObject {
   void platformCloseWithABoxUpEndsTheProcess() {
     QFETCH(QString, mode);
     QFETCH(QString, output);
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    probe.setProcessEnvironment(env);
-    probe.start(PLOVIX_CLOSE_PROBE, {mode});
-    QVERIFY(probe.waitForStarted());
-    if (!probe.waitForFinished(kHangGuardMs)) {
-      probe.kill();
-      probe.waitForFinished();
-      QFAIL(qPrintable("hang: the process had not ended " + QString::number(kHangGuardMs) +
-                       " ms after the close request; it printed:\n" +
-                       QString::fromUtf8(probe.readAllStandardOutput())));
-    }
-    const QString errors = QString::fromUtf8(probe.readAllStandardError());
-    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(probe.exitCode() == 0, qPrintable(errors));
-    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), output);
-    QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("terminate"), qPrintable(errors));
+    const ProbeRun run = RunProbe(PLOVIX_CLOSE_PROBE, {mode});
+    QVERIFY2(run.ended,
+             qPrintable("hang: the process had not ended " + QString::number(kHangGuardMs) +
+                        " ms after the close request; it printed:\n" + run.out));
+    QVERIFY(run.normal_exit);
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    QCOMPARE(run.out, output);
+    QVERIFY2(CleanErrors(run.err), qPrintable(run.err));
   }
 };
 

@@ -2,7 +2,6 @@
 // searches (a child process), and the dispatcher that hands the worker's effects over.
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <array>
@@ -18,6 +17,7 @@
 #ifdef PLOVIX_TEST_ALLOCATOR
 #include "tests/support/test_allocator.h"
 #endif
+#include "probe_run.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/ui_dispatcher.h"
 #include "ui/suggest_worker.h"
@@ -33,7 +33,10 @@ using plovix::testing::EmptyBoard;
 using plovix::testing::HangMessage;
 using plovix::ui::MessageBoxRecorder;
 using plovix::ui::MessageBoxRequest;
+using plovix::ui::testing::CleanErrors;
 using plovix::ui::testing::PickSequence;
+using plovix::ui::testing::ProbeRun;
+using plovix::ui::testing::RunProbe;
 using plovix::ui::testing::WaitForEvent;
 using plovix::ui::testing::Windows;
 
@@ -449,20 +452,12 @@ class SuggestWorkerTest : public QObject {
   void closeDuringSearchEndsTheProcess() {
     QFETCH(QString, mode);
     QFETCH(QString, output);
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    probe.setProcessEnvironment(env);
-    probe.start(PLOVIX_CLOSE_PROBE, {mode});
-    QVERIFY(probe.waitForStarted());
-    QVERIFY2(probe.waitForFinished(plovix::testing::kHangGuardMs),
-             HangMessage("the process did not end after the close").c_str());
-    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(probe.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), output);
-    const QString errors = QString::fromUtf8(probe.readAllStandardError());
-    QVERIFY2(!errors.contains("ThreadSanitizer") && !errors.contains("terminate"),
-             qPrintable(errors));
+    const ProbeRun run = RunProbe(PLOVIX_CLOSE_PROBE, {mode});
+    QVERIFY2(run.ended, HangMessage("the process did not end after the close").c_str());
+    QVERIFY(run.normal_exit);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out, output);
+    QVERIFY2(CleanErrors(run.err), qPrintable(run.err));
   }
 };
 
