@@ -700,15 +700,8 @@ class Monkey {
       if (!env.contains(name)) env.insert(name, value);
     };
     fallback("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1");
-    // Leaks are checked against a list of our own: the suite's list matches Qt's and glib's
-    // frames, which every allocation made in an event handler has on its stack.
-    QStringList lsan;
-    for (const QString& option : env.value("LSAN_OPTIONS").split(':', Qt::SkipEmptyParts)) {
-      if (!option.startsWith("suppressions=")) lsan << option;
-    }
-    if (!lsan.join(':').contains("print_suppressions=")) lsan << "print_suppressions=0";
-    lsan << "suppressions=" PLOVIX_SOURCE_DIR "/tests/ui/monkey_lsan.supp";
-    env.insert("LSAN_OPTIONS", lsan.join(':'));
+    fallback("LSAN_OPTIONS",
+             "suppressions=" PLOVIX_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0");
     fallback("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1");
     fallback("TSAN_OPTIONS", "suppressions=" PLOVIX_SOURCE_DIR "/tests/tsan.supp halt_on_error=1");
     program_.setProcessEnvironment(env);
