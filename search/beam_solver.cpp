@@ -192,10 +192,12 @@ class alignas(64) CandidateTable {
     }
     if (items_.size() <= width_) return;
     const auto [level, below] = CutoffLevel(items_, width_);
-    const auto level_begin = std::partition(items_.begin(), items_.end(),
-                                            [&](const Candidate& c) { return c.score() < level; });
-    const auto level_end = std::partition(level_begin, items_.end(),
-                                          [&](const Candidate& c) { return c.score() == level; });
+    // A copy for the lambdas: not every compiler lets them capture a structured binding.
+    const int cut_level = level;
+    const auto level_begin = std::partition(
+        items_.begin(), items_.end(), [&](const Candidate& c) { return c.score() < cut_level; });
+    const auto level_end = std::partition(
+        level_begin, items_.end(), [&](const Candidate& c) { return c.score() == cut_level; });
     const auto nth = level_begin + static_cast<std::ptrdiff_t>(width_ - below - 1);
     std::nth_element(level_begin, nth, level_end,
                      [](const Candidate& a, const Candidate& b) { return KeyOf(a) < KeyOf(b); });
