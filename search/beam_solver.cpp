@@ -277,7 +277,7 @@ class Searcher {
       : options_(options),
         pool_(pool),
         progress_(progress),
-        deadline_(clock, options.time_limit_seconds),
+        deadline_(clock, options.time_limit_seconds, options.stop),
         tables_(pool.participants()) {}
 
   enum class BeamEnd { kCleared, kBounded, kOutOfTime };
@@ -383,7 +383,9 @@ class Searcher {
       if (line.found && (!best || line.path.size() < best->size())) best = &line.path;
     }
     assert(best);
-    result.timed_out = out_of_time;
+    // Read once the pool is idle: a stop any participant saw, this thread sees too.
+    result.interrupted = out_of_time && deadline_.Stopped();
+    result.timed_out = out_of_time && !result.interrupted;
     for (Cell cell : *best) result.clicks.push_back({cell % kBoardSize, cell / kBoardSize});
     result.blocks_left = Replay(root, *best, best->size()).CountBlocks();
     result.expanded = expanded_;
