@@ -263,13 +263,15 @@ TEST(BeamSolver, ATimeLimitStillEndsOnAClear) {
 TEST(BeamSolver, AStopEndsTheSearchOnAClear) {
   const Board start = TemplateWithSequence("dcba");
   ThreadPool one(1), three(3);
-  const BeamResult unstopped = SolveByBeam(start, Width(64), one);
+  // First beams only, but where the stop lands in a restart: the restarts' many short beams
+  // are slow on three threads under the sanitizers.
   BeamOptions first_only = Width(64);
   first_only.restart_along_best = false;
-  const std::size_t first_beam = SolveByBeam(start, first_only, one).clicks.size();
-  BeamOptions growing = Width(8);
+  const BeamResult unstopped = SolveByBeam(start, first_only, one);
+  BeamOptions growing = first_only;
+  growing.width = growing.restart_width = 8;
   growing.grow_width = true;
-  growing.max_width = 64;
+  growing.max_width = 16;
   growing.time_limit_seconds = 3600;  // the clock stands still: only the stop ends it
   struct Case {
     const char* what;
@@ -280,15 +282,15 @@ TEST(BeamSolver, AStopEndsTheSearchOnAClear) {
     std::size_t most_clicks;  // 0: no bound
   };
   const Case cases[] = {
-      {"before the first layer", Width(64), nullptr, true, 0, 0},
-      {"after layer 3 of the first beam", Width(64),
+      {"before the first layer", first_only, nullptr, true, 0, 0},
+      {"after layer 3 of the first beam", first_only,
        [](const BeamProgress& p) { return p.start_step == 0 && p.layer == 3; }, true, 0, 0},
       // The first beam's clear is kept, or a shorter one a restart found.
       {"in the first restart", Width(64), [](const BeamProgress& p) { return p.start_step > 0; },
-       true, 0, first_beam},
+       true, 0, unstopped.clicks.size()},
       {"in a growing search's second width", growing,
        [](const BeamProgress& p) { return p.width > 8; }, true, 8, 0},
-      {"never set", Width(64), [](const BeamProgress&) { return false; }, false, 64,
+      {"never set", first_only, [](const BeamProgress&) { return false; }, false, 64,
        unstopped.clicks.size()},
   };
   for (const Case& c : cases) {
