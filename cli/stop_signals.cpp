@@ -38,7 +38,8 @@ StopOnSignals::StopOnSignals() {
   // Both blocked while the handler runs on a thread; a slow system call in progress restarts.
   sigemptyset(&action.sa_mask);
   for (const int number : kStopSignals) sigaddset(&action.sa_mask, number);
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  // SA_RESETHAND is the sign bit of the int field on Linux.
+  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
   for (std::size_t i = 0; i < kSignals; ++i) {
     // An ignored signal is the caller's choice (nohup, a shell's background job): kept.
     if (sigaction(kStopSignals[i], nullptr, &previous_[i]) != 0 ||
