@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/stop_signals.h"
 #include "core/board.h"
 #include "core/fast_engine.h"
 #include "game/headless_game.h"
@@ -300,9 +302,15 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   if (std::optional<RunOutput> refusal = FitToMemory(command, start, pool, options, err))
     return *refusal;
   BeamResult result;
+  int stop_signal = 0;
   {
     ProgressLine line(progress);
+    // Ctrl-C or SIGTERM ends the search as its time limit would, and its line is still
+    // replayed and printed; the handlers are gone before the progress line ends.
+    const StopOnSignals stop;
+    options.stop = stop.flag();
     result = SolveByBeam(start, options, pool, [&](const BeamProgress& p) { line.Show(p); });
+    stop_signal = stop.signal();
   }
   const SearchLimits limits = LimitsFor(command.options);
   HeadlessGame game(start, limits);
@@ -316,7 +324,12 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
     err += "plovix-cli: the beam's line replays in " + std::to_string(game.TotalHits) +
            " hits, not " + std::to_string(result.clicks.size()) + "; printed as replayed\n";
   }
-  return SolveReport(command, game, cleared ? "board_empty" : "not_cleared", std::move(err));
+  if (stop_signal != 0) err += "plovix-cli: interrupted: the best line found so far is printed\n";
+  RunOutput output =
+      SolveReport(command, game, cleared ? "board_empty" : "not_cleared", std::move(err));
+  if (stop_signal != 0)
+    output.exit_code = stop_signal == SIGTERM ? kExitTerminated : kExitInterrupted;
+  return output;
 }
 
 RunOutput Suggest(const Command& command, const Board& board) {

@@ -16,6 +16,10 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitRefusedSequence = 3;
 // The search cannot get the memory (or the threads) it needs; one line says what to lower.
 constexpr int kExitOutOfMemory = 4;
+// A beam search ended by SIGINT (128 + 2) or SIGTERM (128 + 15): the best line found so far is
+// printed as usual, and one line on standard error says it was interrupted.
+constexpr int kExitInterrupted = 130;
+constexpr int kExitTerminated = 143;
 
 // What a run prints and how it ends. On failure `out` is empty and `err` holds one line.
 struct RunOutput {

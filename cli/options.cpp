@@ -467,8 +467,10 @@ Options:
 Exit codes: 0 success; 1 the output could not be written (a full disk, a closed pipe or
 standard output); 2 bad input (nothing is printed on standard output); 3 refused start
 sequence ("Combinaison invalide car elle provoque des clusters"); 4 not enough memory or
-threads for the search (try a smaller --width or fewer --threads). A board text longer than
-)";
+threads for the search (try a smaller --width or fewer --threads); 130 (SIGINT, Ctrl-C) or
+143 (SIGTERM) during a beam search: the best line found so far is printed as usual, and a
+line on stderr says so (a second signal ends the program at once).
+A board text longer than )";
   text.append(std::to_string(kMaxBoardTextBytes)).append(" bytes is bad input.\n");
   return text;
 }

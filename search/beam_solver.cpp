@@ -192,10 +192,12 @@ class alignas(64) CandidateTable {
     }
     if (items_.size() <= width_) return;
     const auto [level, below] = CutoffLevel(items_, width_);
-    const auto level_begin = std::partition(items_.begin(), items_.end(),
-                                            [&](const Candidate& c) { return c.score() < level; });
-    const auto level_end = std::partition(level_begin, items_.end(),
-                                          [&](const Candidate& c) { return c.score() == level; });
+    // A copy for the lambdas: not every compiler lets them capture a structured binding.
+    const int cut_level = level;
+    const auto level_begin = std::partition(
+        items_.begin(), items_.end(), [&](const Candidate& c) { return c.score() < cut_level; });
+    const auto level_end = std::partition(
+        level_begin, items_.end(), [&](const Candidate& c) { return c.score() == cut_level; });
     const auto nth = level_begin + static_cast<std::ptrdiff_t>(width_ - below - 1);
     std::nth_element(level_begin, nth, level_end,
                      [](const Candidate& a, const Candidate& b) { return KeyOf(a) < KeyOf(b); });
@@ -275,7 +277,7 @@ class Searcher {
       : options_(options),
         pool_(pool),
         progress_(progress),
-        deadline_(clock, options.time_limit_seconds),
+        deadline_(clock, options.time_limit_seconds, options.stop),
         tables_(pool.participants()) {}
 
   enum class BeamEnd { kCleared, kBounded, kOutOfTime };
@@ -381,7 +383,9 @@ class Searcher {
       if (line.found && (!best || line.path.size() < best->size())) best = &line.path;
     }
     assert(best);
-    result.timed_out = out_of_time;
+    // Read once the pool is idle: a stop any participant saw, this thread sees too.
+    result.interrupted = out_of_time && deadline_.Stopped();
+    result.timed_out = out_of_time && !result.interrupted;
     for (Cell cell : *best) result.clicks.push_back({cell % kBoardSize, cell / kBoardSize});
     result.blocks_left = Replay(root, *best, best->size()).CountBlocks();
     result.expanded = expanded_;

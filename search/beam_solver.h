@@ -85,6 +85,10 @@ struct BeamOptions {
   // The widest beam a growing search runs, 1 .. kMaxBeamWidth and at least both widths:
   // FitBeamWidths lowers it to what the memory holds.
   int max_width = kMaxBeamWidth;
+  // Once it reads true the search ends as on its time limit (with or without one), and says
+  // so in BeamResult::interrupted. May be set from any thread or from a signal handler; must
+  // outlive the search.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // What the search is doing, reported to a progress callback between layers.
@@ -103,6 +107,9 @@ struct BeamResult {
   int blocks_left = 0;
   // True when the time limit ended the search before its schedule was done.
   bool timed_out = false;
+  // True when BeamOptions::stop ended it before its schedule was done (timed_out is then
+  // false): the clicks are still the best full clear found by then.
+  bool interrupted = false;
   // Positions expanded and moves simulated over the whole search.
   std::uint64_t expanded = 0;
   std::uint64_t simulated = 0;
@@ -149,10 +156,9 @@ BeamOptions FitBeamWidths(const BeamOptions& options, unsigned participants, int
 // regions left (see BeamRanking), ties broken by the board's seeded hash and then by the path
 // to it; positions that repeat are merged, and of the clicks of one colour stacked in one
 // column only the lowest is tried, since they all leave the same board. The result
-// depends on the options only, never on the number of threads (while no time limit cuts it
-// short). Without a time limit the result always clears the board; when the limit cuts the
-// first beam short, its best position is finished greedily so that a full clear is still
-// returned.
+// depends on the options only, never on the number of threads (while no time limit or stop
+// cuts it short). The result always clears the board: when the time limit or the stop cuts
+// the first beam short, its best position is finished greedily.
 // `progress`, if set, is called on the calling thread between layers. Runs the layers on
 // `pool`, which the caller must not use meanwhile. The time limit and the elapsed time of the
 // progress reports are read on `clock`, from the pool's threads too. Its memory stays within

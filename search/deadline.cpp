@@ -19,11 +19,22 @@ const SearchClock& SteadySearchClock() {
   return clock;
 }
 
-Deadline::Deadline(const SearchClock& clock, std::optional<double> limit_seconds)
-    : clock_(clock), start_(clock.Now()), limit_(limit_seconds) {}
+// A signal handler may set the stop flag only if it is lock-free.
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+Deadline::Deadline(const SearchClock& clock, std::optional<double> limit_seconds,
+                   const std::atomic<bool>* stop)
+    : clock_(clock), start_(clock.Now()), limit_(limit_seconds), stop_(stop) {}
 
 bool Deadline::Expired() const {
+  if (Stopped()) return true;
   return limit_ && std::chrono::duration<double>(clock_.Now() - start_) > *limit_;
+}
+
+bool Deadline::Stopped() const {
+  // Acquire, and read once per chunk of a layer, so its cost does not show: what the setter
+  // wrote before the flag (which signal came) is seen by whoever the search ends on.
+  return stop_ != nullptr && stop_->load(std::memory_order_acquire);
 }
 
 double Deadline::ElapsedSeconds() const {

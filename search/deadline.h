@@ -2,6 +2,7 @@
 // the deadline it checks against that clock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -22,15 +23,20 @@ class SearchClock {
 const SearchClock& SteadySearchClock();
 
 // When a search must stop: once more than `limit_seconds` have passed on `clock` since the
-// deadline was made. Without a limit it never expires, and Expired() does not read the clock.
-// Expired() and ElapsedSeconds() may be called from any thread at once; `clock` must outlive
-// the deadline.
+// deadline was made, or once `stop` (if given) reads true, whichever comes first. Without a
+// limit it expires only by `stop`, and Expired() does not read the clock. Expired(),
+// Stopped() and ElapsedSeconds() may be called from any thread at once; `clock` and `stop`
+// must outlive the deadline.
 class Deadline {
  public:
   // Relies on: limit_seconds, if given, is more than 0 (any such double, infinity too).
-  Deadline(const SearchClock& clock, std::optional<double> limit_seconds);
+  // `stop` may be set from any thread, or from a signal handler.
+  Deadline(const SearchClock& clock, std::optional<double> limit_seconds,
+           const std::atomic<bool>* stop = nullptr);
 
   bool Expired() const;
+  // True once `stop` reads true: what ended the search was the stop, not the limit.
+  bool Stopped() const;
   // Seconds since the deadline was made, on its clock.
   double ElapsedSeconds() const;
 
@@ -39,6 +45,7 @@ class Deadline {
   const SearchClock::Duration start_;
   // Compared in floating point: a limit of any size converts without overflow.
   const std::optional<std::chrono::duration<double>> limit_;
+  const std::atomic<bool>* const stop_;
 };
 
 }  // namespace plovix

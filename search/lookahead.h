@@ -87,6 +87,19 @@ inline void RecordIfBetter(Plan& plan, std::size_t up, std::int32_t c, std::int3
   best = g;
 }
 
+// An engine that scans a settled board by its runs of one colour (the fast engine). A concept
+// rather than a requires-expression in place: a parameter of a type the engine lacks must make
+// the test false, and not every compiler takes it so inside a function body.
+template <class Engine>
+concept ScansRepeats = requires(Engine& engine, const typename Engine::State& board,
+                                const typename Engine::Repeats& repeats) {
+  engine.SameColourBelow(board);
+  engine.RepeatRow(repeats, 0);
+  engine.RemovedOnSettled(board, 0, 0);
+  engine.FreshRow(board, repeats, 0);
+  engine.TopRow(board);
+};
+
 template <MoveEngine Engine>
 std::int32_t ExpandWithRepeats(const SearchContext<Engine>& context, std::int32_t before,
                                std::int32_t after, std::int32_t depth, std::int32_t limit,
@@ -142,13 +155,7 @@ std::int32_t ExpandNode(const SearchContext<Engine>& context, std::int32_t befor
 
   // The thresholds may change meanwhile, but a line count stays within the board.
   const std::int32_t top = kBoardSize - (lines < kBoardSize ? lines : kBoardSize);
-  if constexpr (kSettled && requires(const typename Engine::Repeats& repeats) {
-                  engine.SameColourBelow(scratch);
-                  engine.RepeatRow(repeats, 0);
-                  engine.RemovedOnSettled(scratch, 0, 0);
-                  engine.FreshRow(scratch, repeats, 0);
-                  engine.TopRow(scratch);
-                }) {
+  if constexpr (kSettled && ScansRepeats<Engine>) {
     return ExpandWithRepeats(context, before, after, depth, limit, top, scratch);
   } else {
     std::int32_t best = after;

@@ -17,11 +17,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options.h"
 #include "core/board.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/sanitizer.h"
 
 extern char** environ;
@@ -33,6 +35,7 @@ struct CliRun {
   int code = -1;
   std::string out;
   std::string err;
+  int signal = 0;     // the signal that ended it, if one did
   bool hung = false;  // killed by the hang guard
 };
 
@@ -83,18 +86,28 @@ bool WaitFor(pid_t pid, int seconds, int* status) {
   return true;
 }
 
-// Runs the binary with `args` as `setup` says; captures both outputs.
-CliRun RunCliWith(const std::vector<std::string>& args, const SpawnSetup& setup) {
-  const std::string in = TempPath("in"), out = TempPath("out"), err = TempPath("err");
-  WriteFile(in, setup.input);
-  const std::string& stdin_path = setup.stdin_path.empty() ? in : setup.stdin_path;
+// A child started by SpawnCli, its standard streams in files until FinishCli collects them.
+struct SpawnedCli {
+  pid_t pid = -1;  // -1: it could not be started
+  std::string in, out, err;
+};
+
+// Starts the binary with `args` as `setup` says, with the default SIGINT and SIGTERM and no
+// signal blocked, whatever the test runner left (a shell's background job ignores SIGINT).
+SpawnedCli SpawnCli(const std::vector<std::string>& args, const SpawnSetup& setup) {
+  SpawnedCli child;
+  child.in = TempPath("in");
+  child.out = TempPath("out");
+  child.err = TempPath("err");
+  WriteFile(child.in, setup.input);
+  const std::string& stdin_path = setup.stdin_path.empty() ? child.in : setup.stdin_path;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
   int pipe_ends[2] = {-1, -1};
   switch (setup.stdout_to) {
     case Stdout::kFile:
-      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+      posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                        0600);
       break;
     case Stdout::kDevFull:
@@ -111,7 +124,18 @@ CliRun RunCliWith(const std::vector<std::string>& args, const SpawnSetup& setup)
       }
       break;
   }
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   std::vector<std::string> argv_text = {PLOVIX_CLI_PATH};
   if (setup.address_space_kib) {
     argv_text = {"/bin/sh", "-c",
@@ -129,20 +153,35 @@ CliRun RunCliWith(const std::vector<std::string>& args, const SpawnSetup& setup)
   const bool ignore_sigpipe = setup.stdout_to == Stdout::kBrokenPipe;
   if (ignore_sigpipe) sigaction(SIGPIPE, &ignore, &previous);
   pid_t pid = 0;
-  CliRun run;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
+    child.pid = pid;
+  }
   if (ignore_sigpipe) sigaction(SIGPIPE, &previous, nullptr);
   if (pipe_ends[1] >= 0) close(pipe_ends[1]);
-  if (spawned == 0) {
-    int status = 0;
-    run.hung = !WaitFor(pid, setup.hang_guard_seconds, &status);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadFile(out);
-  run.err = ReadFile(err);
-  for (const std::string* path : {&in, &out, &err}) std::remove(path->c_str());
+  return child;
+}
+
+// Waits for the child (past `hang_guard_seconds`, if not 0, kills it: a hang), then captures
+// both outputs and removes the files.
+CliRun FinishCli(const SpawnedCli& child, int hang_guard_seconds) {
+  CliRun run;
+  if (child.pid > 0) {
+    int status = 0;
+    run.hung = !WaitFor(child.pid, hang_guard_seconds, &status);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  run.out = ReadFile(child.out);
+  run.err = ReadFile(child.err);
+  for (const std::string* path : {&child.in, &child.out, &child.err}) std::remove(path->c_str());
   return run;
+}
+
+// Runs the binary with `args` as `setup` says; captures both outputs.
+CliRun RunCliWith(const std::vector<std::string>& args, const SpawnSetup& setup) {
+  return FinishCli(SpawnCli(args, setup), setup.hang_guard_seconds);
 }
 
 // Runs the binary with `args`, `input` on its standard input; captures both outputs. With
@@ -207,26 +246,42 @@ TEST(CliSolve, PlaysToTheEndAndPrintsTheLog) {
             "\"total_hits\": 5, \"blocks_left\": 0, \"end\": \"board_empty\"}\n");
 }
 
+// Checks that `out` is solve's text of a clear of `sequence`: its log lines, "Total Hits: N"
+// with N their count and "Blocs left: 0", and that play replays the logged moves to an empty
+// board in N hits. Returns N, or 0 when the text is not such.
+std::size_t ExpectAReplayedClear(const std::string& sequence, const std::string& out,
+                                 const std::string& what) {
+  const std::vector<std::string> lines = Lines(out);
+  if (lines.size() < 3) {
+    ADD_FAILURE() << what << ": not a solve's text: " << out;
+    return 0;
+  }
+  EXPECT_EQ(lines.back(), "Blocs left: 0") << what;
+  const std::size_t hits = lines.size() - 2;
+  EXPECT_EQ(lines[hits], "Total Hits: " + std::to_string(hits)) << what;
+  std::vector<std::string> play = {"play", sequence};
+  for (std::size_t i = 0; i < hits; ++i) {
+    if (lines[i].size() != 8) {  // "D,F = FD"
+      ADD_FAILURE() << what << ": not a log line: " << lines[i];
+      return 0;
+    }
+    play.push_back(lines[i].substr(0, 3));
+  }
+  const CliRun replay = RunCli(play);
+  EXPECT_NE(replay.out.find("Blocs left: 0\nTotal Hits: " + std::to_string(hits) + "\n"),
+            std::string::npos)
+      << what << ": " << replay.out;
+  return hits;
+}
+
 // The beam's line is printed as the live rules replayed it: the log lines, their count and an
 // empty board agree with a replay through play.
 TEST(CliSolve, BeamStrategyPrintsAReplayedClear) {
   const CliRun run = RunCli({"solve", "dcba", "--strategy=beam", "--width=32", "--threads=2"});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_TRUE(run.err.empty()) << run.err;
-  std::vector<std::string> lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines.back(), "Blocs left: 0");
-  const std::size_t hits = lines.size() - 2;
-  EXPECT_EQ(lines[hits], "Total Hits: " + std::to_string(hits));
-  std::vector<std::string> play = {"play", "dcba"};
-  for (std::size_t i = 0; i < hits; ++i) {
-    ASSERT_EQ(lines[i].size(), 8u) << lines[i];  // "D,F = FD"
-    play.push_back(lines[i].substr(0, 3));
-  }
-  const CliRun replay = RunCli(play);
-  EXPECT_NE(replay.out.find("Blocs left: 0\nTotal Hits: " + std::to_string(hits) + "\n"),
-            std::string::npos)
-      << replay.out;
+  const std::size_t hits = ExpectAReplayedClear("dcba", run.out, "width 32");
+  ASSERT_GT(hits, 0u);
 
   const CliRun json =
       RunCli({"solve", "dcba", "--strategy=beam", "--width=32", "--threads=1", "--json"});
@@ -242,6 +297,113 @@ TEST(CliSolve, BeamStrategyPrintsAReplayedClear) {
       RunCli({"solve", "--board=-", "--strategy=beam", "--time-limit=30"}, BoardToText(holes));
   ASSERT_EQ(board.code, 0) << board.err;
   EXPECT_NE(board.out.find("Blocs left: 0\n"), std::string::npos) << board.out;
+}
+
+// Whether `pid` catches `number` (the SigCgt mask of /proc/PID/status), or has ended.
+enum class Catching { kYes, kNotYet, kEnded };
+Catching CatchState(pid_t pid, int number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  Catching state = Catching::kEnded;  // no such process left
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("State:", 0) == 0) {
+      const std::size_t at = line.find_first_not_of(" \t", 6);
+      // A zombie, waiting to be collected, or dead.
+      if (at != std::string::npos && (line[at] == 'Z' || line[at] == 'X')) return Catching::kEnded;
+    }
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      state = (caught >> (number - 1) & 1) != 0 ? Catching::kYes : Catching::kNotYet;
+    }
+  }
+  return state;
+}
+
+// Starts a beam search of 600 s and waits until it catches `number`: the search is then about
+// to run or running, and cannot have ended by its time limit. Returns the child, or the
+// failure to report (the child killed and collected).
+std::optional<SpawnedCli> StartCatching(const std::vector<std::string>& args, int number,
+                                        std::string& failure) {
+  const SpawnedCli child = SpawnCli(args, SpawnSetup{});
+  if (child.pid <= 0) {
+    failure = "cannot start " + std::string(PLOVIX_CLI_PATH);
+    return std::nullopt;
+  }
+  Catching state = Catching::kNotYet;
+  const bool decided = testing::WaitUntil([&] {
+    state = CatchState(child.pid, number);
+    return state != Catching::kNotYet;
+  });
+  if (state == Catching::kYes) return child;
+  if (!decided) kill(child.pid, SIGKILL);
+  const CliRun run = FinishCli(child, 0);
+  failure = decided ? "ended before it caught the signal: exit " + std::to_string(run.code) +
+                          ", stderr: " + run.err
+                    : testing::HangMessage("the search did not catch the signal");
+  return std::nullopt;
+}
+
+constexpr std::string_view kInterruptedLine =
+    "plovix-cli: interrupted: the best line found so far is printed";
+
+// SIGINT or SIGTERM during a beam search: the best line found so far is printed as always (a
+// clear that replays, or its JSON), one line on stderr says it was interrupted, and the exit
+// is 128 + the signal. However early the signal lands once it is caught (even before the first
+// layer), the search ends on a clear.
+TEST(CliSignals, AnInterruptedBeamSearchPrintsItsBestLine) {
+  struct Case {
+    int number;
+    int code;
+    bool json;
+  };
+  const Case cases[] = {{SIGINT, 130, false}, {SIGTERM, 143, false}, {SIGINT, 130, true}};
+  const int guard = static_cast<int>(testing::kHangGuard.count());
+  for (const Case& c : cases) {
+    const std::string what = std::string(strsignal(c.number)) + (c.json ? ", --json" : "");
+    std::vector<std::string> args = {"solve", "dcba", "--strategy=beam", "--time-limit=600",
+                                     "--threads=2"};
+    if (c.json) args.push_back("--json");
+    std::string failure;
+    const std::optional<SpawnedCli> child = StartCatching(args, c.number, failure);
+    if (!child) {
+      ADD_FAILURE() << what << ": " << failure;
+      continue;
+    }
+    kill(child->pid, c.number);
+    const CliRun run = FinishCli(*child, guard);
+    if (run.hung) {
+      ADD_FAILURE() << what << ": " << testing::HangMessage("the search did not end");
+      continue;
+    }
+    EXPECT_EQ(run.code, c.code) << what << ": " << run.err;
+    const std::vector<std::string> err = Lines(run.err);
+    ASSERT_FALSE(err.empty()) << what;
+    EXPECT_EQ(err.back(), kInterruptedLine) << what;
+    if (c.json) {
+      EXPECT_EQ(run.out.rfind("{\"version\": 1, \"moves\": [\"", 0), 0u) << what << run.out;
+      const std::string end = "\"blocks_left\": 0, \"end\": \"board_empty\"}\n";
+      EXPECT_TRUE(run.out.size() > end.size() &&
+                  run.out.compare(run.out.size() - end.size(), end.size(), end) == 0)
+          << what << ": " << run.out;
+    } else {
+      ExpectAReplayedClear("dcba", run.out, what);
+    }
+  }
+}
+
+// Two signals at once: the second ends the run at once (by its default action, or with 130
+// if the handler saw it), or the kernel merged the two and the first ends the search as
+// usual. Either way the run ends.
+TEST(CliSignals, TwoInterruptsEndTheRun) {
+  std::string failure;
+  const std::optional<SpawnedCli> child = StartCatching(
+      {"solve", "dcba", "--strategy=beam", "--time-limit=600", "--threads=2"}, SIGINT, failure);
+  ASSERT_TRUE(child) << failure;
+  kill(child->pid, SIGINT);
+  kill(child->pid, SIGINT);
+  const CliRun run = FinishCli(*child, static_cast<int>(testing::kHangGuard.count()));
+  ASSERT_FALSE(run.hung) << testing::HangMessage("the run did not end after two SIGINTs");
+  EXPECT_TRUE(run.signal == SIGINT || run.code == 130)
+      << "exit " << run.code << ", signal " << run.signal << ": " << run.err;
 }
 
 TEST(CliSolve, StartBoardSignature) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -253,6 +254,75 @@ TEST(BeamSolver, ATimeLimitStillEndsOnAClear) {
       EXPECT_GT(result.expanded, 0u) << what;
     }
     ExpectReplaysToEmpty(start, result, what);
+  }
+}
+
+// A stop flag ends the search as a time limit does, with no limit too, and still on a full
+// clear. The flag is set from the progress callback, so it lands at the same point of the
+// search on any number of threads: the results agree.
+TEST(BeamSolver, AStopEndsTheSearchOnAClear) {
+  const Board start = TemplateWithSequence("dcba");
+  ThreadPool one(1), three(3);
+  // First beams only, but where the stop lands in a restart: the restarts' many short beams
+  // are slow on three threads under the sanitizers.
+  BeamOptions first_only = Width(64);
+  first_only.restart_along_best = false;
+  const BeamResult unstopped = SolveByBeam(start, first_only, one);
+  BeamOptions growing = first_only;
+  growing.width = growing.restart_width = 8;
+  growing.grow_width = true;
+  growing.max_width = 16;
+  growing.time_limit_seconds = 3600;  // the clock stands still: only the stop ends it
+  struct Case {
+    const char* what;
+    BeamOptions options;
+    bool (*stop_at)(const BeamProgress&);  // null: set before the search
+    bool interrupted;
+    int completed_width;
+    std::size_t most_clicks;  // 0: no bound
+  };
+  const Case cases[] = {
+      {"before the first layer", first_only, nullptr, true, 0, 0},
+      {"after layer 3 of the first beam", first_only,
+       [](const BeamProgress& p) { return p.start_step == 0 && p.layer == 3; }, true, 0, 0},
+      // The first beam's clear is kept, or a shorter one a restart found.
+      {"in the first restart", Width(64), [](const BeamProgress& p) { return p.start_step > 0; },
+       true, 0, unstopped.clicks.size()},
+      {"in a growing search's second width", growing,
+       [](const BeamProgress& p) { return p.width > 8; }, true, 8, 0},
+      {"never set", first_only, [](const BeamProgress&) { return false; }, false, 64,
+       unstopped.clicks.size()},
+  };
+  for (const Case& c : cases) {
+    std::vector<BeamResult> results;
+    for (ThreadPool* pool : {&one, &three}) {
+      std::atomic<bool> stop{c.stop_at == nullptr};
+      BeamOptions options = c.options;
+      options.stop = &stop;
+      results.push_back(SolveByBeam(
+          start, options, *pool,
+          [&](const BeamProgress& p) {
+            EXPECT_FALSE(stop.load()) << c.what << ": a layer ran after the stop";
+            if (c.stop_at && c.stop_at(p)) stop.store(true);
+          },
+          testing::TestClock()));
+    }
+    const BeamResult& result = results.front();
+    EXPECT_EQ(result.clicks, results.back().clicks) << c.what;
+    EXPECT_EQ(result.expanded, results.back().expanded) << c.what;
+    EXPECT_EQ(result.interrupted, c.interrupted) << c.what;
+    EXPECT_FALSE(result.timed_out) << c.what;
+    EXPECT_EQ(result.completed_width, c.completed_width) << c.what;
+    ExpectReplaysToEmpty(start, result, c.what);
+    if (c.stop_at == nullptr) {
+      EXPECT_EQ(result.expanded, 0u) << c.what << ": the start is finished greedily";
+    }
+    if (c.most_clicks > 0) {
+      EXPECT_LE(result.clicks.size(), c.most_clicks) << c.what;
+    }
+    if (!c.interrupted) {
+      EXPECT_EQ(result.clicks, unstopped.clicks) << c.what;
+    }
   }
 }
 

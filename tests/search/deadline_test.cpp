@@ -1,10 +1,12 @@
-// The deadline on a driven clock: it expires strictly after its limit, never without one, and
-// counts the elapsed time on its own clock.
+// The deadline on a driven clock: it expires strictly after its limit, or once its stop flag
+// is set, never without either, and counts the elapsed time on its own clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "search/deadline.h"
 #include "tests/support/test_clock.h"
@@ -49,6 +51,31 @@ TEST(Deadline, WithoutALimitItNeverReadsTheClockToCheck) {
   const auto reads = clock.reads();
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(deadline.Expired());
   EXPECT_EQ(clock.reads(), reads);
+}
+
+// A stop flag ends the deadline at once, with or without a limit, and before the limit; it is
+// read without the clock.
+TEST(Deadline, AStopFlagExpiresItBeforeAnyLimit) {
+  for (const std::optional<double> limit : {std::optional<double>(), std::optional<double>(5.0)}) {
+    const std::string what = limit ? "a limit of 5 s" : "no limit";
+    TestClock clock;
+    std::atomic<bool> stop{false};
+    const Deadline deadline(clock, limit, &stop);
+    EXPECT_FALSE(deadline.Expired()) << what;
+    EXPECT_FALSE(deadline.Stopped()) << what;
+    stop.store(true);
+    const auto reads = clock.reads();
+    EXPECT_TRUE(deadline.Expired()) << what;
+    EXPECT_TRUE(deadline.Stopped()) << what;
+    EXPECT_EQ(clock.reads(), reads) << what;
+  }
+  // Past its limit and not stopped: expired by the limit alone.
+  TestClock clock;
+  std::atomic<bool> stop{false};
+  const Deadline deadline(clock, 1.0, &stop);
+  clock.Advance(seconds(2));
+  EXPECT_TRUE(deadline.Expired());
+  EXPECT_FALSE(deadline.Stopped());
 }
 
 TEST(Deadline, TheSteadyClockMovesForward) {

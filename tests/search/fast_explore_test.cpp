@@ -28,6 +28,10 @@ std::string Describe(std::int32_t result, const Plan& plan) {
   return text;
 }
 
+// The fast engine takes the look-ahead's scan by runs of one colour; the literal one cannot.
+static_assert(detail::ScansRepeats<FastEngine>);
+static_assert(!detail::ScansRepeats<LiteralEngine>);
+
 // Not a plan any search leaves: shows which steps a search empties and which it keeps.
 constexpr Plan kStalePlan = {PlanStep{3, 4, 5}, PlanStep{6, 7, 8}, PlanStep{9, 10, 11},
                              PlanStep{12, 13, 14}, PlanStep{1, 2, 3}};

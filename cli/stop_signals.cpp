@@ -1,0 +1,68 @@
+// The handler only touches lock-free atomics and calls _exit: what a signal handler may do,
+// on whichever thread of the search the signal lands.
+#include "cli/stop_signals.h"
+
+#include <unistd.h>
+
+#include <cassert>
+
+namespace plovix::cli {
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+
+std::atomic<bool> stop_flag{false};
+std::atomic<int> first_signal{0};
+bool guard_alive = false;  // only the thread that makes and destroys guards reads it
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "set from a signal handler");
+
+void OnStopSignal(int number) {
+  int none = 0;
+  // A second signal that reaches the handler is of the other kind (SA_RESETHAND gave the
+  // first kind its default action back), or raced the first on another thread.
+  if (!first_signal.compare_exchange_strong(none, number)) _exit(128 + number);
+  // Release: a search that sees the flag (an acquire load) sees the signal too.
+  stop_flag.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+StopOnSignals::StopOnSignals() {
+  assert(!guard_alive);
+  guard_alive = true;
+  stop_flag.store(false);
+  first_signal.store(0);
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  // Both blocked while the handler runs on a thread; a slow system call in progress restarts.
+  sigemptyset(&action.sa_mask);
+  for (const int number : kStopSignals) sigaddset(&action.sa_mask, number);
+  // SA_RESETHAND is the sign bit of the int field on Linux.
+  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
+  for (std::size_t i = 0; i < kSignals; ++i) {
+    // An ignored signal is the caller's choice (nohup, a shell's background job): kept.
+    if (sigaction(kStopSignals[i], nullptr, &previous_[i]) != 0 ||
+        previous_[i].sa_handler == SIG_IGN) {
+      continue;
+    }
+    installed_[i] = sigaction(kStopSignals[i], &action, nullptr) == 0;
+  }
+}
+
+StopOnSignals::~StopOnSignals() {
+  for (std::size_t i = 0; i < kSignals; ++i) {
+    if (installed_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
+  }
+  guard_alive = false;
+}
+
+const std::atomic<bool>* StopOnSignals::flag() const {
+  return &stop_flag;
+}
+
+int StopOnSignals::signal() const {
+  return first_signal.load(std::memory_order_acquire);
+}
+
+}  // namespace plovix::cli
