@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "search/headless_game.h"
+#include "game/game.h"
 #include "search/limits.h"
 #include "ui/platform/text_to_int.h"
 
