@@ -39,9 +39,9 @@
 #include <string>
 #include <vector>
 
+#include "core/text_to_int.h"
 #include "game/game.h"
 #include "search/limits.h"
-#include "ui/platform/text_to_int.h"
 
 namespace {
 
