@@ -81,7 +81,13 @@ void TSuggest::ThreadMain(std::unique_ptr<TSuggest> self) {
 
 void TSuggest::Execute() {
   try {
-    plovix::RunSuggestion(snapshot_, limits_, *this, &debug_, this, &stop_, &pool_);
+    plovix::RunSuggestion({.snapshot = snapshot_,
+                           .limits = limits_,
+                           .handoff = *this,
+                           .debug = &debug_,
+                           .observer = this,
+                           .stop = &stop_,
+                           .scan = {&pool_}});
   } catch (const std::bad_alloc&) {
     // The search's memory is freed by now, so the end step can be handed over. A search
     // abandoned by a shutdown reports nothing, with or without memory.

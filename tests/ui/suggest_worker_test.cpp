@@ -60,7 +60,11 @@ SuggestionResult Reference(const Board& board, const SearchLimits& limits,
   } handoff;
   plovix::DebugSwitch debug;
   debug.set(observer != nullptr);
-  return plovix::RunSuggestion(board, limits, handoff, &debug, observer);
+  return plovix::RunSuggestion({.snapshot = board,
+                                .limits = limits,
+                                .handoff = handoff,
+                                .debug = &debug,
+                                .observer = observer});
 }
 
 // The colour left visible at the middle of each planned cell: the smallest step wins.
