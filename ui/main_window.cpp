@@ -86,15 +86,15 @@ class WindowGame final : public plovix::LiveGame {
  public:
   explicit WindowGame(TForm1& form) : form_(form) {}
 
-  std::int32_t CountLiveBlocks() override { return plovix::CountBlocks(form_.state().board); }
+  std::int32_t CountLiveBlocks() override { return form_.game().BlocksLeft(); }
   void RunSuggestionAndWait() override { form_.WaitForSuggestion(*form_.StartSuggestion()); }
-  plovix::PlanStep StoredFirstStep() override { return form_.state().MovePlan[0]; }
+  plovix::PlanStep StoredFirstStep() override { return form_.game().MovePlan[0]; }
   bool LiveCellHoldsBlock(std::int32_t col, std::int32_t row) override {
-    return form_.state().board.at(col, row) != plovix::kEmpty;
+    return form_.game().board().at(col, row) != plovix::kEmpty;
   }
   void PlayMove(std::int32_t col, std::int32_t row) override { form_.PlayMove(col, row); }
   void RedrawAndRepaint() override {
-    form_.DrawBoard(form_.state().board);
+    form_.DrawBoard(form_.game().board());
     form_.RepaintNow();
   }
   void DisableButtons() override { form_.SetSearchButtonsEnabled(false); }
@@ -240,7 +240,7 @@ void TForm1::AttachDialogs(TForm2* about, TForm3* start, TForm4* settings) {
 }
 
 void TForm1::FormCreate() {
-  state_.board = plovix::StartTemplate;
+  state_.game.ResetBoard();
 }
 
 void TForm1::FormShow() {
@@ -281,26 +281,32 @@ void TForm1::ShowMessage(std::string_view text, std::string_view caption) {
 }
 
 void TForm1::PlayMove(int col, int row) {
+  // The click's line is its first effect: it shows before the cascade's drawings and boxes.
+  // The game logs the same line (MoveLogLine) as it plays the click.
   ListBox1->addItem(QString::fromStdString(plovix::MoveLogLine(col, row)));
-  Board& board = state_.board;
-  if (board.at(col, row) == plovix::kEmpty) return;
-  board.at(col, row) = plovix::kEmpty;
-  state_.resolution.PlayCascade(board);
-  DrawBoard(board);
-  UpdateCounters();
-  ++state_.TotalHits;
-  SetValueText(Label6, QString::number(state_.TotalHits));
+  const bool removed = state_.game.PlayMove(col, row, state_.resolution);
+  if (removed) {
+    DrawBoard(state_.game.board());
+    UpdateCounters();
+    SetValueText(Label6, QString::number(state_.game.TotalHits));
+  }
 }
 
 void TForm1::UpdateCounters() {
-  const int n = plovix::CountBlocks(state_.board);
-  SetValueText(Label2, QString::number(2 * n + 500));
-  SetValueText(Label4, QString::number(n));
+  SetValueText(Label2, QString::number(state_.game.Penalty()));
+  SetValueText(Label4, QString::number(state_.game.BlocksLeft()));
+}
+
+void TForm1::ShowNewGame() {
+  DrawBoard(state_.game.board());
+  ListBox1->clear();
+  SetSearchButtonsEnabled(true);
 }
 
 void TForm1::ShowSuggestParams(std::int32_t depth, std::int32_t lines) {
   SetValueText(Label8, QString::number(depth));
   SetValueText(Label10, QString::number(lines));
+  state_.game.StoreDepthAndLines(depth, lines);
 }
 
 void TForm1::DrawMarker(int step, int col, int row) {
@@ -309,20 +315,25 @@ void TForm1::DrawMarker(int step, int col, int row) {
   Image1->FillRect(x + 8, y + 8, x + 17, y + 17, HintColours[static_cast<std::size_t>(step)]);
 }
 
-void TForm1::PublishSuggestion(std::int32_t best, const plovix::Plan& plan) {
-  SetValueText(Label12, QString::number(best));
+void TForm1::PublishSuggestion(const plovix::SuggestionResult& result) {
+  SetValueText(Label12, QString::number(result.best));
   // Steps with a smaller number are drawn last, so they stay visible on a shared cell.
-  for (int step = static_cast<int>(plan.size()) - 1; step >= 0; --step) {
-    const plovix::PlanStep& move = plan[static_cast<std::size_t>(step)];
+  for (int step = static_cast<int>(result.plan.size()) - 1; step >= 0; --step) {
+    const plovix::PlanStep& move = result.plan[static_cast<std::size_t>(step)];
     if (move.Col != -1) DrawMarker(step, move.Col, move.Row);
   }
-  state_.MovePlan = plan;
-  if (plovix::CountBlocks(state_.board) != 0) SetSearchButtonsEnabled(true);
+  state_.game.StoreSuggestion(result);
+  if (state_.game.BlocksLeft() != 0) SetSearchButtonsEnabled(true);
 }
 
 void TForm1::SetSearchButtonsEnabled(bool enabled) {
   Button1->setEnabled(enabled);
   Button2->setEnabled(enabled);
+}
+
+void TForm1::ShowError(std::string_view message) {
+  if (closed_) return;
+  plovix::ui::ShowHandlerError(message);
 }
 
 void TForm1::RepaintNow() {
@@ -337,7 +348,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos)
 
 void TForm1::ReInit1Click() {
   if (solving_) return;
-  state_.board = plovix::StartTemplate;
+  state_.game.ResetBoard();
   if (start_ != nullptr) start_->exec();
 }
 

@@ -16,11 +16,13 @@
 #include <string_view>
 
 #include "core/board.h"
-#include "core/debug_observer.h"
+#include "game/game.h"
+#include "search/suggest.h"
 #include "ui/game_state.h"
 #include "ui/platform/canvas.h"
 #include "ui/platform/close_request.h"
 #include "ui/platform/ui_dispatcher.h"
+#include "ui/suggest_host.h"
 #include "ui/suggest_worker.h"
 
 namespace plovix {
@@ -38,11 +40,12 @@ inline const std::array<QColor, 5> HintColours = {QColor(255, 255, 255), QColor(
 // The fill colour of a cell code on the board view; white for '?' (and any unknown code).
 QColor CellColour(plovix::CellCode code);
 
-// The main window. It works on the game state it is given (which outlives it) and is the
-// live resolution's display: constructing it binds `state.resolution` to this window.
-// Everything here runs on the user-interface thread; a worker thread reaches the window
-// only through a hand-off that runs these operations there.
-class TForm1 : public QMainWindow, public plovix::DebugObserver {
+// The main window. It plays the game of the state it is given (which outlives it) through the
+// game's operations and draws what they change; it is the live resolution's display
+// (constructing it binds `state.resolution` to this window) and the host of the suggestion
+// workers. Everything here runs on the user-interface thread; a worker thread reaches the
+// window only through the SuggestHost interface, whose hand-offs run these operations there.
+class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
   Q_OBJECT
 
  public:
@@ -69,22 +72,34 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   // has closed it shows nothing and returns at once.
   void ShowMessage(std::string_view text, std::string_view caption) override;
 
-  // Plays a click on (col, row), both 0 .. 15: the log line, then on a block the removal,
-  // the cascade with its drawings (and debug boxes), the final drawing, the counters and
-  // TotalHits.
+  // Plays a click on (col, row), both 0 .. 15, through the game's one move path: the log
+  // line, then on a block the removal, the cascade with its drawings (and debug boxes), the
+  // final drawing, the counters and TotalHits.
   void PlayMove(int col, int row);
   // Label2 := 2n + 500 and Label4 := n for the n blocks of the live board.
   void UpdateCounters();
 
-  // The suggestion's outputs, for the worker's hand-off. Label8 and Label10 := depth, lines.
-  void ShowSuggestParams(std::int32_t depth, std::int32_t lines);
+  // A game has started on the live game (an accepted start sequence): the board is drawn, the
+  // log emptied, both buttons enabled; the counters keep their texts until the next move.
+  void ShowNewGame();
+
+  // SuggestHost: the suggestion's outputs, for the worker's hand-offs. Label8 and Label10 :=
+  // depth, lines.
+  void ShowSuggestParams(std::int32_t depth, std::int32_t lines) override;
   // A 9 x 9 marker in HintColours[step] on cell (col, row), over the picture as it is.
   void DrawMarker(int step, int col, int row);
-  // The end of a suggestion, in this order: Label12 := best; the markers of steps 4 .. 0
-  // that hold a move; MovePlan := plan; both buttons enabled if the live board holds blocks.
-  void PublishSuggestion(std::int32_t best, const plovix::Plan& plan);
+  // The end of a suggestion, in this order: Label12 := result.best; the markers of steps
+  // 4 .. 0 that hold a move; the game's MovePlan := result.plan; both buttons enabled if the
+  // live board holds blocks.
+  void PublishSuggestion(const plovix::SuggestionResult& result) override;
   // Enables or disables "&Suggest Next" and "&Solve" together.
-  void SetSearchButtonsEnabled(bool enabled);
+  void SetSearchButtonsEnabled(bool enabled) override;
+  // The handler error box (caption "Plovix"); returns when dismissed. Nothing once closed.
+  void ShowError(std::string_view message) override;
+  plovix::Board LiveBoardSnapshot() override { return state_.game.board(); }
+  const plovix::SearchLimits& limits() override { return state_.limits; }
+  const plovix::DebugSwitch& debug_switch() override { return state_.debug; }
+  plovix::ThreadPool& pool() override { return state_.pool; }
   // Repaints the window now, without waiting for the event loop.
   void RepaintNow();
 
@@ -97,9 +112,11 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   bool solving() const { return solving_; }
 
   plovix::ui::GameState& state() { return state_; }
+  // The live game.
+  plovix::Game& game() { return state_.game; }
   // The hand-off queue of the workers onto this window's thread.
-  plovix::UiDispatcher& dispatcher() { return dispatcher_; }
-  plovix::ui::SuggestWorkers& workers() { return workers_; }
+  plovix::UiDispatcher& dispatcher() override { return dispatcher_; }
+  plovix::ui::SuggestWorkers& workers() override { return workers_; }
 
   // Controls, under their designer names.
   QFrame* Panel1;

@@ -1,8 +1,10 @@
 // The main window: board view pixels, moves and their log, counters, debug boxes, menus,
 // geometry, and the first show.
 #include <QFontInfo>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTest>
 #include <string>
 
@@ -119,21 +121,21 @@ class MainWindowTest : public QObject {
 
   void publishedSuggestionKeepsTheEarlierStepVisible() {
     Windows w;
-    w.state.board = plovix::TemplateWithSequence("dcba");
-    w.form1.DrawBoard(w.state.board);
+    w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
+    w.form1.DrawBoard(w.state.game.board());
     w.form1.SetSearchButtonsEnabled(false);
     const plovix::Plan plan = {
         {{2, 15, 3}, {2, 15, 1}, {7, 14, 2}, {-1, -1, 65535}, {-1, -1, 65535}}};
-    w.form1.PublishSuggestion(240, plan);
+    w.form1.PublishSuggestion({2, 1, 240, plan});
     QCOMPARE(w.form1.Label12->text(), QString("240"));
     QCOMPARE(PixelOf(w.form1.Image1, 50 + 12, 375 + 12), HintColours[0]);
     QCOMPARE(PixelOf(w.form1.Image1, 175 + 12, 350 + 12), HintColours[2]);
-    QCOMPARE(w.state.MovePlan[2].Col, 7);
+    QCOMPARE(w.state.game.MovePlan[2].Col, 7);
     QVERIFY(w.form1.Button1->isEnabled() && w.form1.Button2->isEnabled());
     // With no block left the buttons stay disabled.
-    w.state.board = EmptyBoard();
+    w.state.game.StartFromBoard(EmptyBoard());
     w.form1.SetSearchButtonsEnabled(false);
-    w.form1.PublishSuggestion(65535, plan);
+    w.form1.PublishSuggestion({2, 1, 65535, plan});
     QVERIFY(!w.form1.Button1->isEnabled() && !w.form1.Button2->isEnabled());
   }
 
@@ -153,28 +155,27 @@ class MainWindowTest : public QObject {
     QFETCH(QPoint, pos);
     QFETCH(Qt::MouseButton, button);
     QFETCH(QString, line);
-    Windows w;
-    w.state.board = plovix::TemplateWithSequence("dcba");
-    w.form1.ListBox1->addItem("earlier");
+    Windows w;  // the live board is StartTemplate: (6, 4) is empty, every pressed cell a block
+    w.form1.PlayMove(6, 4);  // an earlier line, no hit
     // Sent directly: QTest takes the point (0, 0) for "the widget's centre".
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos),
                       w.form1.Image1->mapToGlobal(QPointF(pos)), button, button, Qt::ShiftModifier);
     QApplication::sendEvent(w.form1.Image1, &press);
     QCOMPARE(w.form1.ListBox1->count(), 2);
     QCOMPARE(w.form1.ListBox1->item(1)->text(), line);
-    QCOMPARE(w.state.TotalHits, 1);
-    QVERIFY(plovix::CountBlocks(w.state.board) < 256);
+    QCOMPARE(w.state.game.TotalHits, 1);
+    QVERIFY(plovix::CountBlocks(w.state.game.board()) < 252);
     QVERIFY(!w.form1.Image1->picture().isNull());
   }
 
   void clickOnAnEmptyCellOnlyLogs() {
     Windows w;  // the live board is StartTemplate: row 4, columns 6 .. 9 are empty
-    const Board before = w.state.board;
+    const Board before = w.state.game.board();
     w.form1.PlayMove(6, 4);
     QCOMPARE(w.form1.ListBox1->count(), 1);
     QCOMPARE(w.form1.ListBox1->item(0)->text(), QString("6,4 = 46"));
-    QVERIFY(w.state.board == before);
-    QCOMPARE(w.state.TotalHits, 0);
+    QVERIFY(w.state.game.board() == before);
+    QCOMPARE(w.state.game.TotalHits, 0);
     for (QLabel* label : {w.form1.Label2, w.form1.Label4, w.form1.Label6}) {
       QCOMPARE(label->text(), QString("0"));
     }
@@ -183,8 +184,8 @@ class MainWindowTest : public QObject {
 
   void countersFollowTheLiveBoard() {
     Windows w;
-    w.state.board = plovix::TemplateWithSequence("dcba");
-    const QPoint cell = CellWithoutDeletion(w.state.board);
+    w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
+    const QPoint cell = CellWithoutDeletion(w.state.game.board());
     QVERIFY(cell.x() >= 0);
     w.form1.PlayMove(cell.x(), cell.y());
     QCOMPARE(w.form1.Label2->text(), QString("1010"));
@@ -196,8 +197,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.form1.Label2->pos(), QPoint(528, 24));
 
     // Removing the last block: 500 and 0, the buttons as they were.
-    w.state.board = EmptyBoard();
-    w.state.board.at(4, 15) = 'c';
+    Board two = EmptyBoard();
+    two.at(4, 15) = 'c';
+    two.at(5, 15) = 'a';
+    w.state.game.StartFromBoard(two);
+    w.form1.PlayMove(5, 15);
     w.form1.SetSearchButtonsEnabled(false);
     w.form1.PlayMove(4, 15);
     QCOMPARE(w.form1.Label2->text(), QString("500"));
@@ -224,7 +228,7 @@ class MainWindowTest : public QObject {
     board.at(0, 15) = board.at(1, 15) = board.at(2, 15) = 'a';
     board.at(3, 15) = 'b';
     board.at(3, 14) = joins ? 'a' : 'c';
-    w.state.board = board;
+    w.state.game.StartFromBoard(board);
     w.form1.Debug1Click();
     QVERIFY(w.form1.Debug1->isChecked());
     QVERIFY(w.state.debug.on());
@@ -244,16 +248,16 @@ class MainWindowTest : public QObject {
       // First "Delete clusters": after the fall, the emptied row carries its delete marks.
       QCOMPARE(seen[2], QColor(Qt::white));
       QCOMPARE(seen[3], QColor(Qt::black));
-      QCOMPARE(plovix::CountBlocks(w.state.board), 0);
+      QCOMPARE(plovix::CountBlocks(w.state.game.board()), 0);
     } else {
-      QCOMPARE(plovix::CountBlocks(w.state.board), 4);
+      QCOMPARE(plovix::CountBlocks(w.state.game.board()), 4);
     }
-    QCOMPARE(w.state.TotalHits, 1);
+    QCOMPARE(w.state.game.TotalHits, 1);
 
     // Debug off again: no box at all.
     w.form1.Debug1->trigger();
     QVERIFY(!w.state.debug.on());
-    w.state.board = board;
+    w.state.game.StartFromBoard(board);
     boxes.boxes.clear();
     w.form1.PlayMove(3, 15);
     QVERIFY(boxes.boxes.empty());
@@ -261,23 +265,24 @@ class MainWindowTest : public QObject {
 
   void menusOpenTheirWindows() {
     Windows w;
-    w.state.board = EmptyBoard();
-    w.form1.ListBox1->addItem("old");
-    w.state.TotalHits = 9;
+    w.state.game.StartFromSequence("dcba");
+    w.form1.PlayMove(3, 15);
+    QCOMPARE(w.form1.ListBox1->count(), 1);
+    QCOMPARE(w.state.game.TotalHits, 1);
     // Reset: the start sequence dialog opens on StartTemplate; an accepted pick starts a game.
     bool template_seen = false;
     ModalDriver reset([&] {
       if (!w.form3.isVisible()) return false;
-      template_seen = w.state.board == plovix::StartTemplate;
+      template_seen = w.state.game.board() == plovix::StartTemplate;
       PickSequence(w.form3, "dcba");
       return true;
     });
     w.form1.ReInit1->trigger();
     QVERIFY(reset.done());
     QVERIFY(template_seen);
-    QVERIFY(w.state.board == plovix::TemplateWithSequence("dcba"));
+    QVERIFY(w.state.game.board() == plovix::TemplateWithSequence("dcba"));
     QCOMPARE(w.form1.ListBox1->count(), 0);
-    QCOMPARE(w.state.TotalHits, 0);
+    QCOMPARE(w.state.game.TotalHits, 0);
 
     ModalDriver settings([&] {
       if (!w.form4.isVisible()) return false;
@@ -452,7 +457,7 @@ class MainWindowTest : public QObject {
 
   void creationAndFirstShow() {
     Windows w;
-    QVERIFY(w.state.board == plovix::StartTemplate);
+    QVERIFY(w.state.game.board() == plovix::StartTemplate);
     QCOMPARE(w.state.limits.depth_trigger(1), 0);
     // The thresholds come from the settings dialog's texts, whatever they hold.
     w.form4.Edit(3)->setText("33");

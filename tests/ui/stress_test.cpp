@@ -110,7 +110,7 @@ class Script {
   QString Run() {
     w_.form1.show();
     ApplySettings(Texts(kDeepStart), -1);
-    baseline_ = w_.state.board;
+    baseline_ = w_.state.game.board();
     for (actions_ = 0; actions_ < kActions && failure_.isEmpty(); ++actions_) {
       boxes_this_action_ = 0;
       Step(false);
@@ -194,7 +194,7 @@ class Script {
     in_modal_ = true;
     ModalDriver driver([&] {
       if (!w_.form3.isVisible()) return false;
-      if (w_.state.board != plovix::StartTemplate)
+      if (w_.state.game.board() != plovix::StartTemplate)
         Fail("reset: the dialog opened off the template");
       for (int i = 0; i < refusals; ++i) {
         const std::string bad = refused_[std::size_t(Uniform(0, int(refused_.size()) - 1))];
@@ -215,18 +215,18 @@ class Script {
     if (dismiss) {
       Board expected = plovix::StartTemplate;
       for (int i = 0; i < partial; ++i) expected.at(6 + i, 4) = good[std::size_t(i)];
-      if (w_.state.board != expected) Fail("reset dismissed: the board is not the picks");
+      if (w_.state.game.board() != expected) Fail("reset dismissed: the board is not the picks");
       if (w_.form1.ListBox1->count() != log_before) Fail("reset dismissed: the log changed");
     } else {
-      if (w_.state.board != plovix::TemplateWithSequence(good)) Fail("reset: the board");
-      if (w_.form1.ListBox1->count() != 0 || w_.state.TotalHits != 0) Fail("reset: log, hits");
+      if (w_.state.game.board() != plovix::TemplateWithSequence(good)) Fail("reset: the board");
+      if (w_.form1.ListBox1->count() != 0 || w_.state.game.TotalHits != 0) Fail("reset: log, hits");
       if (!w_.form1.Button1->isEnabled() || !w_.form1.Button2->isEnabled()) {
         Fail("reset: the buttons stayed disabled");
       }
     }
-    baseline_ = w_.state.board;
+    baseline_ = w_.state.game.board();
     log_start_ = w_.form1.ListBox1->count();
-    hits_base_ = w_.state.TotalHits;
+    hits_base_ = w_.state.game.TotalHits;
   }
 
   QString Format(int value) {
@@ -358,8 +358,9 @@ class Script {
       rules.SimulateMove(replay, cell->x(), cell->y());
       ++hits;
     }
-    if (w_.state.board != replay) Fail(QString("the live board differs from the replay ") + when);
-    if (w_.state.TotalHits != hits) Fail(QString("TotalHits differs from the replay ") + when);
+    if (w_.state.game.board() != replay)
+      Fail(QString("the live board differs from the replay ") + when);
+    if (w_.state.game.TotalHits != hits) Fail(QString("TotalHits differs from the replay ") + when);
   }
 
   // Every search still running stops expanding, debug mode goes off; then every worker must
