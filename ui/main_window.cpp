@@ -6,6 +6,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPalette>
@@ -231,6 +235,29 @@ void TForm1::BuildMenu() {
   connect(Quitter1, &QAction::triggered, this, &TForm1::Quitter1Click);
   connect(Configuration1, &QAction::triggered, this, &TForm1::Configuration1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+
+  // Appended after the designed menus, so that theirs keep their places and letters.
+  Game1 = menuBar()->addMenu("&Partie");
+  Game1->setObjectName("Game1");
+  Undo1 = Game1->addAction("&Annuler");
+  Undo1->setObjectName("Undo1");
+  Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  Redo1 = Game1->addAction(QString::fromUtf8("&Rétablir"));
+  Redo1->setObjectName("Redo1");
+  Redo1->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Game1->addSeparator();
+  Open1 = Game1->addAction(QString::fromUtf8("&Ouvrir une partie…"));
+  Open1->setObjectName("Open1");
+  Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  Save1 = Game1->addAction(QString::fromUtf8("&Enregistrer la partie…"));
+  Save1->setObjectName("Save1");
+  Save1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
+  connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
+  connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
+  connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+  UpdateHistoryActions();
 }
 
 void TForm1::AttachDialogs(TForm2* about, TForm3* start, TForm4* settings) {
@@ -290,6 +317,7 @@ void TForm1::PlayMove(int col, int row) {
     UpdateCounters();
     SetValueText(Label6, QString::number(state_.game.TotalHits));
   }
+  UpdateHistoryActions();
 }
 
 void TForm1::UpdateCounters() {
@@ -297,10 +325,89 @@ void TForm1::UpdateCounters() {
   SetValueText(Label4, QString::number(state_.game.BlocksLeft()));
 }
 
+bool TForm1::UndoMove() {
+  if (solving_ || !state_.game.Undo()) return false;
+  ShowGame();
+  UpdateHistoryActions();
+  return true;
+}
+
+bool TForm1::RedoMove() {
+  if (solving_ || !state_.game.Redo()) return false;
+  ShowGame();
+  UpdateHistoryActions();
+  return true;
+}
+
+bool TForm1::OpenGameFile(const QString& path) {
+  if (solving_) return false;
+  std::string error;
+  // Everything is checked before the game changes: the read, the format, every line.
+  const std::optional<plovix::GameFile> file =
+      plovix::ReadGameFile(QFile::encodeName(path).toStdString(), &error);
+  if (!file || !plovix::OpenGame(state_.game, *file, &error)) {
+    ShowError(error);
+    return false;
+  }
+  game_folder_ = QFileInfo(path).absolutePath();
+  ShowOpenedGame();
+  return true;
+}
+
+bool TForm1::SaveGameFile(const QString& path) {
+  std::string error;
+  if (!plovix::WriteGameFile(QFile::encodeName(path).toStdString(), plovix::GameFileOf(state_.game),
+                             &error)) {
+    ShowError(error);
+    return false;
+  }
+  game_folder_ = QFileInfo(path).absolutePath();
+  return true;
+}
+
 void TForm1::ShowNewGame() {
   DrawBoard(state_.game.board());
   ListBox1->clear();
   SetSearchButtonsEnabled(true);
+  UpdateHistoryActions();
+}
+
+void TForm1::ShowOpenedGame() {
+  ShowGame();
+  SetSearchButtonsEnabled(state_.game.BlocksLeft() != 0);
+  UpdateHistoryActions();
+}
+
+void TForm1::ShowGame() {
+  DrawBoard(state_.game.board());
+  ShowLog();
+  ShowCounters();
+}
+
+void TForm1::ShowLog() {
+  const std::vector<std::string>& log = state_.game.move_log();
+  const int lines = static_cast<int>(log.size());
+  while (ListBox1->count() > lines) delete ListBox1->takeItem(ListBox1->count() - 1);
+  for (int i = 0; i < lines; ++i) {
+    const QString line = QString::fromStdString(log[static_cast<std::size_t>(i)]);
+    if (i >= ListBox1->count()) {
+      ListBox1->addItem(line);
+    } else if (ListBox1->item(i)->text() != line) {
+      ListBox1->item(i)->setText(line);
+    }
+  }
+}
+
+void TForm1::ShowCounters() {
+  const plovix::ShownCounters& shown = state_.game.shown_counters();
+  SetValueText(Label2, QString::number(shown.penalty));
+  SetValueText(Label4, QString::number(shown.blocks_left));
+  SetValueText(Label6, QString::number(shown.total_hits));
+}
+
+void TForm1::UpdateHistoryActions() {
+  Undo1->setEnabled(state_.game.CanUndo());
+  Redo1->setEnabled(state_.game.CanRedo());
 }
 
 void TForm1::ShowSuggestParams(std::int32_t depth, std::int32_t lines) {
@@ -348,7 +455,9 @@ void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos)
 
 void TForm1::ReInit1Click() {
   if (solving_) return;
+  // A change of the live board that is no click: nothing before it can be undone.
   state_.game.ResetBoard();
+  UpdateHistoryActions();
   if (start_ != nullptr) start_->exec();
 }
 
@@ -381,6 +490,38 @@ void TForm1::WaitForSuggestion(const plovix::ui::SuggestCompletion& completion) 
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                     QEventLoop::WaitForMoreEvents);
   }
+}
+
+void TForm1::Undo1Click() {
+  UndoMove();
+}
+
+void TForm1::Redo1Click() {
+  RedoMove();
+}
+
+QString TForm1::ChooseGamePath(bool save) {
+  QFileDialog dialog(
+      this,
+      save ? QString::fromUtf8("Enregistrer la partie") : QString::fromUtf8("Ouvrir une partie"),
+      game_folder_, FromView(kGameFileFilter));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (save) dialog.setDefaultSuffix("plovix");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+void TForm1::Open1Click() {
+  if (solving_) return;
+  const QString path = ChooseGamePath(false);
+  if (!path.isEmpty()) OpenGameFile(path);
+}
+
+void TForm1::Save1Click() {
+  if (solving_) return;
+  const QString path = ChooseGamePath(true);
+  if (!path.isEmpty()) SaveGameFile(path);
 }
 
 void TForm1::Button1Click() {

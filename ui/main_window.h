@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "core/board.h"
 #include "game/game.h"
+#include "game/game_file.h"
 #include "search/suggest.h"
 #include "ui/game_state.h"
 #include "ui/platform/canvas.h"
@@ -39,6 +41,10 @@ inline const std::array<QColor, 5> HintColours = {QColor(255, 255, 255), QColor(
 
 // The fill colour of a cell code on the board view; white for '?' (and any unknown code).
 QColor CellColour(plovix::CellCode code);
+
+// The file filter of the game file dialogs.
+inline constexpr std::string_view kGameFileFilter =
+    "Parties Plovix (*.plovix);;Tous les fichiers (*)";
 
 // The main window. It plays the game of the state it is given (which outlives it) through the
 // game's operations and draws what they change; it is the live resolution's display
@@ -74,10 +80,30 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
 
   // Plays a click on (col, row), both 0 .. 15, through the game's one move path: the log
   // line, then on a block the removal, the cascade with its drawings (and debug boxes), the
-  // final drawing, the counters and TotalHits.
+  // final drawing, the counters and TotalHits. The click can be undone.
   void PlayMove(int col, int row);
   // Label2 := 2n + 500 and Label4 := n for the n blocks of the live board.
   void UpdateCounters();
+
+  // Takes back the last click, or plays again the last one taken back (the game's history):
+  // the board, the log, the three counters and TotalHits become what they were, and the board
+  // is drawn (so the suggestion's markers go). The buttons stay as they are. Returns false,
+  // changing nothing, when there is nothing to undo or redo, or while "&Solve" runs.
+  bool UndoMove();
+  bool RedoMove();
+
+  // Opens the game file at `path`: read and checked whole first; a file that cannot be read or
+  // is not a valid game file is reported in an error box naming the file, the line and the
+  // fault, and the game is left as it was (returns false). Otherwise the game starts as the
+  // file says and its clicks are replayed through the move path, without drawings or debug
+  // boxes, each undoable; then the board is drawn, the log and the counters show the game as
+  // those clicks left them (as after that start and those clicks), and both buttons are
+  // enabled if blocks remain, else disabled. Returns false, doing nothing, while "&Solve" runs.
+  bool OpenGameFile(const QString& path);
+  // Saves the game as it stands (its start and the clicks since, undone ones excluded) at
+  // `path`, replacing the file whole or not at all. A failure is reported in an error box and
+  // returns false. Changes nothing of the game.
+  bool SaveGameFile(const QString& path);
 
   // A game has started on the live game (an accepted start sequence): the board is drawn, the
   // log emptied, both buttons enabled; the counters keep their texts until the next move.
@@ -131,6 +157,9 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
   QLabel* Label18;
   QMenu* File1;
   QAction *ReInit1, *Debug1, *Quitter1, *Configuration1, *About1;
+  // "&Partie", after "&About": the game's history and its files.
+  QMenu* Game1;
+  QAction *Undo1, *Redo1, *Open1, *Save1;
 
  public slots:
   // Any mouse button at (x, y) of the board view plays the cell (x / 25, y / 25).
@@ -150,6 +179,13 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
   // "&Solve": plays suggestion after suggestion until the board is empty (or no move is
   // found), inside this click; acts on no user input meanwhile; both buttons end disabled.
   void Button2Click();
+  // "&Annuler" and "&Rétablir": UndoMove and RedoMove.
+  void Undo1Click();
+  void Redo1Click();
+  // "&Ouvrir une partie…" and "&Enregistrer la partie…": a file dialog chooses the path, then
+  // OpenGameFile or SaveGameFile. Nothing happens when the dialog is cancelled.
+  void Open1Click();
+  void Save1Click();
 
  protected:
   // During a solve a close is put off until the solve has ended. Otherwise the workers are
@@ -160,6 +196,20 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
  private:
   void BuildControls();
   void BuildMenu();
+  // ShowGame, then both buttons enabled if blocks remain (else disabled) and the history's
+  // actions: the end of an opened game.
+  void ShowOpenedGame();
+  // The game's board, log and counters as the game holds them: the board drawn, the log and
+  // the three counter labels made to match.
+  void ShowGame();
+  // The move log list made equal to the game's log, changing only the lines that differ.
+  void ShowLog();
+  // Label2, Label4 and Label6 := the game's shown counters.
+  void ShowCounters();
+  // "&Annuler" and "&Rétablir" enabled as the history allows.
+  void UpdateHistoryActions();
+  // A modal file dialog for a game file; the path chosen, or empty when cancelled.
+  QString ChooseGamePath(bool save);
   // A close request from the window system while a modal box blocks the window (which Qt would
   // drop). During a solve it is put off like any close. Otherwise every modal box is closed, so
   // that the request then reaches closeEvent as usual.
@@ -173,6 +223,8 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
   plovix::UiDispatcher dispatcher_;
   plovix::ui::SuggestWorkers workers_{dispatcher_};
   bool solving_ = false;
+  // The folder of the last game file opened or saved: where the next file dialog starts.
+  QString game_folder_;
   bool close_put_off_ = false;
   bool closed_ = false;  // the window has accepted its close: no more boxes
   plovix::ui::BlockedCloseWatch close_watch_{*this, [this] { CloseRequestedWhileBlocked(); }};
