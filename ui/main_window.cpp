@@ -270,7 +270,7 @@ void TForm1::FormCreate() {
   state_.game.ResetBoard();
 }
 
-void TForm1::FormShow() {
+void TForm1::FormShow(const plovix::GameFile* opened) {
   if (settings_ != nullptr) {
     // The design texts are valid, so this read cannot fail; report it like any handler if
     // it ever did.
@@ -281,6 +281,16 @@ void TForm1::FormShow() {
     } else if (auto line_error = plovix::ReadLineTriggers(state_.limits, lines)) {
       plovix::ui::ShowHandlerError(*line_error);
     }
+  }
+  if (opened != nullptr) {
+    // Read and checked by the caller, so the open cannot fail; report it like any if it did.
+    std::string error;
+    if (plovix::OpenGame(state_.game, *opened, &error)) {
+      ShowOpenedGame();
+    } else {
+      ShowError(error);
+    }
+    return;
   }
   if (start_ != nullptr) start_->exec();
 }

@@ -66,9 +66,10 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
   // The live board := StartTemplate. Nothing else.
   void FormCreate();
   // Reads both threshold tables from the settings dialog's texts, then shows the start
-  // sequence dialog modally and returns when it has closed. Called before the window is
-  // made visible.
-  void FormShow();
+  // sequence dialog modally and returns when it has closed. Given a game file (the program's
+  // FILE argument, read and checked already), it opens that game instead of showing the
+  // dialog: the file names its start. Called before the window is made visible.
+  void FormShow(const plovix::GameFile* opened = nullptr);
 
   // Paints all 256 cell squares of `board` on the board view.
   void DrawBoard(const plovix::Board& board) override;

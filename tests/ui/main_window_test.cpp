@@ -1029,6 +1029,34 @@ class GameMenuTest : public QObject {
     QVERIFY(f.Undo1->isEnabled() && !f.Redo1->isEnabled());
     QVERIFY(boxes.boxes.empty());
   }
+
+  // The program's FILE: the first show reads the thresholds as always, then opens the game
+  // instead of the start sequence dialog.
+  void firstShowWithAGameFileOpensItWithoutTheDialog() {
+    std::string error;
+    const std::optional<plovix::GameFile> file =
+        plovix::ParseGameFile("plovix-game 1\nstart baab\nclick 0,F\nclick 0,F\nend\n", &error);
+    QVERIFY2(file.has_value(), error.c_str());
+    Windows w;
+    w.form4.Edit(3)->setText("33");
+    bool dialog_shown = false;
+    ModalDriver dialog([&] {
+      if (!w.form3.isVisible()) return false;
+      dialog_shown = true;
+      w.form3.close();
+      return true;
+    });
+    w.form1.FormShow(&*file);
+    QVERIFY(!dialog_shown);
+    QCOMPARE(w.state.limits.depth_trigger(3), 33);
+    plovix::Game expected;
+    QVERIFY(plovix::OpenGame(expected, *file, &error));
+    QVERIFY(w.form1.game().board() == expected.board());
+    QCOMPARE(LogLines(w.form1.ListBox1), Lines(expected.move_log()));
+    QCOMPARE(w.form1.Label6->text(), QString::number(expected.TotalHits));
+    VerifyPicture(w.form1.Image1->picture(), expected.board());
+    QVERIFY(w.form1.Undo1->isEnabled());
+  }
 };
 
 PLOVIX_QTEST_MAIN(new MainWindowTest, new GameMenuTest)
