@@ -283,7 +283,8 @@ void TForm1::FormShow(const plovix::GameFile* opened) {
     }
   }
   if (opened != nullptr) {
-    // Read and checked by the caller, so the open cannot fail; report it like any if it did.
+    // Read and checked by the caller, so the open cannot fail; reported like any error if it
+    // ever did.
     std::string error;
     if (plovix::OpenGame(state_.game, *opened, &error)) {
       ShowOpenedGame();

@@ -1,7 +1,8 @@
 // The window under a seeded random script of user actions while suggestion workers search:
-// moves, suggestions, resets through the start dialog, settings (valid and bad texts) and the
-// debug switch. Afterwards every worker has ended, no two bodies ever searched at once, and
-// the live board is what a replay of the logged clicks gives from the board the game began on.
+// moves, undos and redos, suggestions, resets through the start dialog, settings (valid and
+// bad texts) and the debug switch. Afterwards every worker has ended, no two bodies ever searched
+// at once, and the live board is what a replay of the logged clicks gives from the board the game
+// began on.
 //
 // Overlap is made deterministic rather than hoped for: in debug mode every step of a worker's
 // simulated moves is a box that the worker waits for, and the box handler sometimes plays
@@ -159,6 +160,10 @@ class Script {
       Settings(nested);
     } else if (roll < 89) {
       w_.form1.Debug1->trigger();
+    } else if (roll < 93) {
+      w_.form1.Undo1->trigger();
+    } else if (roll < 96) {
+      w_.form1.Redo1->trigger();
     } else if (!nested) {
       QTest::qWait(Uniform(1, 15));
     }
@@ -347,6 +352,13 @@ class Script {
   // The live board and TotalHits against the logged clicks replayed with the rules, from the
   // board the game began on.
   void CheckReplay(const char* when) {
+    if (w_.form1.ListBox1->count() < log_start_) {
+      return Fail(QString("an undo reached back past the start ") + when);
+    }
+    if (w_.form1.Undo1->isEnabled() != w_.state.game.CanUndo() ||
+        w_.form1.Redo1->isEnabled() != w_.state.game.CanRedo()) {
+      return Fail(QString("undo or redo enabled against the history ") + when);
+    }
     Board replay = baseline_;
     plovix::Resolution rules;
     int hits = hits_base_;
