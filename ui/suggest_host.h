@@ -38,8 +38,8 @@ class SuggestHost : public DebugObserver {
   virtual ThreadPool& pool() = 0;
   // Creation: a copy of the live board, the worker's snapshot.
   virtual Board LiveBoardSnapshot() = 0;
-  // Creation (false), and inside the end step (PublishSuggestion decides): "&Suggest Next"
-  // and "&Solve" together.
+  // Creation: "&Suggest Next" and "&Solve" together; a worker only disables them (false), the
+  // end step's PublishSuggestion decides whether they come back.
   virtual void SetSearchButtonsEnabled(bool enabled) = 0;
 
   // Hand-off: Label8 and Label10 := depth and lines, before the scan.
