@@ -123,7 +123,8 @@ void Suggestion(benchmark::State& state, int blocks, bool deep, Variant variant)
       result = SuggestWith(literal, board, limits, handoff);
     } else {
       ThreadPool* pool = variant == Variant::kFastAll ? &AllCores() : nullptr;
-      result = RunSuggestion(board, limits, handoff, nullptr, nullptr, nullptr, pool);
+      result =
+          RunSuggestion({.snapshot = board, .limits = limits, .handoff = handoff, .scan = {pool}});
     }
     benchmark::DoNotOptimize(result);
   }
@@ -189,7 +190,7 @@ void Crossover(benchmark::State& state, int blocks, bool split) {
   const ScanOptions options{split ? &AllCores() : nullptr, 0};
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        RunSuggestionWith(board, limits, handoff, nullptr, nullptr, nullptr, options));
+        RunSuggestion({.snapshot = board, .limits = limits, .handoff = handoff, .scan = options}));
   }
   const std::int32_t candidates =
       static_cast<std::int32_t>(ScanCandidates(board, LinesFor(limits, blocks)).size());

@@ -17,6 +17,8 @@
 #include "cli/stop_signals.h"
 #include "core/board.h"
 #include "core/fast_engine.h"
+#include "core/printable_text.h"
+#include "game/game_file.h"
 #include "game/headless_game.h"
 #include "game/solve.h"
 #include "search/beam_solver.h"
@@ -100,6 +102,51 @@ LoadedBoard LoadBoard(const std::string& path, int input_fd) {
   std::optional<Board> board = BoardFromText(read_text.text, &error);
   if (!board) return {std::nullopt, Fail(kExitBadInput, "board " + name + ": " + error)};
   return {board, {}};
+}
+
+// The game file named by --game, or the failure to report.
+struct LoadedGame {
+  std::optional<GameFile> file;
+  RunOutput failure;
+};
+
+// Read as a board file is (a file, or "-" for `input_fd`), but never more than a game file may
+// hold plus one byte; then parsed whole. Every fault is bad input, named with its line.
+LoadedGame LoadGame(const std::string& path, int input_fd) {
+  const bool from_input = path == "-";
+  const std::string name =
+      from_input ? "game file from standard input" : "game file '" + PrintableText(path) + "'";
+  const auto fail = [&](const std::string& message) -> LoadedGame {
+    return {std::nullopt, Fail(kExitBadInput, name + ": " + message)};
+  };
+  BoundedText read_text;
+  if (from_input) {
+    read_text = ReadBounded(input_fd, kMaxGameFileBytes);
+  } else {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      read_text = ReadBounded(fd, kMaxGameFileBytes);
+      close(fd);
+    } else {
+      read_text.error = errno;
+    }
+  }
+  if (read_text.error != 0) return fail(std::strerror(read_text.error));
+  if (read_text.too_long) {
+    return fail("longer than " + std::to_string(kMaxGameFileBytes) + " bytes");
+  }
+  std::string error;
+  std::optional<GameFile> file = ParseGameFile(read_text.text, &error);
+  if (!file) return fail(error);
+  return {std::move(file), {}};
+}
+
+// The game file of a game played from the command's start: a game begun on the start layout
+// with the command's sequence names that sequence, as the window's start sequence would.
+GameFile SavedGame(const Command& command, const Game& game) {
+  GameFile file = GameFileOf(game);
+  if (!command.sequence.empty()) file.start = GameStart{command.sequence, file.start.board};
+  return file;
 }
 
 // The start layout with an accepted sequence, or the refusal.
@@ -230,9 +277,16 @@ ThreadPool PoolFor(const CliOptions& options) {
                                         : ThreadPool::DefaultParticipants());
 }
 
-// The solve's report: the move log, the hits and the blocks left of the game as played.
+// The solve's report: the move log, the hits and the blocks left of the game as played. With
+// --save the game is written first; if that fails nothing else is reported.
 RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::string_view end,
                       std::string err) {
+  if (command.save_path) {
+    std::string error;
+    if (!WriteGameFile(*command.save_path, SavedGame(command, game), &error)) {
+      return Fail(kExitOutputFailed, PrintableText(error));
+    }
+  }
   const std::int32_t left = CountBlocks(game.board());
   std::ostringstream out;
   if (command.options.json) {
@@ -365,9 +419,13 @@ RunOutput Suggest(const Command& command, const Board& board) {
   return {kExitOk, out.str(), ""};
 }
 
-RunOutput Play(const Command& command, const Board& start) {
+// `saved`, when given, is the game to continue (--game): its start and its clicks come first.
+RunOutput Play(const Command& command, const Board& start, const GameFile* saved) {
   const SearchLimits limits = LimitsFor(command.options);
   HeadlessGame game(start, limits);
+  std::string error;
+  // A parsed game file is valid, so it opens.
+  if (saved != nullptr && !OpenGame(game, *saved, &error)) return Fail(kExitBadInput, error);
   for (const Move& move : command.moves) game.PlayMove(move.col, move.row);
   const Board& board = game.board();
   std::ostringstream out;
@@ -392,8 +450,16 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
   if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences(command);
 
-  LoadedBoard loaded =
-      command.board_path ? LoadBoard(*command.board_path, input_fd) : StartBoard(command.sequence);
+  LoadedGame saved;
+  LoadedBoard loaded;
+  if (command.game_path) {
+    saved = LoadGame(*command.game_path, input_fd);
+    if (!saved.file) return saved.failure;
+    loaded.board = saved.file->start.board;
+  } else {
+    loaded = command.board_path ? LoadBoard(*command.board_path, input_fd)
+                                : StartBoard(command.sequence);
+  }
   if (!loaded.board) return loaded.failure;
   const bool beam =
       command.kind == CommandKind::kSolve && command.options.strategy == SolveStrategy::kBeam;
@@ -407,7 +473,7 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
       case CommandKind::kSuggest:
         return Suggest(command, *loaded.board);
       case CommandKind::kPlay:
-        return Play(command, *loaded.board);
+        return Play(command, *loaded.board, saved.file ? &*saved.file : nullptr);
       case CommandKind::kHelp:
       case CommandKind::kVersion:
       case CommandKind::kSequences:
@@ -429,7 +495,8 @@ RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* 
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.command) return Fail(kExitBadInput, "plovix-cli: " + parsed.error);
   RunOutput output = RunCommand(*parsed.command, input_fd, progress);
-  if (output.exit_code == kExitBadInput || output.exit_code == kExitOutOfMemory)
+  if (output.exit_code == kExitBadInput || output.exit_code == kExitOutOfMemory ||
+      output.exit_code == kExitOutputFailed)
     output.err = "plovix-cli: " + output.err;
   return output;
 }

@@ -157,7 +157,8 @@ bool Searches(CommandKind kind) {
 bool Applies(std::string_view option, CommandKind kind) {
   if (option == "--json") return true;
   if (option == "--board") return kind != CommandKind::kSequences;
-  if (option == "--board-only") return kind == CommandKind::kPlay;
+  if (option == "--board-only" || option == "--game") return kind == CommandKind::kPlay;
+  if (option == "--save") return kind == CommandKind::kSolve;
   if (option == "--depth-triggers" || option == "--line-triggers" || option == "--threads")
     return Searches(kind);
   return kind == CommandKind::kSolve;  // --strategy, --width, --time-limit
@@ -165,9 +166,9 @@ bool Applies(std::string_view option, CommandKind kind) {
 
 // The options that take a value, given as --name=VALUE or as --name VALUE.
 bool TakesValue(std::string_view option) {
-  return option == "--board" || option == "--depth-triggers" || option == "--line-triggers" ||
-         option == "--threads" || option == "--strategy" || option == "--width" ||
-         option == "--time-limit";
+  return option == "--board" || option == "--game" || option == "--save" ||
+         option == "--depth-triggers" || option == "--line-triggers" || option == "--threads" ||
+         option == "--strategy" || option == "--width" || option == "--time-limit";
 }
 
 bool Known(std::string_view option) {
@@ -259,11 +260,13 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
   Command command;
   command.kind = *kind;
   const std::string name = NameOf(*kind);
-  // play's moves may look like negative numbers; its sequence (or --board) comes first.
-  const bool play_board = *kind == CommandKind::kPlay &&
-                          std::any_of(tokens.begin(), tokens.end(), [](const Token& token) {
-                            return token.kind == Token::kOption && token.name == "--board";
-                          });
+  // play's moves may look like negative numbers; its sequence (or --board, or --game) comes
+  // first.
+  const bool play_board =
+      *kind == CommandKind::kPlay &&
+      std::any_of(tokens.begin(), tokens.end(), [](const Token& token) {
+        return token.kind == Token::kOption && (token.name == "--board" || token.name == "--game");
+      });
 
   std::vector<std::string> positional;
   std::vector<std::string> seen;       // options given so far: each may be given once
@@ -296,6 +299,13 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       if (!value || value->empty())
         return fail("option --board needs a file name or -: " + Quote(arg));
       command.board_path = *value;
+    } else if (option == "--game") {
+      if (!value || value->empty())
+        return fail("option --game needs a file name or -: " + Quote(arg));
+      command.game_path = *value;
+    } else if (option == "--save") {
+      if (!value || value->empty()) return fail("option --save needs a file name: " + Quote(arg));
+      command.save_path = *value;
     } else if (option == "--depth-triggers") {
       if (!value) return fail("option --depth-triggers needs 5 values: " + Quote(arg));
       command.options.depth_triggers = ParseTriggers<kDepthLevels>(option, *value, &error);
@@ -368,13 +378,20 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       break;
     case CommandKind::kPlay: {
       std::size_t first_move = 0;
-      if (!command.board_path) {
-        if (positional.empty()) return fail("play needs a start sequence or --board=FILE");
+      if (command.board_path && command.game_path) {
+        return fail("play takes --board or --game, not both");
+      }
+      if (!command.board_path && !command.game_path) {
+        if (positional.empty()) {
+          return fail("play needs a start sequence, --board=FILE or --game=FILE");
+        }
         if (auto error = CheckSequence(positional[0])) return fail(*error);
         command.sequence = positional[0];
         first_move = 1;
       } else if (!positional.empty() && !CheckSequence(positional[0])) {
-        return fail("play takes a start sequence or --board, not both: " + Quote(positional[0]));
+        return fail(std::string("play takes a start sequence or ") +
+                    (command.board_path ? "--board" : "--game") +
+                    ", not both: " + Quote(positional[0]));
       }
       for (std::size_t i = first_move; i < positional.size(); ++i) {
         std::string error;
@@ -414,7 +431,8 @@ Commands:
   solve SEQUENCE             The automatic solve from the start layout filled with SEQUENCE
   solve --board=FILE|-       ... or from the given board. Prints one move log line per move
                              ("D,F = FD": column, row, then the cell index, in hex), then
-                             "Total Hits: N" and "Blocs left: M".
+                             "Total Hits: N" and "Blocs left: M". With --save=FILE the game
+                             played is saved as a game file too, which the window opens.
   suggest --board=FILE|-     One suggestion. Prints "Depth: d", "Lines: l", "Blocs left: b"
                              (65535 when there is no candidate) and "Step i: COL ROW SCORE"
                              for i = 0 .. 4: the move plan as stored at the end.
@@ -425,6 +443,9 @@ Commands:
                              only with --json.
   play --board=FILE|- [C,R ...]
                              ... or plays them on the given board.
+  play --game=FILE|- [C,R ...]
+                             ... or after the clicks of a saved game, from its start: the
+                             position it reaches, with the moves given played after it.
 
 A SEQUENCE is four codes from a (red), b (green), c (blue), d (yellow), e.g. dcba; one that
 forms a cluster on the start layout is refused. A board text is 16 lines of 16 codes from
@@ -461,6 +482,11 @@ Options:
                                  output").
   --board-only                   play only: print the board text alone, ready for
                                  plovix-cli suggest --board=-.
+  --game=FILE|-                  play only: a saved game (game file, README.md "Game
+                                 files") in place of a SEQUENCE or --board.
+  --save=FILE                    solve only: save the game played (its start, the sequence
+                                 or the board, and its moves as clicks) at FILE, replacing it
+                                 whole; written before anything is printed.
   -h, --help                     This text.
   --version                      "plovix-cli VERSION".
 
@@ -469,8 +495,10 @@ standard output); 2 bad input (nothing is printed on standard output); 3 refused
 sequence ("Combinaison invalide car elle provoque des clusters"); 4 not enough memory or
 threads for the search (try a smaller --width or fewer --threads); 130 (SIGINT, Ctrl-C) or
 143 (SIGTERM) during a beam search: the best line found so far is printed as usual, and a
-line on stderr says so (a second signal ends the program at once).
-A board text longer than )";
+line on stderr says so (a second signal ends the program at once). A game file that cannot
+be read or is not valid is bad input (the line at fault is named); a --save file that cannot
+be written ends with 1, one line on standard error and nothing on standard output. A board
+text longer than )";
   text.append(std::to_string(kMaxBoardTextBytes)).append(" bytes is bad input.\n");
   return text;
 }

@@ -52,8 +52,13 @@ struct Command {
   CommandKind kind = CommandKind::kHelp;
   std::string sequence;                   // solve and play: four codes a .. d
   std::optional<std::string> board_path;  // solve, suggest, play: a file, or "-" for stdin
-  std::vector<Move> moves;                // play
-  bool board_only = false;                // play --board-only: the board text and nothing else
+  // play --game=FILE: a saved game (or "-" for stdin) in place of a sequence or a board; the
+  // moves are played after its clicks.
+  std::optional<std::string> game_path;
+  std::vector<Move> moves;  // play
+  bool board_only = false;  // play --board-only: the board text and nothing else
+  // solve --save=FILE: the game played is saved there as a game file.
+  std::optional<std::string> save_path;
   CliOptions options;
 };
 

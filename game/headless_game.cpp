@@ -14,7 +14,8 @@ void HeadlessGame::RunSuggestionAndWait() {
 
 SuggestionResult HeadlessGame::Suggest() {
   buttons_enabled_ = false;
-  return RunSuggestion(board(), *limits_, *this, nullptr, nullptr, nullptr, pool_);
+  return RunSuggestion(
+      {.snapshot = board(), .limits = *limits_, .handoff = *this, .scan = {pool_}});
 }
 
 void HeadlessGame::DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) {

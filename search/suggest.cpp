@@ -213,10 +213,14 @@ SuggestionResult ScanSplit(const std::function<Engine&(unsigned)>& engine_for,
 
 }  // namespace
 
-SuggestionResult RunSuggestionWith(const Board& snapshot, const SearchLimits& limits,
-                                   SuggestionHandoff& handoff, const DebugSwitch* debug,
-                                   DebugObserver* observer, const std::atomic<bool>* stop,
-                                   const ScanOptions& options) {
+SuggestionResult RunSuggestion(const SuggestionRequest& request) {
+  const Board& snapshot = request.snapshot;
+  const SearchLimits& limits = request.limits;
+  SuggestionHandoff& handoff = request.handoff;
+  const DebugSwitch* debug = request.debug;
+  DebugObserver* observer = request.observer;
+  const std::atomic<bool>* stop = request.stop;
+  const ScanOptions& options = request.scan;
   // The one place that picks the engine. Only the literal engine has debug displays, and it
   // consults the switch at every step of every simulated move, so a search that starts in
   // debug mode keeps it, sequentially, to show every step in order.
@@ -239,13 +243,6 @@ SuggestionResult RunSuggestionWith(const Board& snapshot, const SearchLimits& li
   for (Resolution& resolution : resolutions) engines.emplace_back(resolution);
   return ScanSplit<LiteralEngine>([&engines](unsigned p) -> LiteralEngine& { return engines[p]; },
                                   snapshot, limits, handoff, debug, observer, stop, options);
-}
-
-SuggestionResult RunSuggestion(const Board& snapshot, const SearchLimits& limits,
-                               SuggestionHandoff& handoff, const DebugSwitch* debug,
-                               DebugObserver* observer, const std::atomic<bool>* stop,
-                               ThreadPool* pool) {
-  return RunSuggestionWith(snapshot, limits, handoff, debug, observer, stop, ScanOptions{pool});
 }
 
 }  // namespace plovix

@@ -137,40 +137,51 @@ struct ScanOptions {
   std::int32_t fine_split_depth = kFineSplitDepth;
 };
 
-// A whole suggestion on `snapshot` with the engine that the debug mode calls for, for the
-// window, the command line and the tests alike. `debug` and `observer` may be null (debug mode
-// off). Runs on any thread (the suggestion's worker); reads the thresholds live, at every node.
+// Everything one suggestion runs on, as one value: the window's worker builds it once at its
+// creation, the command line and the tests where they call RunSuggestion. The snapshot is a
+// copy; the others are borrowed and must outlive the suggestion.
+struct SuggestionRequest {
+  // The board searched: a copy, so the live board may change while the search runs.
+  Board snapshot;
+  // The thresholds, read live at every node (another thread may change them meanwhile).
+  const SearchLimits& limits;
+  // The front end: told the depth and lines before the scan, and the result at its end.
+  SuggestionHandoff& handoff;
+  // The debug switch and the displays of the simulated moves; either null: debug mode off.
+  const DebugSwitch* debug = nullptr;
+  DebugObserver* observer = nullptr;
+  // Once it reads true the search is abandoned; null: never.
+  const std::atomic<bool>* stop = nullptr;
+  // Whether and how the candidate scan is spread over a pool; by default on the calling
+  // thread. `scan.min_parallel_work` 0 spreads every scan of two or more candidates (the
+  // tests use it on small boards).
+  ScanOptions scan = {};
+};
+
+// A whole suggestion on `request.snapshot` with the engine that the debug mode calls for, for
+// the window, the command line and the tests alike. Runs on any thread (the suggestion's
+// worker); reads the thresholds live, at every node.
 //
 // Debug mode on when it starts (the switch on and an observer attached): the literal rules,
 // every candidate in scan order on the calling thread, with all the simulated moves' displays
-// sent to `observer`, which must not return before each is shown (the window blocks the
+// sent to the observer, which must not return before each is shown (the window blocks the
 // worker there); the switch is read at every step, so turning it off mid-search stops them.
 //
 // Otherwise the bit-parallel engine (the literal rules, without displays, on a board that the
-// packed form cannot hold), and the candidates are evaluated on `pool` when one is given and
-// the scan is worth splitting (ScanOptions), else on the calling thread. Each candidate starts
-// from an empty plan of its own and the outcomes are merged in scan order afterwards, so the
-// result is exactly the sequential one, whatever the pool's size. Debug mode switched on
-// during such a scan: a candidate that has not started when the switch is seen is left
-// pending (every candidate, or every child of a candidate in a finely split scan, checks it as
-// it starts); once the others have ended, the pending ones are evaluated whole, in scan order,
-// on the literal rules with their displays, on the calling thread. Candidates already running
-// finish without displays (a finely split candidate only if all its children had started).
-// The result is the same.
+// packed form cannot hold), and the candidates are evaluated on `request.scan.pool` when one
+// is given and the scan is worth splitting (ScanOptions), else on the calling thread. Each
+// candidate starts from an empty plan of its own and the outcomes are merged in scan order
+// afterwards, so the result is exactly the sequential one, whatever the pool's size. Debug
+// mode switched on during such a scan: a candidate that has not started when the switch is
+// seen is left pending (every candidate, or every child of a candidate in a finely split scan,
+// checks it as it starts); once the others have ended, the pending ones are evaluated whole,
+// in scan order, on the literal rules with their displays, on the calling thread. Candidates
+// already running finish without displays (a finely split candidate only if all its children
+// had started). The result is the same.
 //
-// `stop` (may be null) abandons the search promptly on every path: no result is reported and
-// the returned one is meaningless. The pool must not be running a job for this same thread
-// (its tasks never start a suggestion). Allocates per suggestion, never per node.
-SuggestionResult RunSuggestion(const Board& snapshot, const SearchLimits& limits,
-                               SuggestionHandoff& handoff, const DebugSwitch* debug = nullptr,
-                               DebugObserver* observer = nullptr,
-                               const std::atomic<bool>* stop = nullptr, ThreadPool* pool = nullptr);
-
-// RunSuggestion with the split spelled out: `options.min_parallel_work` 0 spreads every scan
-// of two or more candidates over the pool (the tests use it on small boards).
-SuggestionResult RunSuggestionWith(const Board& snapshot, const SearchLimits& limits,
-                                   SuggestionHandoff& handoff, const DebugSwitch* debug,
-                                   DebugObserver* observer, const std::atomic<bool>* stop,
-                                   const ScanOptions& options);
+// The stop flag abandons the search promptly on every path: no result is reported and the
+// returned one is meaningless. The pool must not be running a job for this same thread (its
+// tasks never start a suggestion). Allocates per suggestion, never per node.
+SuggestionResult RunSuggestion(const SuggestionRequest& request);
 
 }  // namespace plovix

@@ -1,15 +1,19 @@
-// Program entry: answers --help and --version, refuses anything else on the command line and
-// ends with a message when there is no display; otherwise creates the four windows in order,
-// opens the start sequence dialog before the main window appears, and runs the event loop
-// until the main window closes.
+// Program entry: answers --help and --version, reads and checks the game file named on the
+// command line (if any), refuses anything else and ends with a message when there is no
+// display; otherwise creates the four windows in order, opens the start sequence dialog (or,
+// with a file, that game) before the main window appears, and runs the event loop until the
+// main window closes.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QIcon>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
+#include "game/game_file.h"
 #include "ui/about_box.h"
 #include "ui/game_state.h"
 #include "ui/main_window.h"
@@ -23,15 +27,21 @@ namespace {
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitBadCommandLine = 2;
 
-constexpr const char* kUsageText = R"(Usage: plovix [OPTIONS]
+constexpr const char* kUsageText = R"(Usage: plovix [OPTIONS] [FILE]
 Plovix, a workbench for a falling-block puzzle of four colours: opens the start sequence
 dialog, then the board. plovix-cli plays, suggests and solves without a window.
+
+  FILE           A saved game (Partie > Enregistrer la partie, or plovix-cli solve --save)
+                 to open instead of the start sequence dialog: the board shows the game as
+                 its clicks left it, and they can be undone back to its start. It is read
+                 and checked before any window opens.
 
 Options:
   -h, --help     This text.
   -v, --version  The program's name and version.
 
-Exit codes: 0 the window was closed; 1 no usable display; 2 bad command line.
+Exit codes: 0 the window was closed; 1 no usable display; 2 bad command line or a FILE that
+cannot be read or is not a valid game file (one line names the line and the fault).
 )";
 
 // One line on standard error, prefixed with the program's name.
@@ -39,9 +49,15 @@ void Complain(const QString& text) {
   std::fprintf(stderr, "plovix: %s\n", qPrintable(text));
 }
 
+// What the command line asks: to end at once with a status, or to start, with a game file's
+// path or none.
+struct CommandLine {
+  std::optional<int> exit_status;
+  std::optional<QString> game_path;
+};
+
 // The command line, read before any application object exists: what it asks needs no display.
-// Returns the exit status when the program must end at once.
-std::optional<int> HandleCommandLine(int argc, char** argv) {
+CommandLine HandleCommandLine(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 
@@ -56,22 +72,23 @@ std::optional<int> HandleCommandLine(int argc, char** argv) {
     if (error.endsWith('.')) error.chop(1);
     if (!error.isEmpty()) error[0] = error[0].toLower();
     Complain(error + " (try plovix --help)");
-    return kExitBadCommandLine;
+    return {kExitBadCommandLine, std::nullopt};
   }
-  if (!parser.positionalArguments().isEmpty()) {
-    Complain("unexpected argument '" + parser.positionalArguments().first() +
-             "' (try plovix --help)");
-    return kExitBadCommandLine;
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() > 1) {
+    Complain("unexpected argument '" + positional[1] + "' (try plovix --help)");
+    return {kExitBadCommandLine, std::nullopt};
   }
   if (parser.isSet(help)) {
     std::fputs(kUsageText, stdout);
-    return EXIT_SUCCESS;
+    return {EXIT_SUCCESS, std::nullopt};
   }
   if (parser.isSet(version)) {
     std::printf("plovix %s\n", PLOVIX_VERSION);
-    return EXIT_SUCCESS;
+    return {EXIT_SUCCESS, std::nullopt};
   }
-  return std::nullopt;
+  if (positional.isEmpty()) return {};
+  return {std::nullopt, positional[0]};
 }
 
 // Whether the platform Qt will pick has a display named to open: by default (QT_QPA_PLATFORM
@@ -105,7 +122,19 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
+  const CommandLine command_line = HandleCommandLine(argc, argv);
+  if (command_line.exit_status) return *command_line.exit_status;
+  // A game file is input named on the command line: checked whole before anything else, so a
+  // bad one costs no window and is reported where the command was typed.
+  std::optional<plovix::GameFile> opened;
+  if (command_line.game_path) {
+    std::string error;
+    opened = plovix::ReadGameFile(QFile::encodeName(*command_line.game_path).toStdString(), &error);
+    if (!opened) {
+      Complain(QString::fromLocal8Bit(error.data(), static_cast<qsizetype>(error.size())));
+      return kExitBadCommandLine;
+    }
+  }
   if (!DisplayNamed()) {
     Complain("no display: set DISPLAY, or run under a desktop session");
     return kExitNoDisplay;
@@ -130,8 +159,9 @@ int main(int argc, char** argv) {
   Form1.AttachDialogs(&Form2, &Form3, &Form4);
 
   // The first show's work runs before the window is mapped: the thresholds from the settings
-  // dialog's texts, then the start sequence dialog, alone on the screen.
-  Form1.FormShow();
+  // dialog's texts, then the start sequence dialog, alone on the screen, or the game file,
+  // whose start takes the place of the sequence the dialog would ask for.
+  Form1.FormShow(opened ? &*opened : nullptr);
   Form1.resize(Form1.sizeHint());
   plovix::ui::CentreOnScreen(Form1);
   Form1.show();

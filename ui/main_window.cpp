@@ -6,6 +6,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPalette>
@@ -86,15 +90,15 @@ class WindowGame final : public plovix::LiveGame {
  public:
   explicit WindowGame(TForm1& form) : form_(form) {}
 
-  std::int32_t CountLiveBlocks() override { return plovix::CountBlocks(form_.state().board); }
+  std::int32_t CountLiveBlocks() override { return form_.game().BlocksLeft(); }
   void RunSuggestionAndWait() override { form_.WaitForSuggestion(*form_.StartSuggestion()); }
-  plovix::PlanStep StoredFirstStep() override { return form_.state().MovePlan[0]; }
+  plovix::PlanStep StoredFirstStep() override { return form_.game().MovePlan[0]; }
   bool LiveCellHoldsBlock(std::int32_t col, std::int32_t row) override {
-    return form_.state().board.at(col, row) != plovix::kEmpty;
+    return form_.game().board().at(col, row) != plovix::kEmpty;
   }
   void PlayMove(std::int32_t col, std::int32_t row) override { form_.PlayMove(col, row); }
   void RedrawAndRepaint() override {
-    form_.DrawBoard(form_.state().board);
+    form_.DrawBoard(form_.game().board());
     form_.RepaintNow();
   }
   void DisableButtons() override { form_.SetSearchButtonsEnabled(false); }
@@ -231,6 +235,29 @@ void TForm1::BuildMenu() {
   connect(Quitter1, &QAction::triggered, this, &TForm1::Quitter1Click);
   connect(Configuration1, &QAction::triggered, this, &TForm1::Configuration1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+
+  // Appended after the designed menus, so that theirs keep their places and letters.
+  Game1 = menuBar()->addMenu("&Partie");
+  Game1->setObjectName("Game1");
+  Undo1 = Game1->addAction("&Annuler");
+  Undo1->setObjectName("Undo1");
+  Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  Redo1 = Game1->addAction(QString::fromUtf8("&Rétablir"));
+  Redo1->setObjectName("Redo1");
+  Redo1->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Game1->addSeparator();
+  Open1 = Game1->addAction(QString::fromUtf8("&Ouvrir une partie…"));
+  Open1->setObjectName("Open1");
+  Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  Save1 = Game1->addAction(QString::fromUtf8("&Enregistrer la partie…"));
+  Save1->setObjectName("Save1");
+  Save1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
+  connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
+  connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
+  connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+  UpdateHistoryActions();
 }
 
 void TForm1::AttachDialogs(TForm2* about, TForm3* start, TForm4* settings) {
@@ -240,10 +267,10 @@ void TForm1::AttachDialogs(TForm2* about, TForm3* start, TForm4* settings) {
 }
 
 void TForm1::FormCreate() {
-  state_.board = plovix::StartTemplate;
+  state_.game.ResetBoard();
 }
 
-void TForm1::FormShow() {
+void TForm1::FormShow(const plovix::GameFile* opened) {
   if (settings_ != nullptr) {
     // The design texts are valid, so this read cannot fail; report it like any handler if
     // it ever did.
@@ -254,6 +281,17 @@ void TForm1::FormShow() {
     } else if (auto line_error = plovix::ReadLineTriggers(state_.limits, lines)) {
       plovix::ui::ShowHandlerError(*line_error);
     }
+  }
+  if (opened != nullptr) {
+    // Read and checked by the caller, so the open cannot fail; reported like any error if it
+    // ever did.
+    std::string error;
+    if (plovix::OpenGame(state_.game, *opened, &error)) {
+      ShowOpenedGame();
+    } else {
+      ShowError(error);
+    }
+    return;
   }
   if (start_ != nullptr) start_->exec();
 }
@@ -281,26 +319,112 @@ void TForm1::ShowMessage(std::string_view text, std::string_view caption) {
 }
 
 void TForm1::PlayMove(int col, int row) {
+  // The click's line is its first effect: it shows before the cascade's drawings and boxes.
+  // The game logs the same line (MoveLogLine) as it plays the click.
   ListBox1->addItem(QString::fromStdString(plovix::MoveLogLine(col, row)));
-  Board& board = state_.board;
-  if (board.at(col, row) == plovix::kEmpty) return;
-  board.at(col, row) = plovix::kEmpty;
-  state_.resolution.PlayCascade(board);
-  DrawBoard(board);
-  UpdateCounters();
-  ++state_.TotalHits;
-  SetValueText(Label6, QString::number(state_.TotalHits));
+  const bool removed = state_.game.PlayMove(col, row, state_.resolution);
+  if (removed) {
+    DrawBoard(state_.game.board());
+    UpdateCounters();
+    SetValueText(Label6, QString::number(state_.game.TotalHits));
+  }
+  UpdateHistoryActions();
 }
 
 void TForm1::UpdateCounters() {
-  const int n = plovix::CountBlocks(state_.board);
-  SetValueText(Label2, QString::number(2 * n + 500));
-  SetValueText(Label4, QString::number(n));
+  SetValueText(Label2, QString::number(state_.game.Penalty()));
+  SetValueText(Label4, QString::number(state_.game.BlocksLeft()));
+}
+
+bool TForm1::UndoMove() {
+  if (solving_ || !state_.game.Undo()) return false;
+  ShowGame();
+  UpdateHistoryActions();
+  return true;
+}
+
+bool TForm1::RedoMove() {
+  if (solving_ || !state_.game.Redo()) return false;
+  ShowGame();
+  UpdateHistoryActions();
+  return true;
+}
+
+bool TForm1::OpenGameFile(const QString& path) {
+  if (solving_) return false;
+  std::string error;
+  // Everything is checked before the game changes: the read, the format, every line.
+  const std::optional<plovix::GameFile> file =
+      plovix::ReadGameFile(QFile::encodeName(path).toStdString(), &error);
+  if (!file || !plovix::OpenGame(state_.game, *file, &error)) {
+    ShowError(error);
+    return false;
+  }
+  game_folder_ = QFileInfo(path).absolutePath();
+  ShowOpenedGame();
+  return true;
+}
+
+bool TForm1::SaveGameFile(const QString& path) {
+  std::string error;
+  if (!plovix::WriteGameFile(QFile::encodeName(path).toStdString(), plovix::GameFileOf(state_.game),
+                             &error)) {
+    ShowError(error);
+    return false;
+  }
+  game_folder_ = QFileInfo(path).absolutePath();
+  return true;
+}
+
+void TForm1::ShowNewGame() {
+  DrawBoard(state_.game.board());
+  ListBox1->clear();
+  SetSearchButtonsEnabled(true);
+  UpdateHistoryActions();
+}
+
+void TForm1::ShowOpenedGame() {
+  ShowGame();
+  SetSearchButtonsEnabled(state_.game.BlocksLeft() != 0);
+  UpdateHistoryActions();
+}
+
+void TForm1::ShowGame() {
+  DrawBoard(state_.game.board());
+  ShowLog();
+  ShowCounters();
+}
+
+void TForm1::ShowLog() {
+  const std::vector<std::string>& log = state_.game.move_log();
+  const int lines = static_cast<int>(log.size());
+  while (ListBox1->count() > lines) delete ListBox1->takeItem(ListBox1->count() - 1);
+  for (int i = 0; i < lines; ++i) {
+    const QString line = QString::fromStdString(log[static_cast<std::size_t>(i)]);
+    if (i >= ListBox1->count()) {
+      ListBox1->addItem(line);
+    } else if (ListBox1->item(i)->text() != line) {
+      ListBox1->item(i)->setText(line);
+    }
+  }
+}
+
+void TForm1::ShowCounters() {
+  const plovix::ShownCounters& shown = state_.game.shown_counters();
+  SetValueText(Label2, QString::number(shown.penalty));
+  SetValueText(Label4, QString::number(shown.blocks_left));
+  SetValueText(Label6, QString::number(shown.total_hits));
+}
+
+void TForm1::UpdateHistoryActions() {
+  Undo1->setEnabled(state_.game.CanUndo());
+  Redo1->setEnabled(state_.game.CanRedo());
 }
 
 void TForm1::ShowSuggestParams(std::int32_t depth, std::int32_t lines) {
   SetValueText(Label8, QString::number(depth));
   SetValueText(Label10, QString::number(lines));
+  state_.game.StoreDepthAndLines(depth, lines);
 }
 
 void TForm1::DrawMarker(int step, int col, int row) {
@@ -309,20 +433,25 @@ void TForm1::DrawMarker(int step, int col, int row) {
   Image1->FillRect(x + 8, y + 8, x + 17, y + 17, HintColours[static_cast<std::size_t>(step)]);
 }
 
-void TForm1::PublishSuggestion(std::int32_t best, const plovix::Plan& plan) {
-  SetValueText(Label12, QString::number(best));
+void TForm1::PublishSuggestion(const plovix::SuggestionResult& result) {
+  SetValueText(Label12, QString::number(result.best));
   // Steps with a smaller number are drawn last, so they stay visible on a shared cell.
-  for (int step = static_cast<int>(plan.size()) - 1; step >= 0; --step) {
-    const plovix::PlanStep& move = plan[static_cast<std::size_t>(step)];
+  for (int step = static_cast<int>(result.plan.size()) - 1; step >= 0; --step) {
+    const plovix::PlanStep& move = result.plan[static_cast<std::size_t>(step)];
     if (move.Col != -1) DrawMarker(step, move.Col, move.Row);
   }
-  state_.MovePlan = plan;
-  if (plovix::CountBlocks(state_.board) != 0) SetSearchButtonsEnabled(true);
+  state_.game.StoreSuggestion(result);
+  if (state_.game.BlocksLeft() != 0) SetSearchButtonsEnabled(true);
 }
 
 void TForm1::SetSearchButtonsEnabled(bool enabled) {
   Button1->setEnabled(enabled);
   Button2->setEnabled(enabled);
+}
+
+void TForm1::ShowError(std::string_view message) {
+  if (closed_) return;
+  plovix::ui::ShowHandlerError(message);
 }
 
 void TForm1::RepaintNow() {
@@ -337,7 +466,9 @@ void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos)
 
 void TForm1::ReInit1Click() {
   if (solving_) return;
-  state_.board = plovix::StartTemplate;
+  // A change of the live board that is no click: nothing before it can be undone.
+  state_.game.ResetBoard();
+  UpdateHistoryActions();
   if (start_ != nullptr) start_->exec();
 }
 
@@ -370,6 +501,38 @@ void TForm1::WaitForSuggestion(const plovix::ui::SuggestCompletion& completion) 
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                     QEventLoop::WaitForMoreEvents);
   }
+}
+
+void TForm1::Undo1Click() {
+  UndoMove();
+}
+
+void TForm1::Redo1Click() {
+  RedoMove();
+}
+
+QString TForm1::ChooseGamePath(bool save) {
+  QFileDialog dialog(
+      this,
+      save ? QString::fromUtf8("Enregistrer la partie") : QString::fromUtf8("Ouvrir une partie"),
+      game_folder_, FromView(kGameFileFilter));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (save) dialog.setDefaultSuffix("plovix");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+void TForm1::Open1Click() {
+  if (solving_) return;
+  const QString path = ChooseGamePath(false);
+  if (!path.isEmpty()) OpenGameFile(path);
+}
+
+void TForm1::Save1Click() {
+  if (solving_) return;
+  const QString path = ChooseGamePath(true);
+  if (!path.isEmpty()) SaveGameFile(path);
 }
 
 void TForm1::Button1Click() {

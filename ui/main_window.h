@@ -10,17 +10,21 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "core/board.h"
-#include "core/debug_observer.h"
+#include "game/game.h"
+#include "game/game_file.h"
+#include "search/suggest.h"
 #include "ui/game_state.h"
 #include "ui/platform/canvas.h"
 #include "ui/platform/close_request.h"
 #include "ui/platform/ui_dispatcher.h"
+#include "ui/suggest_host.h"
 #include "ui/suggest_worker.h"
 
 namespace plovix {
@@ -38,11 +42,16 @@ inline const std::array<QColor, 5> HintColours = {QColor(255, 255, 255), QColor(
 // The fill colour of a cell code on the board view; white for '?' (and any unknown code).
 QColor CellColour(plovix::CellCode code);
 
-// The main window. It works on the game state it is given (which outlives it) and is the
-// live resolution's display: constructing it binds `state.resolution` to this window.
-// Everything here runs on the user-interface thread; a worker thread reaches the window
-// only through a hand-off that runs these operations there.
-class TForm1 : public QMainWindow, public plovix::DebugObserver {
+// The file filter of the game file dialogs.
+inline constexpr std::string_view kGameFileFilter =
+    "Parties Plovix (*.plovix);;Tous les fichiers (*)";
+
+// The main window. It plays the game of the state it is given (which outlives it) through the
+// game's operations and draws what they change; it is the live resolution's display
+// (constructing it binds `state.resolution` to this window) and the host of the suggestion
+// workers. Everything here runs on the user-interface thread; a worker thread reaches the
+// window only through the SuggestHost interface, whose hand-offs run these operations there.
+class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
   Q_OBJECT
 
  public:
@@ -57,9 +66,10 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   // The live board := StartTemplate. Nothing else.
   void FormCreate();
   // Reads both threshold tables from the settings dialog's texts, then shows the start
-  // sequence dialog modally and returns when it has closed. Called before the window is
-  // made visible.
-  void FormShow();
+  // sequence dialog modally and returns when it has closed. Given a game file (the program's
+  // FILE argument, read and checked already), it opens that game instead of showing the
+  // dialog: the file names its start. Called before the window is made visible.
+  void FormShow(const plovix::GameFile* opened = nullptr);
 
   // Paints all 256 cell squares of `board` on the board view.
   void DrawBoard(const plovix::Board& board) override;
@@ -69,22 +79,54 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   // has closed it shows nothing and returns at once.
   void ShowMessage(std::string_view text, std::string_view caption) override;
 
-  // Plays a click on (col, row), both 0 .. 15: the log line, then on a block the removal,
-  // the cascade with its drawings (and debug boxes), the final drawing, the counters and
-  // TotalHits.
+  // Plays a click on (col, row), both 0 .. 15, through the game's one move path: the log
+  // line, then on a block the removal, the cascade with its drawings (and debug boxes), the
+  // final drawing, the counters and TotalHits. The click can be undone.
   void PlayMove(int col, int row);
   // Label2 := 2n + 500 and Label4 := n for the n blocks of the live board.
   void UpdateCounters();
 
-  // The suggestion's outputs, for the worker's hand-off. Label8 and Label10 := depth, lines.
-  void ShowSuggestParams(std::int32_t depth, std::int32_t lines);
+  // Takes back the last click, or plays again the last one taken back (the game's history):
+  // the board, the log, the three counters and TotalHits become what they were, and the board
+  // is drawn (so the suggestion's markers go). The buttons stay as they are. Returns false,
+  // changing nothing, when there is nothing to undo or redo, or while "&Solve" runs.
+  bool UndoMove();
+  bool RedoMove();
+
+  // Opens the game file at `path`: read and checked whole first; a file that cannot be read or
+  // is not a valid game file is reported in an error box naming the file, the line and the
+  // fault, and the game is left as it was (returns false). Otherwise the game starts as the
+  // file says and its clicks are replayed through the move path, without drawings or debug
+  // boxes, each undoable; then the board is drawn, the log and the counters show the game as
+  // those clicks left them (as after that start and those clicks), and both buttons are
+  // enabled if blocks remain, else disabled. Returns false, doing nothing, while "&Solve" runs.
+  bool OpenGameFile(const QString& path);
+  // Saves the game as it stands (its start and the clicks since, undone ones excluded) at
+  // `path`, replacing the file whole or not at all. A failure is reported in an error box and
+  // returns false. Changes nothing of the game.
+  bool SaveGameFile(const QString& path);
+
+  // A game has started on the live game (an accepted start sequence): the board is drawn, the
+  // log emptied, both buttons enabled; the counters keep their texts until the next move.
+  void ShowNewGame();
+
+  // SuggestHost: the suggestion's outputs, for the worker's hand-offs. Label8 and Label10 :=
+  // depth, lines.
+  void ShowSuggestParams(std::int32_t depth, std::int32_t lines) override;
   // A 9 x 9 marker in HintColours[step] on cell (col, row), over the picture as it is.
   void DrawMarker(int step, int col, int row);
-  // The end of a suggestion, in this order: Label12 := best; the markers of steps 4 .. 0
-  // that hold a move; MovePlan := plan; both buttons enabled if the live board holds blocks.
-  void PublishSuggestion(std::int32_t best, const plovix::Plan& plan);
+  // The end of a suggestion, in this order: Label12 := result.best; the markers of steps
+  // 4 .. 0 that hold a move; the game's MovePlan := result.plan; both buttons enabled if the
+  // live board holds blocks.
+  void PublishSuggestion(const plovix::SuggestionResult& result) override;
   // Enables or disables "&Suggest Next" and "&Solve" together.
-  void SetSearchButtonsEnabled(bool enabled);
+  void SetSearchButtonsEnabled(bool enabled) override;
+  // The handler error box (caption "Plovix"); returns when dismissed. Nothing once closed.
+  void ShowError(std::string_view message) override;
+  plovix::Board LiveBoardSnapshot() override { return state_.game.board(); }
+  const plovix::SearchLimits& limits() override { return state_.limits; }
+  const plovix::DebugSwitch& debug_switch() override { return state_.debug; }
+  plovix::ThreadPool& pool() override { return state_.pool; }
   // Repaints the window now, without waiting for the event loop.
   void RepaintNow();
 
@@ -97,9 +139,11 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   bool solving() const { return solving_; }
 
   plovix::ui::GameState& state() { return state_; }
+  // The live game.
+  plovix::Game& game() { return state_.game; }
   // The hand-off queue of the workers onto this window's thread.
-  plovix::UiDispatcher& dispatcher() { return dispatcher_; }
-  plovix::ui::SuggestWorkers& workers() { return workers_; }
+  plovix::UiDispatcher& dispatcher() override { return dispatcher_; }
+  plovix::ui::SuggestWorkers& workers() override { return workers_; }
 
   // Controls, under their designer names.
   QFrame* Panel1;
@@ -114,6 +158,9 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   QLabel* Label18;
   QMenu* File1;
   QAction *ReInit1, *Debug1, *Quitter1, *Configuration1, *About1;
+  // "&Partie", after "&About": the game's history and its files.
+  QMenu* Game1;
+  QAction *Undo1, *Redo1, *Open1, *Save1;
 
  public slots:
   // Any mouse button at (x, y) of the board view plays the cell (x / 25, y / 25).
@@ -133,6 +180,13 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   // "&Solve": plays suggestion after suggestion until the board is empty (or no move is
   // found), inside this click; acts on no user input meanwhile; both buttons end disabled.
   void Button2Click();
+  // "&Annuler" and "&Rétablir": UndoMove and RedoMove.
+  void Undo1Click();
+  void Redo1Click();
+  // "&Ouvrir une partie…" and "&Enregistrer la partie…": a file dialog chooses the path, then
+  // OpenGameFile or SaveGameFile. Nothing happens when the dialog is cancelled.
+  void Open1Click();
+  void Save1Click();
 
  protected:
   // During a solve a close is put off until the solve has ended. Otherwise the workers are
@@ -143,6 +197,20 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
  private:
   void BuildControls();
   void BuildMenu();
+  // ShowGame, then both buttons enabled if blocks remain (else disabled) and the history's
+  // actions: the end of an opened game.
+  void ShowOpenedGame();
+  // The game's board, log and counters as the game holds them: the board drawn, the log and
+  // the three counter labels made to match.
+  void ShowGame();
+  // The move log list made equal to the game's log, changing only the lines that differ.
+  void ShowLog();
+  // Label2, Label4 and Label6 := the game's shown counters.
+  void ShowCounters();
+  // "&Annuler" and "&Rétablir" enabled as the history allows.
+  void UpdateHistoryActions();
+  // A modal file dialog for a game file; the path chosen, or empty when cancelled.
+  QString ChooseGamePath(bool save);
   // A close request from the window system while a modal box blocks the window (which Qt would
   // drop). During a solve it is put off like any close. Otherwise every modal box is closed, so
   // that the request then reaches closeEvent as usual.
@@ -156,6 +224,8 @@ class TForm1 : public QMainWindow, public plovix::DebugObserver {
   plovix::UiDispatcher dispatcher_;
   plovix::ui::SuggestWorkers workers_{dispatcher_};
   bool solving_ = false;
+  // The folder of the last game file opened or saved: where the next file dialog starts.
+  QString game_folder_;
   bool close_put_off_ = false;
   bool closed_ = false;  // the window has accepted its close: no more boxes
   plovix::ui::BlockedCloseWatch close_watch_{*this, [this] { CloseRequestedWhileBlocked(); }};

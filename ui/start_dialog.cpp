@@ -28,7 +28,7 @@ void Fill(plovix::ui::Canvas* square, QColor colour) {
 
 }  // namespace
 
-TForm3::TForm3(TForm1& main) : QDialog(&main), main_(main) {
+TForm3::TForm3(TForm1& main) : QDialog(&main), main_(main), state_(main.state()) {
   setWindowTitle("Choose Init Sequence");
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
@@ -65,7 +65,7 @@ void TForm3::showEvent(QShowEvent* event) {
 }
 
 void TForm3::FormShow() {
-  main_.state().SequenceSlot = 0;
+  state_.SequenceSlot = 0;
   Fill(Image1, CellColour('a'));
   Fill(Image2, CellColour('b'));
   Fill(Image3, CellColour('c'));
@@ -92,35 +92,30 @@ void TForm3::Image4Click() {
 }
 
 void TForm3::Pick(plovix::CellCode code) {
-  plovix::ui::GameState& state = main_.state();
-  const int k = state.SequenceSlot;
+  const int k = state_.SequenceSlot;
   if (k < 0 || k > 3) {
-    ++state.SequenceSlot;
+    ++state_.SequenceSlot;
     return;
   }
   Fill(Preview(k), CellColour(code));
-  state.board[plovix::kStartSequenceCells[static_cast<std::size_t>(k)]] = code;
+  state_.game.PlaceStartPick(k, code);
   if (k < 3) {
-    ++state.SequenceSlot;
+    ++state_.SequenceSlot;
   } else {
     ApplyStartSequence();
   }
 }
 
 void TForm3::ApplyStartSequence() {
-  plovix::ui::GameState& state = main_.state();
-  const bool found = state.resolution.DeleteClusters(state.board);
-  if (found) {
-    plovix::ui::ShowMessageBox("Combinaison invalide car elle provoque des clusters", "Info");
-    state.board = plovix::StartTemplate;
-    state.resolution.ClearMarks();
+  // The game's check: one cluster pass through the window's resolution (its delete marks and
+  // boxes in debug mode), then the marks cleared; a refusal puts StartTemplate back.
+  if (!state_.game.ApplyStartSequence(state_.resolution)) {
+    const std::string_view refused = plovix::kRefusedSequenceText;
+    plovix::ui::ShowMessageBox(
+        QString::fromUtf8(refused.data(), static_cast<qsizetype>(refused.size())), "Info");
     FormShow();
     return;
   }
-  state.resolution.ClearMarks();
-  main_.DrawBoard(state.board);
-  main_.ListBox1->clear();
-  main_.SetSearchButtonsEnabled(true);
-  state.TotalHits = 0;
+  main_.ShowNewGame();
   accept();
 }

@@ -5,18 +5,21 @@
 #include <QFrame>
 
 #include "core/board.h"
+#include "ui/game_state.h"
 #include "ui/platform/canvas.h"
 
 class TForm1;
 
 // Shown modally at start-up and by "&Reset", while the live board holds StartTemplate. Each
-// pick is written into the live board at once; the fourth checks the board for clusters and
-// either starts the game on the main window or refuses the sequence. User-interface thread.
+// pick is written into the live board at once (Game::PlaceStartPick); the fourth has the game
+// check the board for clusters (Game::ApplyStartSequence) and either has the main window show
+// the new game or refuses the sequence. It reaches the game and the main window only through
+// their operations. User-interface thread.
 class TForm3 : public QDialog {
   Q_OBJECT
 
  public:
-  // `main` is the main window whose game state, board view, log and buttons it uses.
+  // `main` is the main window: its game state, and the operation that shows a new game.
   explicit TForm3(TForm1& main);
 
   // SequenceSlot := 0; source squares in their colours, previews white.
@@ -43,4 +46,5 @@ class TForm3 : public QDialog {
   plovix::ui::Canvas* Preview(int slot) const;
 
   TForm1& main_;
+  plovix::ui::GameState& state_;
 };

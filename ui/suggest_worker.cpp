@@ -5,9 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "ui/main_window.h"
-#include "ui/platform/error_display.h"
-
 namespace plovix::ui {
 
 SuggestWorkers::~SuggestWorkers() {
@@ -24,6 +21,12 @@ void SuggestWorkers::Shutdown() {
   if (last_.joinable()) last_.join();
 }
 
+void SuggestWorkers::Started(std::thread thread,
+                             std::shared_ptr<const SuggestCompletion> completion) {
+  last_ = std::move(thread);
+  last_completion_ = std::move(completion);
+}
+
 void SuggestWorkers::BodyStarts() {
   const int now = bodies_running_.fetch_add(1, std::memory_order_acq_rel) + 1;
   int seen = max_bodies_running_.load(std::memory_order_acquire);
@@ -33,32 +36,35 @@ void SuggestWorkers::BodyStarts() {
 
 }  // namespace plovix::ui
 
-std::shared_ptr<const plovix::ui::SuggestCompletion> TSuggest::Create(TForm1& form) {
-  plovix::ui::SuggestWorkers& workers = form.workers();
+std::shared_ptr<const plovix::ui::SuggestCompletion> TSuggest::Create(
+    plovix::ui::SuggestHost& host) {
+  plovix::ui::SuggestWorkers& workers = host.workers();
   auto completion = std::make_shared<plovix::ui::SuggestCompletion>();
   if (workers.shut_down()) {
     completion->MarkDone();
     return completion;
   }
-  form.SetSearchButtonsEnabled(false);
-  const plovix::Board snapshot = form.state().board;
+  host.SetSearchButtonsEnabled(false);
+  const plovix::Board snapshot = host.LiveBoardSnapshot();
   auto worker =
-      std::unique_ptr<TSuggest>(new TSuggest(form, snapshot, std::move(workers.last_), completion));
-  workers.last_ = std::thread(&TSuggest::ThreadMain, std::move(worker));
-  workers.last_completion_ = completion;
+      std::unique_ptr<TSuggest>(new TSuggest(host, snapshot, workers.TakeLastThread(), completion));
+  workers.Started(std::thread(&TSuggest::ThreadMain, std::move(worker)), completion);
   return completion;
 }
 
-TSuggest::TSuggest(TForm1& form, const plovix::Board& snapshot, std::thread previous,
-                   std::shared_ptr<plovix::ui::SuggestCompletion> completion)
-    : form_(&form),
-      dispatcher_(form.dispatcher()),
-      workers_(form.workers()),
-      limits_(form.state().limits),
-      debug_(form.state().debug),
-      pool_(form.state().pool),
-      stop_(form.workers().stop_),
-      snapshot_(snapshot),
+TSuggest::TSuggest(plovix::ui::SuggestHost& host, const plovix::Board& snapshot,
+                   std::thread previous, std::shared_ptr<plovix::ui::SuggestCompletion> completion)
+    : host_(&host),
+      dispatcher_(host.dispatcher()),
+      workers_(host.workers()),
+      stop_(host.workers().stop_flag()),
+      request_{.snapshot = snapshot,
+               .limits = host.limits(),
+               .handoff = *this,
+               .debug = &host.debug_switch(),
+               .observer = this,
+               .stop = &stop_,
+               .scan = {&host.pool()}},
       previous_(std::move(previous)),
       completion_(std::move(completion)) {}
 
@@ -81,7 +87,7 @@ void TSuggest::ThreadMain(std::unique_ptr<TSuggest> self) {
 
 void TSuggest::Execute() {
   try {
-    plovix::RunSuggestion(snapshot_, limits_, *this, &debug_, this, &stop_, &pool_);
+    plovix::RunSuggestion(request_);
   } catch (const std::bad_alloc&) {
     // The search's memory is freed by now, so the end step can be handed over. A search
     // abandoned by a shutdown reports nothing, with or without memory.
@@ -95,39 +101,41 @@ void TSuggest::Execute() {
 }
 
 void TSuggest::EndWithoutMemory() {
-  TForm1* form = form_;
-  dispatcher_.Call([form] {
-    // As a suggestion that found no candidate: no marker, an empty stored plan (a solve stops
-    // there) and the buttons back while blocks remain.
-    form->PublishSuggestion(plovix::kUnsetScore, plovix::EmptyPlan());
-    plovix::ui::ShowHandlerError(plovix::ui::kOutOfMemoryText);
+  plovix::ui::SuggestHost* host = host_;
+  // As a suggestion that found no candidate: no marker, an empty stored plan (a solve stops
+  // there) and the buttons back while blocks remain.
+  const plovix::SuggestionResult nothing{depth_, lines_, plovix::kUnsetScore, plovix::EmptyPlan()};
+  dispatcher_.Call([host, nothing] {
+    host->PublishSuggestion(nothing);
+    host->ShowError(plovix::ui::kOutOfMemoryText);
   });
 }
 
 void TSuggest::DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) {
-  TForm1* form = form_;
-  dispatcher_.Post([form, depth, lines] { form->ShowSuggestParams(depth, lines); });
+  depth_ = depth;
+  lines_ = lines;
+  plovix::ui::SuggestHost* host = host_;
+  dispatcher_.Post([host, depth, lines] { host->ShowSuggestParams(depth, lines); });
 }
 
 void TSuggest::ResultReady(const plovix::SuggestionResult& result) {
-  TForm1* form = form_;
-  dispatcher_.Call(
-      [form, best = result.best, plan = result.plan] { form->PublishSuggestion(best, plan); });
+  plovix::ui::SuggestHost* host = host_;
+  dispatcher_.Call([host, result] { host->PublishSuggestion(result); });
 }
 
 void TSuggest::DrawBoard(const plovix::Board& board) {
-  TForm1* form = form_;
-  dispatcher_.Call([form, board] { form->DrawBoard(board); });
+  plovix::ui::SuggestHost* host = host_;
+  dispatcher_.Call([host, board] { host->DrawBoard(board); });
 }
 
 void TSuggest::DrawDeleteMark(int col, int row) {
-  TForm1* form = form_;
-  dispatcher_.Call([form, col, row] { form->DrawDeleteMark(col, row); });
+  plovix::ui::SuggestHost* host = host_;
+  dispatcher_.Call([host, col, row] { host->DrawDeleteMark(col, row); });
 }
 
 void TSuggest::ShowMessage(std::string_view text, std::string_view caption) {
-  TForm1* form = form_;
-  dispatcher_.Call([form, text = std::string(text), caption = std::string(caption)] {
-    form->ShowMessage(text, caption);
+  plovix::ui::SuggestHost* host = host_;
+  dispatcher_.Call([host, text = std::string(text), caption = std::string(caption)] {
+    host->ShowMessage(text, caption);
   });
 }

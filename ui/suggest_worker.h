@@ -9,11 +9,8 @@
 #include "core/board.h"
 #include "core/debug_observer.h"
 #include "search/suggest.h"
-#include "search/thread_pool.h"
 #include "ui/platform/ui_dispatcher.h"
-
-class TForm1;
-class TSuggest;
+#include "ui/suggest_host.h"
 
 namespace plovix::ui {
 
@@ -36,7 +33,7 @@ class SuggestCompletion {
 
 // What the window keeps of its workers, for a clean shutdown: the stop flag that every search
 // tests, and the thread of the last worker created (each worker joins the one before it, so
-// joining the last joins them all). User-interface thread only.
+// joining the last joins them all). User-interface thread only, unless a member says otherwise.
 class SuggestWorkers {
  public:
   explicit SuggestWorkers(UiDispatcher& dispatcher) : dispatcher_(dispatcher) {}
@@ -51,20 +48,27 @@ class SuggestWorkers {
   void Shutdown();
   bool shut_down() const { return shut_down_; }
 
+  // The flag every search of these workers tests; true from Shutdown on. Any thread reads it.
+  const std::atomic<bool>& stop_flag() const { return stop_; }
+
+  // A new worker's place in the chain: takes the thread of the last worker created (none
+  // before the first), which the new worker joins before its body begins.
+  std::thread TakeLastThread() { return std::move(last_); }
+  // Records the worker just started as the last one: its thread and its completion.
+  void Started(std::thread thread, std::shared_ptr<const SuggestCompletion> completion);
+
   // The completion of the last worker created; null before the first.
   std::shared_ptr<const SuggestCompletion> last_completion() const { return last_completion_; }
 
+  // A body's start and end (worker thread), for the two counts below.
+  void BodyStarts();
+  void BodyEnds() { bodies_running_.fetch_sub(1, std::memory_order_acq_rel); }
   // Observation point for the stress tests (any thread): the worker bodies running now, and
   // the most ever running at once. Each body counts itself from its start to its return.
   int bodies_running() const { return bodies_running_.load(std::memory_order_acquire); }
   int max_bodies_running() const { return max_bodies_running_.load(std::memory_order_acquire); }
 
  private:
-  // A body's start and end, for the two counts above. Worker thread.
-  void BodyStarts();
-  void BodyEnds() { bodies_running_.fetch_sub(1, std::memory_order_acq_rel); }
-
-  friend class ::TSuggest;
   UiDispatcher& dispatcher_;
   std::atomic<bool> stop_{false};
   std::thread last_;
@@ -76,17 +80,18 @@ class SuggestWorkers {
 
 }  // namespace plovix::ui
 
-// The worker: owns the snapshot of the live board taken at its creation and runs one
-// suggestion on it in its own thread; frees itself when its body has returned. It reaches the
-// window only through the window's dispatcher: the depth and lines are posted, the end step
-// and, in debug mode, every display of its simulated moves are calls it waits for.
+// The worker: owns the request of its suggestion, with the snapshot of the live board taken
+// at its creation, and runs it in its own thread; frees itself when its body has returned. It
+// reaches the window only through its host (SuggestHost), and the host only through the
+// host's dispatcher: the depth and lines are posted, the end step and, in debug mode, every
+// display of its simulated moves are calls it waits for.
 class TSuggest final : public plovix::SuggestionHandoff, public plovix::DebugObserver {
  public:
   // User-interface thread. In this order: disables "&Suggest Next" and "&Solve", copies the
   // live board, starts the thread. Its body begins once the previous worker (if any) has
-  // ended. Keeps no reference to the worker: it frees itself. After the window's workers were
+  // ended. Keeps no reference to the worker: it frees itself. After the host's workers were
   // shut down, nothing starts and the completion returned is already done.
-  static std::shared_ptr<const plovix::ui::SuggestCompletion> Create(TForm1& form);
+  static std::shared_ptr<const plovix::ui::SuggestCompletion> Create(plovix::ui::SuggestHost& host);
 
   // The thread body's hand-offs (worker thread).
   void DepthAndLinesKnown(std::int32_t depth, std::int32_t lines) override;
@@ -96,7 +101,7 @@ class TSuggest final : public plovix::SuggestionHandoff, public plovix::DebugObs
   void ShowMessage(std::string_view text, std::string_view caption) override;
 
  private:
-  TSuggest(TForm1& form, const plovix::Board& snapshot, std::thread previous,
+  TSuggest(plovix::ui::SuggestHost& host, const plovix::Board& snapshot, std::thread previous,
            std::shared_ptr<plovix::ui::SuggestCompletion> completion);
   // The thread: waits for the previous worker, runs the body, marks the end, frees itself.
   static void ThreadMain(std::unique_ptr<TSuggest> self);
@@ -106,14 +111,16 @@ class TSuggest final : public plovix::SuggestionHandoff, public plovix::DebugObs
   // The end step of a suggestion without a result, and the error box; waits for both.
   void EndWithoutMemory();
 
-  TForm1* form_;  // dereferenced only inside hand-offs, on the user-interface thread
+  plovix::ui::SuggestHost* host_;  // dereferenced only inside hand-offs, on the UI thread
   plovix::UiDispatcher& dispatcher_;
   plovix::ui::SuggestWorkers& workers_;  // outlives the thread: it joins it
-  const plovix::SearchLimits& limits_;
-  const plovix::DebugSwitch& debug_;
-  plovix::ThreadPool& pool_;
   const std::atomic<bool>& stop_;
-  const plovix::Board snapshot_;
+  // The snapshot, the limits, this worker as hand-off and observer, the stop flag, the pool.
+  const plovix::SuggestionRequest request_;
   std::thread previous_;
   std::shared_ptr<plovix::ui::SuggestCompletion> completion_;
+  // What DepthAndLinesKnown reported, for the end step of a search without memory. Worker
+  // thread.
+  std::int32_t depth_ = 0;
+  std::int32_t lines_ = 0;
 };

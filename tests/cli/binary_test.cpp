@@ -535,6 +535,103 @@ TEST(CliPlay, PlaysOnAGivenBoard) {
   std::remove(path.c_str());
 }
 
+// A saved game played on from the command line: its start, its clicks, then the moves given,
+// exactly as play prints the same start and clicks typed out.
+TEST(CliGame, PlayContinuesASavedGame) {
+  const std::string sequence_game = "plovix-game 1\nstart dcba\nclick 0,F\nclick 0,0\nend\n";
+  const std::string board_game = "plovix-game 1\nboard\n" + StartBoardText() + "click 0,F\nend\n";
+  const std::string path = TempPath("continued.plovix");
+  WriteFile(path, sequence_game);
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::vector<std::string> typed_out;  // the same game as play takes it
+  };
+  const Case cases[] = {
+      {{"play", "--game=" + path}, "", {"play", "dcba", "0,F", "0,0"}},
+      {{"play", "--game", path, "3,F", "0,0"}, "", {"play", "dcba", "0,F", "0,0", "3,F", "0,0"}},
+      {{"play", "--game=-", "--json"}, sequence_game, {"play", "dcba", "0,F", "0,0", "--json"}},
+      {{"play", "--game=-", "5,F", "--board-only"},
+       board_game,
+       {"play", "--board=" + path + ".board", "0,F", "5,F", "--board-only"}},
+  };
+  WriteFile(path + ".board", StartBoardText());
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.args, c.input);
+    const CliRun typed = RunCli(c.typed_out);
+    EXPECT_EQ(run.code, 0) << c.args[1] << ": " << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    ASSERT_EQ(typed.code, 0) << typed.err;
+    EXPECT_EQ(run.out, typed.out) << c.args[1];
+  }
+  std::remove(path.c_str());
+  std::remove((path + ".board").c_str());
+}
+
+// solve --save writes the game it played: its start as the command named it (the sequence, or
+// the board), then one click per move. Played on with play --game it reaches the position the
+// solve ended on, and the solve prints what it prints without --save.
+TEST(CliGame, SolveSavesTheGameItPlayed) {
+  const std::string path = TempPath("solved.plovix");
+  const std::string board = BoardToText(testing::BottomRows({"aabbc", "?ab?c", "cca?c", "a??bb"}));
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string start_line;  // line 2 of the file
+  };
+  const Case cases[] = {
+      {{"solve", "dcba", "--threads=2"}, "", "start dcba"},
+      {{"solve", "dcba", "--strategy=beam", "--width=64", "--threads=2"}, "", "start dcba"},
+      {{"solve", "--board=-", "--json"}, board, "board"},
+      {{"solve", "--board=-", "--strategy=beam", "--width=16"}, board, "board"},
+  };
+  for (const Case& c : cases) {
+    std::remove(path.c_str());
+    std::vector<std::string> saving = c.args;
+    saving.push_back("--save=" + path);
+    const CliRun run = RunCli(saving, c.input);
+    const std::string named = c.args[1] + " " + c.args.back();
+    ASSERT_EQ(run.code, 0) << named << ": " << run.err;
+    EXPECT_EQ(run.out, RunCli(c.args, c.input).out) << named;
+    const std::vector<std::string> file = Lines(ReadFile(path));
+    ASSERT_GE(file.size(), 3u) << named;
+    EXPECT_EQ(file[0], "plovix-game 1");
+    EXPECT_EQ(file[1], c.start_line);
+    EXPECT_EQ(file.back(), "end");
+    if (c.start_line == "board") {
+      EXPECT_EQ(ReadFile(path).substr(20, board.size()), board) << named;
+    }
+    std::size_t clicks = 0;
+    for (const std::string& line : file) clicks += line.rfind("click ", 0) == 0 ? 1 : 0;
+
+    const CliRun played = RunCli({"play", "--game=" + path, "--json"});
+    ASSERT_EQ(played.code, 0) << named << ": " << played.err;
+    EXPECT_NE(played.out.find("\"blocks_left\": 0, \"total_hits\": " + std::to_string(clicks)),
+              std::string::npos)
+        << named << ": " << played.out;
+  }
+  std::remove(path.c_str());
+}
+
+// A --save that cannot be written is an output failure: exit 1, one line naming the file,
+// nothing on standard output, and no temporary file left.
+TEST(CliGame, AnUnwritableSaveExitsOneAndPrintsNothing) {
+  const std::string plain = TempPath("plain");
+  WriteFile(plain, "a file, not a folder\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"solve", "dcba", "--save=" + plain + "/game.plovix"},
+        {"solve", "dcba", "--strategy=beam", "--width=16", "--save", plain + "/game.plovix"},
+        {"solve", "dcba", "--save=/nonexistent/game.plovix", "--json"}}) {
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.code, 1) << args.back() << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("plovix-cli: cannot save game file '", 0), 0u) << run.err;
+  }
+  EXPECT_EQ(ReadFile(plain), "a file, not a folder\n");
+  std::remove(plain.c_str());
+}
+
 TEST(CliSequences, PrintsJson) {
   const CliRun run = RunCli({"sequences", "--json"});
   EXPECT_EQ(run.code, 0) << run.err;
@@ -693,6 +790,32 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
       {{"--json"}, "", "no command"},
       {{"play", "dcba", "--board-only", "--json"}, "", "--board-only"},
       {{"solve", "dcba", "--board-only"}, "", "unknown option '--board-only' for solve"},
+      // Game files: --game for play, --save for solve; every fault names its line.
+      {{"play", "--game=-"},
+       "plovix-game 1\nstart dcba\nclick 3,G\nend\n",
+       "game file from standard input: line 3: click '3,G' is not C,R"},
+      {{"play", "--game=-"},
+       "plovix-game 1\nstart abcd\nend\n",
+       "line 2: start sequence 'abcd' is refused"},
+      {{"play", "--game=-"},
+       "plovix-game 1\nstart dc\x01"
+       "a\nend\n",
+       "line 2: start sequence 'dc\\x01a'"},
+      {{"play", "--game=-"}, "plovix-game 1\nstart dcba\n", "line 3: the file ends here"},
+      {{"play", "--game=-"}, "", "line 1: the file ends here"},
+      {{"play", "--game=/nonexistent/game.plovix"}, "", "game file '/nonexistent/game.plovix'"},
+      {{"play", "--game=" + directory}, "", "game file '" + directory + "': "},
+      {{"play", "--game=/dev/zero"}, "", "game file '/dev/zero': longer than 16384 bytes"},
+      {{"play", "--game="}, "", "'--game='"},
+      {{"play", "dcba", "--game=-"}, "", "sequence or --game, not both: 'dcba'"},
+      {{"play", "--board=-", "--game=-"}, "", "--board or --game, not both"},
+      {{"play", "--game=-", "--game=-"}, "", "option --game given twice"},
+      {{"play", "--game=-", "-1,0"}, "plovix-game 1\nstart dcba\nend\n", "malformed move '-1,0'"},
+      {{"solve", "dcba", "--game=-"}, "", "unknown option '--game=-' for solve"},
+      {{"solve", "dcba", "--save="}, "", "'--save='"},
+      {{"solve", "dcba", "--save"}, "", "'--save'"},
+      {{"play", "dcba", "--save=x"}, "", "unknown option '--save=x' for play"},
+      {{"suggest", "--board=-", "--save=x"}, "", "unknown option '--save=x' for suggest"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.args, c.input);

@@ -77,6 +77,19 @@ TEST(ParseCommandLine, ReadsEachCommandsArguments) {
     ASSERT_TRUE(version.command);
     EXPECT_EQ(version.command->kind, CommandKind::kVersion);
   }
+  const ParseResult game = Parse({"play", "--game=g.plovix", "3,F", "-1,0"});
+  EXPECT_FALSE(game.command) << "after --game, -1,0 is a (malformed) move";
+  const ParseResult continued = Parse({"play", "3,F", "--game", "g.plovix", "0,0"});
+  ASSERT_TRUE(continued.command) << continued.error;
+  EXPECT_EQ(continued.command->game_path, "g.plovix");
+  EXPECT_TRUE(continued.command->sequence.empty());
+  EXPECT_FALSE(continued.command->board_path);
+  EXPECT_EQ(continued.command->moves, (std::vector<Move>{{3, 15}, {0, 0}}));
+  const ParseResult saving = Parse({"solve", "--save", "out.plovix", "dcba", "--strategy=beam"});
+  ASSERT_TRUE(saving.command) << saving.error;
+  EXPECT_EQ(saving.command->save_path, "out.plovix");
+  EXPECT_EQ(saving.command->sequence, "dcba");
+
   const ParseResult ended = Parse({"play", "dcba", "--", "-h"});
   EXPECT_FALSE(ended.command) << "after --, -h is a (malformed) move";
 }
@@ -187,6 +200,16 @@ TEST(ParseCommandLine, RefusesWhatDoesNotFitTheCommand) {
       {"--"},
       {"solve", "dcba", "--board"},
       {"solve", "dcba", "--threads", "--", "2"},
+      {"play", "--game=a", "--board=b"},
+      {"play", "dcba", "--game=a"},
+      {"play", "--game="},
+      {"play", "--game"},
+      {"suggest", "--board=b", "--game=a"},
+      {"solve", "dcba", "--game=a"},
+      {"solve", "dcba", "--save="},
+      {"solve", "dcba", "--save=a", "--save=b"},
+      {"play", "dcba", "--save=a"},
+      {"sequences", "--save=a"},
   };
   for (const auto& args : cases) {
     const ParseResult result = Parse(args);

@@ -132,15 +132,19 @@ TEST(ParallelSuggestion, EqualsTheLiteralSequentialOneOnSeededBoards) {
         // candidates and by the children of each candidate (from depth 2 on) ...
         for (const std::int32_t fine_depth : {kPlanSteps + 1, 2}) {
           RecordingHandoff handoff;
-          const SuggestionResult split = RunSuggestionWith(
-              board, limits, handoff, nullptr, nullptr, nullptr, ScanOptions{pool, 0, fine_depth});
+          const SuggestionResult split = RunSuggestion({.snapshot = board,
+                                                        .limits = limits,
+                                                        .handoff = handoff,
+                                                        .scan = {pool, 0, fine_depth}});
           ASSERT_EQ(split, expected) << where << "; pool " << size << ", fine split from depth "
                                      << fine_depth << " got " << Describe(split);
           ASSERT_EQ(handoff.events, expected_events) << where << "; pool " << size;
         }
         // ... and the split as RunSuggestion judges it.
         RecordingHandoff judged;
-        ASSERT_EQ(RunSuggestion(board, limits, judged, nullptr, nullptr, nullptr, pool), expected)
+        ASSERT_EQ(
+            RunSuggestion({.snapshot = board, .limits = limits, .handoff = judged, .scan = {pool}}),
+            expected)
             << where << "; pool " << size;
       }
     }
@@ -155,7 +159,8 @@ TEST(ParallelSuggestion, FullStartBoardsAndABoardTheFastEngineCannotHold) {
     const Board board = TemplateWithSequence(sequence);
     ASSERT_FALSE(HasCluster(board)) << sequence;
     RecordingHandoff handoff;
-    EXPECT_EQ(RunSuggestionWith(board, limits, handoff, nullptr, nullptr, nullptr, {&pool, 0}),
+    EXPECT_EQ(RunSuggestion(
+                  {.snapshot = board, .limits = limits, .handoff = handoff, .scan = {&pool, 0}}),
               LiteralSequential(board, limits))
         << sequence;
   }
@@ -174,7 +179,7 @@ TEST(ParallelSuggestion, FullStartBoardsAndABoardTheFastEngineCannotHold) {
   const SearchLimits deep = Limits(rng, 3, false);
   for (ThreadPool* p : {static_cast<ThreadPool*>(nullptr), &pool}) {
     RecordingHandoff handoff;
-    EXPECT_EQ(RunSuggestionWith(odd, deep, handoff, nullptr, nullptr, nullptr, {p, 0}),
+    EXPECT_EQ(RunSuggestion({.snapshot = odd, .limits = deep, .handoff = handoff, .scan = {p, 0}}),
               LiteralSequential(odd, deep));
   }
 }
@@ -232,13 +237,21 @@ TEST(ParallelSuggestion, DebugSwitchedOnBeforeTheFirstCandidateShowsEveryDisplay
     SCOPED_TRACE("fine split from depth " + std::to_string(fine_depth));
     debug.set(false);
     ThreadRecordingObserver observer;
-    const SuggestionResult result = RunSuggestionWith(board, limits, switching, &debug, &observer,
-                                                      nullptr, {&pool, 0, fine_depth});
+    const SuggestionResult result = RunSuggestion({.snapshot = board,
+                                                   .limits = limits,
+                                                   .handoff = switching,
+                                                   .debug = &debug,
+                                                   .observer = &observer,
+                                                   .scan = {&pool, 0, fine_depth}});
 
     RecordingObserver expected_displays;
     RecordingHandoff handoff;
     const SuggestionResult expected =
-        RunSuggestion(board, limits, handoff, &debug, &expected_displays);  // on from the start
+        RunSuggestion({.snapshot = board,
+                       .limits = limits,
+                       .handoff = handoff,
+                       .debug = &debug,
+                       .observer = &expected_displays});  // on from the start
     EXPECT_EQ(result, expected);
     EXPECT_EQ(result, LiteralSequential(board, limits));
     ASSERT_FALSE(expected_displays.events.empty());
@@ -295,8 +308,12 @@ TEST(ParallelSuggestion, DebugSwitchedOnMidSearchShowsTheRemainingCandidatesInSc
     });
     // Every other run splits by the children of each candidate.
     const std::int32_t fine_depth = (++runs % 2 == 0) ? 2 : kPlanSteps + 1;
-    const SuggestionResult result = RunSuggestionWith(board, limits, handoff, &debug, &observer,
-                                                      nullptr, {&pool, 0, fine_depth});
+    const SuggestionResult result = RunSuggestion({.snapshot = board,
+                                                   .limits = limits,
+                                                   .handoff = handoff,
+                                                   .debug = &debug,
+                                                   .observer = &observer,
+                                                   .scan = {&pool, 0, fine_depth}});
     switcher.join();
     ASSERT_EQ(result, expected) << "switch after " << delay_us << " us";
     for (std::thread::id id : observer.threads) ASSERT_EQ(id, std::this_thread::get_id());
@@ -346,7 +363,8 @@ TEST(ParallelSuggestion, StopAbandonsASplitScan) {
       hung = begun.wait_for(testing::kHangGuard) != std::future_status::ready;
       stop.store(true);
     });
-    RunSuggestionWith(board, endless, handoff, nullptr, nullptr, &stop, options);
+    RunSuggestion(
+        {.snapshot = board, .limits = endless, .handoff = handoff, .stop = &stop, .scan = options});
     stopper.join();
     EXPECT_FALSE(hung) << testing::HangMessage("the scan did not begin");
     EXPECT_EQ(handoff.events, (std::vector<std::string>{"known 5 16"}));
@@ -357,7 +375,13 @@ TEST(ParallelSuggestion, StopAbandonsASplitScan) {
   testing::StoppingObserver observer(stop);
   DebugSwitch debug;
   SwitchingHandoff switching(debug);
-  RunSuggestionWith(board, endless, switching, &debug, &observer, &stop, {&pool, 0});
+  RunSuggestion({.snapshot = board,
+                 .limits = endless,
+                 .handoff = switching,
+                 .debug = &debug,
+                 .observer = &observer,
+                 .stop = &stop,
+                 .scan = {&pool, 0}});
   EXPECT_EQ(switching.events, (std::vector<std::string>{"known 5 16"}));
   EXPECT_LT(observer.boards.size(), 8u) << "the pending candidates went on after the stop";
 }

@@ -113,7 +113,8 @@ TEST(RunSuggestion, PicksTheCandidateByTheTieRules) {
   };
   for (const Case& c : cases) {
     RecordingHandoff handoff;
-    const SuggestionResult result = RunSuggestion(c.board, c.limits, handoff);
+    const SuggestionResult result =
+        RunSuggestion({.snapshot = c.board, .limits = c.limits, .handoff = handoff});
     EXPECT_EQ(result, c.expected) << c.name;
     EXPECT_EQ(handoff.result, c.expected) << c.name;
     const std::vector<std::string> events = {
@@ -130,7 +131,8 @@ TEST(RunSuggestion, PromotesTheKeptPlansBestStep) {
   for (int k = 1; k <= kLineLevels; ++k) limits.set_line_trigger(k, k == 1 ? 256 : -1);
   const Board board = BottomRows({"bca", "aa", "a"});
   RecordingHandoff handoff;
-  const SuggestionResult result = RunSuggestion(board, limits, handoff);
+  const SuggestionResult result =
+      RunSuggestion({.snapshot = board, .limits = limits, .handoff = handoff});
   EXPECT_EQ(result, (SuggestionResult{2, 1, 0, {PlanStep{1, 15, 5}, PlanStep{0, 15, 1}, E, E, E}}));
 }
 
@@ -140,11 +142,19 @@ TEST(RunSuggestion, DebugDisplaysGoToTheObserverWhileTheSwitchIsOn) {
   DebugSwitch debug;
   RecordingObserver observer;
   RecordingHandoff handoff;
-  RunSuggestion(board, limits, handoff, &debug, &observer);
+  RunSuggestion({.snapshot = board,
+                 .limits = limits,
+                 .handoff = handoff,
+                 .debug = &debug,
+                 .observer = &observer});
   EXPECT_TRUE(observer.events.empty());
 
   debug.set(true);
-  RunSuggestion(board, limits, handoff, &debug, &observer);
+  RunSuggestion({.snapshot = board,
+                 .limits = limits,
+                 .handoff = handoff,
+                 .debug = &debug,
+                 .observer = &observer});
   EXPECT_EQ(observer.events, (std::vector<std::string>{"board", "box Now fall|Info Simule", "board",
                                                        "box Delete clusters|Info Simule"}));
 
@@ -157,7 +167,11 @@ TEST(RunSuggestion, DebugDisplaysGoToTheObserverWhileTheSwitchIsOn) {
     }
   } switching;
   switching.debug = &debug;
-  RunSuggestion(board, limits, handoff, &debug, &switching);
+  RunSuggestion({.snapshot = board,
+                 .limits = limits,
+                 .handoff = handoff,
+                 .debug = &debug,
+                 .observer = &switching});
   EXPECT_EQ(switching.events, (std::vector<std::string>{"board", "box Now fall|Info Simule"}));
 }
 
@@ -181,8 +195,12 @@ TEST(RunSuggestion, AStopRequestAbandonsTheSearchWithoutAResult) {
   DebugSwitch debug;
   debug.set(true);
   RecordingHandoff handoff;
-  RunSuggestion(TemplateWithSequence("dcba"), DefaultSearchLimits(), handoff, &debug, &observer,
-                &stop);
+  RunSuggestion({.snapshot = TemplateWithSequence("dcba"),
+                 .limits = DefaultSearchLimits(),
+                 .handoff = handoff,
+                 .debug = &debug,
+                 .observer = &observer,
+                 .stop = &stop});
   EXPECT_EQ(handoff.events, (std::vector<std::string>{"known 2 2"}));
   EXPECT_LT(observer.boards.size(), 8u) << "the scan went on after the stop";
 }

@@ -50,8 +50,8 @@ void RequestPlatformClose(QWidget& window) {
 // The "wm-" modes: `open` opens the box (from the event loop), `box_is_up` tells when it is on
 // the screen.
 int RunPlatformClose(plovix::ui::testing::Windows& w, const char* mode) {
-  w.state.board = plovix::TemplateWithSequence("dcba");
-  w.form1.DrawBoard(w.state.board);
+  w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
+  w.form1.DrawBoard(w.state.game.board());
   w.form1.show();
   w.form1.activateWindow();
   std::function<void()> open;
@@ -108,8 +108,8 @@ int RunPlatformCloseDuringSolve(plovix::ui::testing::Windows& w) {
   for (int k = 1; k <= plovix::kDepthLevels; ++k)
     w.state.limits.set_depth_trigger(k, k == 1 ? 256 : 0);
   for (int k = 1; k <= plovix::kLineLevels; ++k) w.state.limits.set_line_trigger(k, 256);
-  w.state.board = plovix::testing::BottomRows({"abab", "abab"});
-  w.form1.DrawBoard(w.state.board);
+  w.state.game.StartFromBoard(plovix::testing::BottomRows({"abab", "abab"}));
+  w.form1.DrawBoard(w.state.game.board());
   w.form1.show();
   w.form1.Debug1->setChecked(true);
   bool requested = false;
@@ -127,7 +127,7 @@ int RunPlatformCloseDuringSolve(plovix::ui::testing::Windows& w) {
   poll.start(5);
   QTimer::singleShot(0, &w.form1, [&] { w.form1.Button2Click(); });
   const int status = QApplication::exec();
-  std::printf("%d blocks left\n", plovix::CountBlocks(w.state.board));
+  std::printf("%d blocks left\n", plovix::CountBlocks(w.state.game.board()));
   return status;
 }
 
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     for (int k = 1; k <= plovix::kDepthLevels; ++k)
       w.state.limits.set_depth_trigger(k, k == 1 ? 256 : 0);
     for (int k = 1; k <= plovix::kLineLevels; ++k) w.state.limits.set_line_trigger(k, 256);
-    w.state.board = plovix::TemplateWithSequence("dcba");
+    w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
     w.form1.show();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -159,13 +159,13 @@ int main(int argc, char** argv) {
     poll.start(5);
     QTimer::singleShot(0, &w.form1, [&] { w.form1.Button2Click(); });
     const int status = QApplication::exec();
-    std::printf("%d blocks left\n", plovix::CountBlocks(w.state.board));
+    std::printf("%d blocks left\n", plovix::CountBlocks(w.state.game.board()));
     return status;
   }
   for (int k = 1; k <= plovix::kDepthLevels; ++k) w.state.limits.set_depth_trigger(k, 256);
   for (int k = 1; k <= plovix::kLineLevels; ++k) w.state.limits.set_line_trigger(k, 256);
-  w.state.board = plovix::TemplateWithSequence("dcba");
-  w.form1.DrawBoard(w.state.board);
+  w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
+  w.form1.DrawBoard(w.state.game.board());
   w.form1.show();
   w.form1.activateWindow();
   w.form1.Debug1->setChecked(debug_box);

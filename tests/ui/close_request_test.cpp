@@ -36,7 +36,7 @@ class CloseRequestTest : public QObject {
   // started a child.
   void closeBoxOfABoxOnlyDismissesIt() {
     plovix::ui::testing::Windows w;
-    w.state.board = plovix::TemplateWithSequence("dcba");
+    w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
     w.form1.show();
     w.form1.Debug1->setChecked(true);
     QStringList seen;

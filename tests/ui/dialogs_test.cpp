@@ -65,24 +65,27 @@ class StartDialogTest : public QObject {
     QFETCH(QString, sequence);
     QFETCH(bool, accepted);
     Windows w;
-    w.form1.ListBox1->addItem("3,F = F3");
+    // A game of three hits, then "&Reset"'s board change: the dialog opens on StartTemplate.
+    w.state.game.StartFromSequence("dcba");
+    for (int col : {3, 0, 7}) w.form1.PlayMove(col, 15);
+    QCOMPARE(w.form1.Label6->text(), QString("3"));
     w.form1.SetSearchButtonsEnabled(false);
-    w.state.TotalHits = 7;
-    w.form1.Label6->setText("7");
+    w.state.game.ResetBoard();
+    const QImage shown_before = w.form1.Image1->picture();
     MessageBoxRecorder boxes;
     w.form3.show();
     PickSequence(w.form3, sequence.toLatin1().constData());
     if (accepted) {
       QVERIFY(boxes.boxes.empty());
       QVERIFY(!w.form3.isVisible());
-      QVERIFY(w.state.board == plovix::TemplateWithSequence("dcba"));
+      QVERIFY(w.state.game.board() == plovix::TemplateWithSequence("dcba"));
       QCOMPARE(w.state.SequenceSlot, 3);
       QCOMPARE(w.form1.ListBox1->count(), 0);
       QVERIFY(w.form1.Button1->isEnabled() && w.form1.Button2->isEnabled());
-      QCOMPARE(w.state.TotalHits, 0);
+      QCOMPARE(w.state.game.TotalHits, 0);
       // The new game is drawn; the counters keep the last game's texts until the next move.
       QCOMPARE(PixelOf(w.form1.Image1, 6 * 25 + 12, 4 * 25 + 12), QColor(255, 255, 0));
-      QCOMPARE(w.form1.Label6->text(), QString("7"));
+      QCOMPARE(w.form1.Label6->text(), QString("3"));
       w.form1.PlayMove(0, 15);
       QCOMPARE(w.form1.Label6->text(), QString("1"));
       // The next showing starts at slot 0 again.
@@ -94,22 +97,22 @@ class StartDialogTest : public QObject {
       QCOMPARE(boxes.boxes[0].text, QString("Combinaison invalide car elle provoque des clusters"));
       QCOMPARE(boxes.boxes[0].caption, QString("Info"));
       QVERIFY(w.form3.isVisible());
-      QVERIFY(w.state.board == plovix::StartTemplate);
+      QVERIFY(w.state.game.board() == plovix::StartTemplate);
       QCOMPARE(w.state.SequenceSlot, 0);
       for (auto* preview : {w.form3.Image5, w.form3.Image6, w.form3.Image7, w.form3.Image8}) {
         QCOMPARE(Shown(preview), QColor(Qt::white));
       }
       // Nothing of the game changed.
-      QCOMPARE(w.form1.ListBox1->count(), 1);
+      QCOMPARE(w.form1.ListBox1->count(), 3);
       QVERIFY(!w.form1.Button1->isEnabled());
-      QCOMPARE(w.state.TotalHits, 7);
-      QVERIFY(w.form1.Image1->picture().isNull());
+      QCOMPARE(w.state.game.TotalHits, 3);
+      QCOMPARE(w.form1.Image1->picture(), shown_before);
       // The next pick is pick 1 again.
       PickSequence(w.form3, "b");
       QCOMPARE(Shown(w.form3.Image5), QColor(0, 128, 0));
       QCOMPARE(Shown(w.form3.Image6), QColor(Qt::white));
-      QCOMPARE(w.state.board.at(6, 4), 'b');
-      QCOMPARE(w.state.board.at(7, 4), '?');
+      QCOMPARE(w.state.game.board().at(6, 4), 'b');
+      QCOMPARE(w.state.game.board().at(7, 4), '?');
       QCOMPARE(w.state.SequenceSlot, 1);
     }
   }
@@ -135,27 +138,40 @@ class StartDialogTest : public QObject {
     }
     QVERIFY(marks >= 4);
     QCOMPARE(mark_at_refusal, QList<QColor>{QColor(Qt::white)});
-    QVERIFY(w.state.board == plovix::StartTemplate);
+    QVERIFY(w.state.game.board() == plovix::StartTemplate);
   }
 
+  // At program start (nothing drawn yet), and after "&Reset" in a game of four hits (the
+  // board view keeps showing that game).
+  void closingEarlyKeepsThePicks_data() {
+    QTest::addColumn<int>("hits");
+    QTest::newRow("at program start") << 0;
+    QTest::newRow("after a reset") << 4;
+  }
   void closingEarlyKeepsThePicks() {
+    QFETCH(int, hits);
     Windows w;
-    w.form1.ListBox1->addItem("x");
-    w.state.TotalHits = 4;
+    if (hits > 0) {
+      w.state.game.StartFromSequence("dcba");
+      for (int col : {3, 0, 7, 12}) w.form1.PlayMove(col, 15);
+      w.state.game.ResetBoard();  // "&Reset"'s board change: the dialog opens on StartTemplate
+    }
+    const QImage shown_before = w.form1.Image1->picture();
+    QCOMPARE(shown_before.isNull(), hits == 0);
     w.form3.show();
     PickSequence(w.form3, "ab");
     w.form3.close();
     QVERIFY(!w.form3.isVisible());
-    QCOMPARE(w.state.board.at(6, 4), 'a');
-    QCOMPARE(w.state.board.at(7, 4), 'b');
-    QCOMPARE(w.state.board.at(8, 4), '?');
-    QCOMPARE(w.state.board.at(9, 4), '?');
-    QCOMPARE(w.form1.ListBox1->count(), 1);
-    QCOMPARE(w.state.TotalHits, 4);
-    QVERIFY(w.form1.Image1->picture().isNull());
+    QCOMPARE(w.state.game.board().at(6, 4), 'a');
+    QCOMPARE(w.state.game.board().at(7, 4), 'b');
+    QCOMPARE(w.state.game.board().at(8, 4), '?');
+    QCOMPARE(w.state.game.board().at(9, 4), '?');
+    QCOMPARE(w.form1.ListBox1->count(), hits);
+    QCOMPARE(w.state.game.TotalHits, hits);
+    QCOMPARE(w.form1.Image1->picture(), shown_before);
     // The first move lets the blocks above the empty cells fall.
     w.form1.PlayMove(8, 15);
-    QVERIFY(w.state.board.at(8, 0) == '?');
+    QVERIFY(w.state.game.board().at(8, 0) == '?');
   }
 };
 

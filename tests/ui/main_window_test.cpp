@@ -1,18 +1,33 @@
 // The main window: board view pixels, moves and their log, counters, debug boxes, menus,
-// geometry, and the first show.
+// geometry, and the first show; its game menu: undo and redo against a replay of the clicks,
+// opening and saving game files, and what a solve lets through.
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <string>
+#include <vector>
 
+#include "cli/commands.h"
 #include "core/rules.h"
+#include "game/game_file.h"
+#include "tests/support/board_builder.h"
 #include "ui/platform/message_box.h"
 #include "ui_test_support.h"
 
 using plovix::Board;
 using plovix::testing::HangMessage;
 using plovix::testing::kHangGuardMs;
+using plovix::ui::BoxKind;
 using plovix::ui::MessageBoxRecorder;
 using plovix::ui::testing::ModalDriver;
 using plovix::ui::testing::PickSequence;
@@ -39,6 +54,128 @@ QPoint CellWithoutDeletion(const Board& board) {
     }
   }
   return {-1, -1};
+}
+
+// The move log's lines, top to bottom.
+QStringList LogLines(const QListWidget* log) {
+  QStringList lines;
+  for (int i = 0; i < log->count(); ++i) lines << log->item(i)->text();
+  return lines;
+}
+
+QStringList Lines(const std::vector<std::string>& lines) {
+  QStringList out;
+  for (const std::string& line : lines) out << QString::fromStdString(line);
+  return out;
+}
+
+// Everything the window shows of a game and the history it keeps, to compare two moments.
+struct Shown {
+  Board board;
+  QStringList log;
+  QStringList counters;  // Label2, Label4, Label6
+  int total_hits;
+  bool can_undo;
+  bool can_redo;
+  bool buttons;
+  QImage picture;
+
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+Shown ShownBy(TForm1& f) {
+  return {f.game().board(),
+          LogLines(f.ListBox1),
+          {f.Label2->text(), f.Label4->text(), f.Label6->text()},
+          f.game().TotalHits,
+          f.Undo1->isEnabled(),
+          f.Redo1->isEnabled(),
+          f.Button1->isEnabled() && f.Button2->isEnabled(),
+          f.Image1->picture()};
+}
+
+// Fails unless the board view shows `board`: every cell's fill at its corner and at its
+// middle, where a suggestion marker would be.
+void VerifyPicture(const QImage& picture, const Board& board) {
+  QVERIFY(!picture.isNull());
+  for (int row = 0; row < 16; ++row) {
+    for (int col = 0; col < 16; ++col) {
+      const QColor fill = CellColour(board.at(col, row));
+      QCOMPARE(picture.pixelColor(25 * col + 4, 25 * row + 4), fill);
+      QCOMPARE(picture.pixelColor(25 * col + 12, 25 * row + 12), fill);
+    }
+  }
+}
+
+// What a script of clicks, undos, redos and starts leaves in effect, kept without the game's
+// history: the starts in order, each with the clicks in effect when the next one came.
+class HistoryModel {
+ public:
+  struct Chain {
+    std::string sequence;  // empty: the window's first game, on StartTemplate
+    std::vector<QPoint> clicks;
+  };
+
+  void Click(QPoint cell) {
+    chains_.back().clicks.push_back(cell);
+    undone_.clear();
+  }
+  void Undo() {
+    if (chains_.back().clicks.empty()) return;
+    undone_.push_back(chains_.back().clicks.back());
+    chains_.back().clicks.pop_back();
+  }
+  void Redo() {
+    if (undone_.empty()) return;
+    chains_.back().clicks.push_back(undone_.back());
+    undone_.pop_back();
+  }
+  void Start(const std::string& sequence) {
+    chains_.push_back({sequence, {}});
+    undone_.clear();
+  }
+  bool can_undo() const { return !chains_.back().clicks.empty(); }
+  bool can_redo() const { return !undone_.empty(); }
+
+  // A fresh game that makes the same starts and plays the clicks in effect: what the window
+  // must show.
+  plovix::Game Replay() const {
+    plovix::Game game;
+    for (const Chain& chain : chains_) {
+      if (!chain.sequence.empty() && !game.StartFromSequence(chain.sequence)) {
+        qFatal("refused sequence %s in a script", chain.sequence.c_str());
+      }
+      for (QPoint cell : chain.clicks) game.PlayMove(cell.x(), cell.y());
+    }
+    return game;
+  }
+
+ private:
+  std::vector<Chain> chains_{Chain{}};
+  std::vector<QPoint> undone_;
+};
+
+// A plan whose first two steps name the first two blocks of row 15 (and of row 14).
+plovix::Plan PlanOnBlocks(const Board& board) {
+  plovix::Plan plan = plovix::EmptyPlan();
+  std::size_t step = 0;
+  for (int row = 15; row >= 14 && step < 2; --row) {
+    for (int col = 0; col < 16 && step < 2; ++col) {
+      if (board.at(col, row) != plovix::kEmpty) plan[step++] = {col, row, 1};
+    }
+  }
+  return plan;
+}
+
+// Writes `text` at `path`; false when it could not.
+bool Put(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -119,21 +256,21 @@ class MainWindowTest : public QObject {
 
   void publishedSuggestionKeepsTheEarlierStepVisible() {
     Windows w;
-    w.state.board = plovix::TemplateWithSequence("dcba");
-    w.form1.DrawBoard(w.state.board);
+    w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
+    w.form1.DrawBoard(w.state.game.board());
     w.form1.SetSearchButtonsEnabled(false);
     const plovix::Plan plan = {
         {{2, 15, 3}, {2, 15, 1}, {7, 14, 2}, {-1, -1, 65535}, {-1, -1, 65535}}};
-    w.form1.PublishSuggestion(240, plan);
+    w.form1.PublishSuggestion({2, 1, 240, plan});
     QCOMPARE(w.form1.Label12->text(), QString("240"));
     QCOMPARE(PixelOf(w.form1.Image1, 50 + 12, 375 + 12), HintColours[0]);
     QCOMPARE(PixelOf(w.form1.Image1, 175 + 12, 350 + 12), HintColours[2]);
-    QCOMPARE(w.state.MovePlan[2].Col, 7);
+    QCOMPARE(w.state.game.MovePlan[2].Col, 7);
     QVERIFY(w.form1.Button1->isEnabled() && w.form1.Button2->isEnabled());
     // With no block left the buttons stay disabled.
-    w.state.board = EmptyBoard();
+    w.state.game.StartFromBoard(EmptyBoard());
     w.form1.SetSearchButtonsEnabled(false);
-    w.form1.PublishSuggestion(65535, plan);
+    w.form1.PublishSuggestion({2, 1, 65535, plan});
     QVERIFY(!w.form1.Button1->isEnabled() && !w.form1.Button2->isEnabled());
   }
 
@@ -153,28 +290,27 @@ class MainWindowTest : public QObject {
     QFETCH(QPoint, pos);
     QFETCH(Qt::MouseButton, button);
     QFETCH(QString, line);
-    Windows w;
-    w.state.board = plovix::TemplateWithSequence("dcba");
-    w.form1.ListBox1->addItem("earlier");
+    Windows w;  // the live board is StartTemplate: (6, 4) is empty, every pressed cell a block
+    w.form1.PlayMove(6, 4);  // an earlier line, no hit
     // Sent directly: QTest takes the point (0, 0) for "the widget's centre".
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos),
                       w.form1.Image1->mapToGlobal(QPointF(pos)), button, button, Qt::ShiftModifier);
     QApplication::sendEvent(w.form1.Image1, &press);
     QCOMPARE(w.form1.ListBox1->count(), 2);
     QCOMPARE(w.form1.ListBox1->item(1)->text(), line);
-    QCOMPARE(w.state.TotalHits, 1);
-    QVERIFY(plovix::CountBlocks(w.state.board) < 256);
+    QCOMPARE(w.state.game.TotalHits, 1);
+    QVERIFY(plovix::CountBlocks(w.state.game.board()) < 252);
     QVERIFY(!w.form1.Image1->picture().isNull());
   }
 
   void clickOnAnEmptyCellOnlyLogs() {
     Windows w;  // the live board is StartTemplate: row 4, columns 6 .. 9 are empty
-    const Board before = w.state.board;
+    const Board before = w.state.game.board();
     w.form1.PlayMove(6, 4);
     QCOMPARE(w.form1.ListBox1->count(), 1);
     QCOMPARE(w.form1.ListBox1->item(0)->text(), QString("6,4 = 46"));
-    QVERIFY(w.state.board == before);
-    QCOMPARE(w.state.TotalHits, 0);
+    QVERIFY(w.state.game.board() == before);
+    QCOMPARE(w.state.game.TotalHits, 0);
     for (QLabel* label : {w.form1.Label2, w.form1.Label4, w.form1.Label6}) {
       QCOMPARE(label->text(), QString("0"));
     }
@@ -183,8 +319,8 @@ class MainWindowTest : public QObject {
 
   void countersFollowTheLiveBoard() {
     Windows w;
-    w.state.board = plovix::TemplateWithSequence("dcba");
-    const QPoint cell = CellWithoutDeletion(w.state.board);
+    w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
+    const QPoint cell = CellWithoutDeletion(w.state.game.board());
     QVERIFY(cell.x() >= 0);
     w.form1.PlayMove(cell.x(), cell.y());
     QCOMPARE(w.form1.Label2->text(), QString("1010"));
@@ -196,8 +332,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.form1.Label2->pos(), QPoint(528, 24));
 
     // Removing the last block: 500 and 0, the buttons as they were.
-    w.state.board = EmptyBoard();
-    w.state.board.at(4, 15) = 'c';
+    Board two = EmptyBoard();
+    two.at(4, 15) = 'c';
+    two.at(5, 15) = 'a';
+    w.state.game.StartFromBoard(two);
+    w.form1.PlayMove(5, 15);
     w.form1.SetSearchButtonsEnabled(false);
     w.form1.PlayMove(4, 15);
     QCOMPARE(w.form1.Label2->text(), QString("500"));
@@ -224,7 +363,7 @@ class MainWindowTest : public QObject {
     board.at(0, 15) = board.at(1, 15) = board.at(2, 15) = 'a';
     board.at(3, 15) = 'b';
     board.at(3, 14) = joins ? 'a' : 'c';
-    w.state.board = board;
+    w.state.game.StartFromBoard(board);
     w.form1.Debug1Click();
     QVERIFY(w.form1.Debug1->isChecked());
     QVERIFY(w.state.debug.on());
@@ -244,16 +383,16 @@ class MainWindowTest : public QObject {
       // First "Delete clusters": after the fall, the emptied row carries its delete marks.
       QCOMPARE(seen[2], QColor(Qt::white));
       QCOMPARE(seen[3], QColor(Qt::black));
-      QCOMPARE(plovix::CountBlocks(w.state.board), 0);
+      QCOMPARE(plovix::CountBlocks(w.state.game.board()), 0);
     } else {
-      QCOMPARE(plovix::CountBlocks(w.state.board), 4);
+      QCOMPARE(plovix::CountBlocks(w.state.game.board()), 4);
     }
-    QCOMPARE(w.state.TotalHits, 1);
+    QCOMPARE(w.state.game.TotalHits, 1);
 
     // Debug off again: no box at all.
     w.form1.Debug1->trigger();
     QVERIFY(!w.state.debug.on());
-    w.state.board = board;
+    w.state.game.StartFromBoard(board);
     boxes.boxes.clear();
     w.form1.PlayMove(3, 15);
     QVERIFY(boxes.boxes.empty());
@@ -261,23 +400,24 @@ class MainWindowTest : public QObject {
 
   void menusOpenTheirWindows() {
     Windows w;
-    w.state.board = EmptyBoard();
-    w.form1.ListBox1->addItem("old");
-    w.state.TotalHits = 9;
+    w.state.game.StartFromSequence("dcba");
+    w.form1.PlayMove(3, 15);
+    QCOMPARE(w.form1.ListBox1->count(), 1);
+    QCOMPARE(w.state.game.TotalHits, 1);
     // Reset: the start sequence dialog opens on StartTemplate; an accepted pick starts a game.
     bool template_seen = false;
     ModalDriver reset([&] {
       if (!w.form3.isVisible()) return false;
-      template_seen = w.state.board == plovix::StartTemplate;
+      template_seen = w.state.game.board() == plovix::StartTemplate;
       PickSequence(w.form3, "dcba");
       return true;
     });
     w.form1.ReInit1->trigger();
     QVERIFY(reset.done());
     QVERIFY(template_seen);
-    QVERIFY(w.state.board == plovix::TemplateWithSequence("dcba"));
+    QVERIFY(w.state.game.board() == plovix::TemplateWithSequence("dcba"));
     QCOMPARE(w.form1.ListBox1->count(), 0);
-    QCOMPARE(w.state.TotalHits, 0);
+    QCOMPARE(w.state.game.TotalHits, 0);
 
     ModalDriver settings([&] {
       if (!w.form4.isVisible()) return false;
@@ -440,19 +580,49 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.Debug1->text(), QString("&Debug"));
     QVERIFY(f.Debug1->isCheckable() && !f.Debug1->isChecked());
     QCOMPARE(f.Quitter1->text(), QString("&Quitter"));
+    QCOMPARE(f.File1->actions(), (QList<QAction*>{f.ReInit1, f.Debug1, f.Quitter1}));
+    for (QAction* item : f.File1->actions()) QVERIFY(item->shortcut().isEmpty());
     const QList<QAction*> top = f.menuBar()->actions();
-    QCOMPARE(top.size(), 3);
+    QCOMPARE(top.size(), 4);
     QCOMPARE(top[0]->menu(), f.File1);
     QCOMPARE(top[1], f.Configuration1);
     QCOMPARE(top[2], f.About1);
     QCOMPARE(f.Configuration1->text(), QString("&Configuration"));
     QCOMPARE(f.About1->text(), QString("&About"));
     QVERIFY(f.Configuration1->menu() == nullptr && f.About1->menu() == nullptr);
+    // The game's own menu comes after them, so theirs keep their places and letters.
+    QCOMPARE(top[3]->menu(), f.Game1);
+    QCOMPARE(f.Game1->title(), QString("&Partie"));
+    const QList<QAction*> game = f.Game1->actions();
+    QCOMPARE(game.size(), 5);
+    QCOMPARE(game[0], f.Undo1);
+    QCOMPARE(game[1], f.Redo1);
+    QVERIFY(game[2]->isSeparator());
+    QCOMPARE(game[3], f.Open1);
+    QCOMPARE(game[4], f.Save1);
+    QCOMPARE(f.Undo1->text(), QString("&Annuler"));
+    QCOMPARE(f.Redo1->text(), QString::fromUtf8("&R\u00e9tablir"));
+    QCOMPARE(f.Open1->text(), QString::fromUtf8("&Ouvrir une partie\u2026"));
+    QCOMPARE(f.Save1->text(), QString::fromUtf8("&Enregistrer la partie\u2026"));
+    QCOMPARE(f.Undo1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
+    QCOMPARE(f.Redo1->shortcuts(),
+             (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+    QCOMPARE(f.Open1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+O")});
+    QCOMPARE(f.Save1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+S")});
+    // Each mnemonic is used once among the top-level menus, and once within "&Partie".
+    const auto mnemonic = [](const QString& text) { return text.at(text.indexOf('&') + 1); };
+    QSet<QChar> top_letters;
+    for (QAction* item : top) top_letters.insert(mnemonic(item->text()).toUpper());
+    QCOMPARE(top_letters.size(), top.size());
+    QSet<QChar> game_letters;
+    for (QAction* item : {f.Undo1, f.Redo1, f.Open1, f.Save1})
+      game_letters.insert(mnemonic(item->text()).toUpper());
+    QCOMPARE(game_letters.size(), 4);
   }
 
   void creationAndFirstShow() {
     Windows w;
-    QVERIFY(w.state.board == plovix::StartTemplate);
+    QVERIFY(w.state.game.board() == plovix::StartTemplate);
     QCOMPARE(w.state.limits.depth_trigger(1), 0);
     // The thresholds come from the settings dialog's texts, whatever they hold.
     w.form4.Edit(3)->setText("33");
@@ -474,5 +644,420 @@ class MainWindowTest : public QObject {
   }
 };
 
-PLOVIX_QTEST_MAIN(new MainWindowTest)
+// "&Partie": the history of the clicks, and the game files.
+class GameMenuTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir folder_;
+
+ private slots:
+  // A script of clicks ("C,R"), undos (u), redos (r), starts through the dialog (s:SEQUENCE)
+  // and published suggestions (m). After every step the window shows what a fresh game shows
+  // after the same starts and the clicks in effect: the board (drawn, without the markers of
+  // an earlier board), the log, the three counters and TotalHits; and Undo and Redo are
+  // enabled exactly when there is something to take back or to play again.
+  void historyEqualsAReplayOfTheClicksInEffect_data() {
+    QTest::addColumn<QString>("script");
+    QTest::newRow("undo all, redo all") << "s:dcba 3,F 0,F 7,F u u u r r r";
+    QTest::newRow("a click after an undo drops the redo") << "s:dcba 3,F 0,F u 7,F r u u r";
+    QTest::newRow("clicks on empty cells are steps") << "6,4 0,F 7,4 u u r u u u r r r";
+    QTest::newRow("the markers go") << "s:dcba 3,F m u m r m 0,F m u";
+    QTest::newRow("a start ends the chain") << "s:dcba 3,F 0,F u s:baab u r 3,F u s:dcba r u";
+    QTest::newRow("nothing to take back") << "u r s:dcba u r 0,F r u u";
+  }
+  void historyEqualsAReplayOfTheClicksInEffect() {
+    QFETCH(QString, script);
+    Windows w;
+    TForm1& f = w.form1;
+    HistoryModel model;
+    bool drawn = false;    // the board view has been drawn at all
+    bool markers = false;  // markers are on the picture, drawn over the board
+    plovix::Plan marked{};
+    for (const QString& step : script.split(' ')) {
+      const plovix::Game before = model.Replay();
+      if (step == "u") {
+        f.Undo1->trigger();
+        drawn |= model.can_undo();
+        markers &= !model.can_undo();
+        model.Undo();
+      } else if (step == "r") {
+        f.Redo1->trigger();
+        drawn |= model.can_redo();
+        markers &= !model.can_redo();
+        model.Redo();
+      } else if (step.startsWith("s:")) {
+        const QByteArray sequence = step.mid(2).toLatin1();
+        ModalDriver start([&] {
+          if (!w.form3.isVisible()) return false;
+          PickSequence(w.form3, sequence.constData());
+          return true;
+        });
+        f.ReInit1->trigger();
+        QVERIFY(start.done());
+        model.Start(sequence.toStdString());
+        drawn = true;
+        markers = false;
+      } else if (step == "m") {
+        marked = PlanOnBlocks(before.board());
+        f.PublishSuggestion({2, 1, 200, marked});
+        markers = true;
+      } else {
+        const QPoint cell(step.mid(0, 1).toInt(nullptr, 16), step.mid(2, 1).toInt(nullptr, 16));
+        f.Image1MouseDown(Qt::LeftButton, {}, QPoint(25 * cell.x() + 12, 25 * cell.y() + 12));
+        const bool removes = before.board().at(cell.x(), cell.y()) != plovix::kEmpty;
+        drawn |= removes;
+        markers &= !removes;
+        model.Click(cell);
+      }
+
+      const plovix::Game expected = model.Replay();
+      const QByteArray where = ("after '" + step + "' of '" + script + "'").toUtf8();
+      QVERIFY2(f.game().board() == expected.board(), where.constData());
+      QCOMPARE(LogLines(f.ListBox1), Lines(expected.move_log()));
+      const plovix::ShownCounters& counters = expected.shown_counters();
+      QCOMPARE(
+          (QStringList{f.Label2->text(), f.Label4->text(), f.Label6->text()}),
+          (QStringList{QString::number(counters.penalty), QString::number(counters.blocks_left),
+                       QString::number(counters.total_hits)}));
+      QCOMPARE(f.game().TotalHits, expected.TotalHits);
+      QVERIFY2(f.Undo1->isEnabled() == model.can_undo(), where.constData());
+      QVERIFY2(f.Redo1->isEnabled() == model.can_redo(), where.constData());
+      if (!drawn) {
+        QVERIFY2(f.Image1->picture().isNull(), where.constData());
+      } else if (markers) {
+        const plovix::PlanStep first = marked[0];
+        QCOMPARE(f.Image1->picture().pixelColor(25 * first.Col + 12, 25 * first.Row + 12),
+                 HintColours[0]);
+      } else {
+        VerifyPicture(f.Image1->picture(), expected.board());
+      }
+    }
+  }
+
+  // The keys of the window, through its menu's actions.
+  void shortcutsReachTheHistory() {
+    Windows w;
+    TForm1& f = w.form1;
+    f.game().StartFromSequence("dcba");
+    f.ShowNewGame();
+    f.PlayMove(3, 15);
+    f.PlayMove(0, 15);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY2(QTest::qWaitForWindowActive(&f, kHangGuardMs),
+             HangMessage("the main window did not become active").c_str());
+    const auto clicks = [&f] { return f.game().clicks().size(); };
+    QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(clicks(), std::size_t{1});
+    QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(clicks(), std::size_t{0});
+    QVERIFY(!f.Undo1->isEnabled());
+    QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(clicks(), std::size_t{1});
+    QTest::keyClick(&f, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(clicks(), std::size_t{2});
+    QVERIFY(!f.Redo1->isEnabled());
+    QCOMPARE(LogLines(f.ListBox1), (QStringList{"3,F = F3", "0,F = F0"}));
+  }
+
+  // While "&Solve" runs, the game's entries do nothing: a triggered Undo or Redo changes
+  // nothing and no file dialog opens. Afterwards the solve's moves can be undone.
+  void solveDropsTheGameEntries() {
+    Windows w;
+    TForm1& f = w.form1;
+    for (int k = 1; k <= 5; ++k) w.state.limits.set_depth_trigger(k, k == 1 ? 256 : 0);
+    for (int k = 1; k <= 16; ++k) w.state.limits.set_line_trigger(k, 256);
+    f.game().StartFromBoard(plovix::testing::BottomRows({"abab", "abab"}));
+    bool file_dialog = false;
+    ModalDriver no_dialog([&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        file_dialog = true;
+        dialog->reject();
+      }
+      return false;
+    });
+    MessageBoxRecorder boxes;
+    int tried = 0;
+    bool changed = false;
+    boxes.on_box = [&](const plovix::ui::MessageBoxRequest&) {
+      if (!f.game().CanUndo()) return;
+      ++tried;
+      const Shown before = ShownBy(f);
+      for (QAction* entry : {f.Undo1, f.Redo1, f.Open1, f.Save1}) entry->trigger();
+      changed |= !(ShownBy(f) == before);
+    };
+    f.Debug1->setChecked(true);
+    f.Button2Click();
+    f.Debug1->setChecked(false);
+    QVERIFY(tried > 0);
+    QVERIFY(!changed);
+    QVERIFY(!file_dialog);
+    QCOMPARE(f.game().BlocksLeft(), 0);
+    const std::size_t played = f.game().clicks().size();
+    QCOMPARE(played, std::size_t(f.game().TotalHits));
+    QVERIFY(f.Undo1->isEnabled());
+    QVERIFY(f.UndoMove());
+    QCOMPARE(f.game().clicks().size(), played - 1);
+    QVERIFY(f.game().BlocksLeft() > 0);
+  }
+
+  // A game saved from one window opens in another as it stood: the same board, log, counters
+  // and hits, its clicks undoable back to its start; a click taken back before the save is
+  // not part of it.
+  void saveThenOpenShowsTheSameGame() {
+    const QString path = folder_.filePath("round-trip.plovix");
+    Windows first;
+    TForm1& a = first.form1;
+    a.game().StartFromSequence("dcba");
+    a.ShowNewGame();
+    for (int col : {3, 0, 7, 12}) a.PlayMove(col, 15);
+    a.PlayMove(6, 0);  // a click on what is now an empty cell: logged, kept
+    QVERIFY(a.UndoMove());
+    MessageBoxRecorder boxes;
+    QVERIFY(a.SaveGameFile(path));
+    QVERIFY(boxes.boxes.empty());
+
+    Windows second;
+    TForm1& b = second.form1;
+    b.SetSearchButtonsEnabled(false);
+    QVERIFY(b.OpenGameFile(path));
+    QVERIFY(boxes.boxes.empty());
+    Shown opened = ShownBy(b);
+    Shown saved = ShownBy(a);
+    QCOMPARE(opened.log, saved.log);
+    QCOMPARE(opened.counters, saved.counters);
+    QVERIFY(opened.board == saved.board);
+    QCOMPARE(opened.total_hits, saved.total_hits);
+    QVERIFY(opened.can_undo && !opened.can_redo);
+    QVERIFY(opened.buttons);
+    VerifyPicture(opened.picture, saved.board);
+    QCOMPARE(b.game().start(), a.game().start());
+
+    int undone = 0;
+    while (b.UndoMove()) ++undone;
+    QCOMPARE(undone, 4);
+    QVERIFY(b.game().board() == plovix::TemplateWithSequence("dcba"));
+    QCOMPARE(b.ListBox1->count(), 0);
+    VerifyPicture(b.Image1->picture(), plovix::TemplateWithSequence("dcba"));
+  }
+
+  // The command line's solutions, saved with --save, open in the window at their end: the
+  // board empty, TotalHits the number of clicks, both buttons disabled (nothing is left); the
+  // clicks undo back to the start sequence's board.
+  void aSavedSolutionOpensEmptied_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("beam") << QStringList{"solve", "dcba", "--strategy=beam", "--width=64"};
+    QTest::newRow("look-ahead") << QStringList{"solve", "dcba", "--threads=2"};
+  }
+  void aSavedSolutionOpensEmptied() {
+    QFETCH(QStringList, args);
+    const QString path = folder_.filePath("solution.plovix");
+    std::vector<std::string> arguments;
+    for (const QString& arg : args) arguments.push_back(arg.toStdString());
+    arguments.push_back("--save=" + path.toStdString());
+    const plovix::cli::RunOutput run = plovix::cli::RunCli(arguments, -1);
+    QVERIFY2(run.exit_code == 0, run.err.c_str());
+    const QString out = QString::fromStdString(run.out);
+    const QString hits_line = out.split('\n').filter("Total Hits: ").value(0);
+    QVERIFY(out.contains("Blocs left: 0\n"));
+
+    Windows w;
+    TForm1& f = w.form1;
+    MessageBoxRecorder boxes;
+    QVERIFY(f.OpenGameFile(path));
+    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(f.game().BlocksLeft(), 0);
+    QCOMPARE(f.Label4->text(), QString("0"));
+    QCOMPARE(f.Label2->text(), QString("500"));
+    QCOMPARE(QString("Total Hits: %1").arg(f.game().TotalHits), hits_line);
+    QCOMPARE(std::size_t(f.game().TotalHits), f.game().clicks().size());
+    QCOMPARE(f.Label6->text(), QString::number(f.game().TotalHits));
+    QCOMPARE(f.ListBox1->count(), f.game().TotalHits);
+    QVERIFY(!f.Button1->isEnabled() && !f.Button2->isEnabled());
+    VerifyPicture(f.Image1->picture(), EmptyBoard());
+    QCOMPARE(f.game().start().sequence, std::string("dcba"));
+    while (f.UndoMove()) {
+    }
+    QVERIFY(f.game().board() == plovix::TemplateWithSequence("dcba"));
+  }
+
+  // A file that is not a valid game leaves the game as it was and says in an error box which
+  // file, which line and what is wrong.
+  void aBadFileLeavesTheGameAsItWas_data() {
+    QTest::addColumn<QByteArray>("text");  // empty: no file at all
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("missing") << QByteArray() << "No such file or directory";
+    QTest::newRow("not a game") << QByteArray("hello\n")
+                                << "line 1: not a Plovix game file (expected 'plovix-game 1')";
+    QTest::newRow("later version")
+        << QByteArray("plovix-game 2\nstart dcba\nend\n") << "line 1: unknown version '2'";
+    QTest::newRow("refused start")
+        << QByteArray("plovix-game 1\nstart abcd\nend\n")
+        << "line 2: start sequence 'abcd' is refused: Combinaison invalide car elle provoque des "
+           "clusters";
+    QTest::newRow("bad board line") << QByteArray("plovix-game 1\nboard\n" + QByteArray(16, 'a') +
+                                                  "\n" + QByteArray(15, 'a') + "x\n")
+                                    << "line 4: column 16: unexpected character 'x'";
+    QTest::newRow("off-board click")
+        << QByteArray("plovix-game 1\nstart dcba\nclick 3,F\nclick G,0\nend\n")
+        << "line 4: click 'G,0' is not C,R";
+    QTest::newRow("no end") << QByteArray("plovix-game 1\nstart dcba\nclick 3,F\n")
+                            << "line 4: the file ends here; expected a click or 'end'";
+    QTest::newRow("text after the end") << QByteArray("plovix-game 1\nstart dcba\nend\nclick 0,0\n")
+                                        << "line 4: unexpected text after 'end'";
+    QTest::newRow("carriage returns") << QByteArray("plovix-game 1\r\nstart dcba\r\nend\r\n")
+                                      << "line 1: ends with a carriage return";
+  }
+  void aBadFileLeavesTheGameAsItWas() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, fault);
+    const QString path = folder_.filePath(QString("bad-%1.plovix").arg(QTest::currentDataTag()));
+    if (!text.isEmpty()) QVERIFY(Put(path, text));
+    Windows w;
+    TForm1& f = w.form1;
+    f.game().StartFromSequence("dcba");
+    f.ShowNewGame();
+    for (int col : {3, 0, 7}) f.PlayMove(col, 15);
+    QVERIFY(f.UndoMove());
+    f.PublishSuggestion({2, 1, 200, PlanOnBlocks(f.game().board())});
+    const Shown before = ShownBy(f);
+    const plovix::GameStart start = f.game().start();
+
+    MessageBoxRecorder boxes;
+    QVERIFY(!f.OpenGameFile(path));
+    QCOMPARE(boxes.boxes.size(), std::size_t{1});
+    QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
+    const QString message = boxes.boxes[0].text;
+    QVERIFY2(message.startsWith("game file '" + path + "': "), qPrintable(message));
+    QVERIFY2(message.contains(fault), qPrintable(message));
+    QVERIFY(ShownBy(f) == before);
+    QCOMPARE(f.game().start(), start);
+    QVERIFY(f.RedoMove());  // the history is whole too
+  }
+
+  // A save that fails is reported, never taken for done, and leaves an old file whole: a
+  // folder that is a file, and a write cut short by the file size limit (as a full disk cuts
+  // it). The game is unchanged.
+  void aFailedSaveIsReportedAndKeepsTheOldFile_data() {
+    QTest::addColumn<bool>("cut_short");
+    QTest::newRow("folder is a file") << false;
+    QTest::newRow("write cut short") << true;
+  }
+  void aFailedSaveIsReportedAndKeepsTheOldFile() {
+    QFETCH(bool, cut_short);
+    QVERIFY(Put(folder_.filePath("plain-file"), "not a folder\n"));
+    const QString path =
+        cut_short ? folder_.filePath("old.plovix") : folder_.filePath("plain-file/game.plovix");
+    const QByteArray old_text = "plovix-game 1\nstart dcba\nclick 0,0\nend\n";
+    if (cut_short) QVERIFY(Put(path, old_text));
+    Windows w;
+    TForm1& f = w.form1;
+    f.game().StartFromBoard(plovix::TemplateWithSequence("dcba"));  // saved whole: 300 bytes
+    f.ShowNewGame();
+    f.PlayMove(3, 15);
+    const Shown before = ShownBy(f);
+
+    MessageBoxRecorder boxes;
+    bool saved = true;
+    if (cut_short) {
+      rlimit limit{};
+      QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+      const rlimit small{100, limit.rlim_max};
+      const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+      QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      saved = f.SaveGameFile(path);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, old_handler);
+    } else {
+      saved = f.SaveGameFile(path);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(boxes.boxes.size(), std::size_t{1});
+    QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
+    QVERIFY2(boxes.boxes[0].text.startsWith("cannot save game file '" + path + "': "),
+             qPrintable(boxes.boxes[0].text));
+    if (cut_short) {
+      QCOMPARE(Contents(path), old_text);
+      QCOMPARE(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).filter(".tmp"),
+               QStringList());
+    } else {
+      QVERIFY(!QFile::exists(path));
+    }
+    QVERIFY(ShownBy(f) == before);
+  }
+
+  // The menu's entries choose the path in a file dialog for game files, then save or open.
+  void menuEntriesChooseTheFileInADialog() {
+    const QString path = folder_.filePath("chosen.plovix");
+    QFile::remove(path);
+    Windows w;
+    TForm1& f = w.form1;
+    f.game().StartFromSequence("dcba");
+    f.ShowNewGame();
+    f.PlayMove(3, 15);
+    QStringList filters;
+    QString title;
+    const auto choose = [&](const QString& file) {
+      return [&, file] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) return false;
+        filters = dialog->nameFilters();
+        title = dialog->windowTitle();
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own is protected
+        return true;
+      };
+    };
+    MessageBoxRecorder boxes;
+    {
+      ModalDriver save(choose(path));
+      f.Save1->trigger();
+      QVERIFY(save.done());
+    }
+    QCOMPARE(title, QString("Enregistrer la partie"));
+    QCOMPARE(filters, (QStringList{"Parties Plovix (*.plovix)", "Tous les fichiers (*)"}));
+    QCOMPARE(Contents(path), QByteArray("plovix-game 1\nstart dcba\nclick 3,F\nend\n"));
+
+    f.PlayMove(0, 15);
+    {
+      ModalDriver open(choose(path));
+      f.Open1->trigger();
+      QVERIFY(open.done());
+    }
+    QCOMPARE(title, QString("Ouvrir une partie"));
+    QCOMPARE(LogLines(f.ListBox1), QStringList{"3,F = F3"});
+    QVERIFY(f.Undo1->isEnabled() && !f.Redo1->isEnabled());
+    QVERIFY(boxes.boxes.empty());
+  }
+
+  // The program's FILE: the first show reads the thresholds as always, then opens the game
+  // instead of the start sequence dialog.
+  void firstShowWithAGameFileOpensItWithoutTheDialog() {
+    std::string error;
+    const std::optional<plovix::GameFile> file =
+        plovix::ParseGameFile("plovix-game 1\nstart baab\nclick 0,F\nclick 0,F\nend\n", &error);
+    QVERIFY2(file.has_value(), error.c_str());
+    Windows w;
+    w.form4.Edit(3)->setText("33");
+    bool dialog_shown = false;
+    ModalDriver dialog([&] {
+      if (!w.form3.isVisible()) return false;
+      dialog_shown = true;
+      w.form3.close();
+      return true;
+    });
+    w.form1.FormShow(&*file);
+    QVERIFY(!dialog_shown);
+    QCOMPARE(w.state.limits.depth_trigger(3), 33);
+    plovix::Game expected;
+    QVERIFY(plovix::OpenGame(expected, *file, &error));
+    QVERIFY(w.form1.game().board() == expected.board());
+    QCOMPARE(LogLines(w.form1.ListBox1), Lines(expected.move_log()));
+    QCOMPARE(w.form1.Label6->text(), QString::number(expected.TotalHits));
+    VerifyPicture(w.form1.Image1->picture(), expected.board());
+    QVERIFY(w.form1.Undo1->isEnabled());
+  }
+};
+
+PLOVIX_QTEST_MAIN(new MainWindowTest, new GameMenuTest)
 #include "main_window_test.moc"

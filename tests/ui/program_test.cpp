@@ -1,5 +1,7 @@
 // The real program in a real X server: the start sequence dialog comes first and alone, a
-// picked sequence shows the board in the centred main window, and "&Quitter" ends it with 0.
+// picked sequence shows the board in the centred main window, and "&Quitter" ends it with 0;
+// with a game file the main window comes at once with that game, and Ctrl+Z takes back its
+// last click.
 // Starts its own Xvfb and drives the program with xdotool; skips when either is missing,
 // except under CI=true, where they are required.
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <optional>
 
 #include "core/board.h"
+#include "game/game.h"
 #include "tests/support/hang_guard.h"
 #include "ui/main_window.h"
 
@@ -121,6 +124,50 @@ QImage Screen() {
   return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
+// The top-left pixel of the board view's cell (0, 0) in the window at `window`: the first red
+// interior pixel below the menu bar, once the board is drawn.
+std::optional<QPoint> BoardOrigin(const QRect& window) {
+  const int x0 = window.x() + 16 + 2;
+  return Poll([&]() -> std::optional<QPoint> {
+    const QImage shot = Screen();
+    for (int y = window.y(); y < window.y() + 80; ++y) {
+      if (shot.pixelColor(x0 + 12, y) == QColor(255, 0, 0)) return QPoint(x0, y - 2);
+    }
+    return std::nullopt;
+  });
+}
+
+// Whether the screen shows `board` in the board view at `origin`: each cell's colour away from
+// the markers, and its outline.
+bool ShowsBoard(const QPoint& origin, const plovix::Board& board) {
+  const QImage shot = Screen();
+  for (int row = 0; row < 16; ++row) {
+    for (int col = 0; col < 16; ++col) {
+      const int x = origin.x() + 25 * col;
+      const int y = origin.y() + 25 * row;
+      if (shot.pixelColor(x + 4, y + 4) != CellColour(board.at(col, row))) return false;
+      if (shot.pixelColor(x + 1, y + 12) != QColor(Qt::black)) return false;
+    }
+  }
+  return true;
+}
+
+// Chooses "&Fichier", "&Quitter" through their mnemonics; true when the program then ends with 0.
+bool QuitThroughTheMenu(QProcess& program, const QString& main) {
+  if (!Xdotool({"windowfocus", "--sync", main})) return false;
+  if (!Xdotool({"key", "--delay", "100", "alt+f"})) return false;
+  if (!WaitForPopup(main)) {
+    qWarning("%s", HangMessage("the \"&Fichier\" menu did not open").c_str());
+    return false;
+  }
+  if (!Xdotool({"key", "q"})) return false;
+  if (!program.waitForFinished(kHangGuardMs)) {
+    qWarning("%s", HangMessage("the program did not end after \"&Quitter\"").c_str());
+    return false;
+  }
+  return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
 }  // namespace
 
 class ProgramTest : public QObject {
@@ -156,34 +203,54 @@ class ProgramTest : public QObject {
     QVERIFY(qAbs(window.center().y() - screen.center().y()) <= 1);
 
     // The board view: the first red interior pixel below the menu bar is cell (0, 0)'s.
-    const plovix::Board board = plovix::TemplateWithSequence("dcba");
-    const int x0 = window.x() + 16 + 2;
-    const std::optional<int> y0 = Poll([&]() -> std::optional<int> {
-      const QImage shot = Screen();
-      for (int y = window.y(); y < window.y() + 80; ++y) {
-        if (shot.pixelColor(x0 + 12, y) == QColor(255, 0, 0)) return y - 2;
-      }
-      return std::nullopt;
-    });
-    QVERIFY2(y0.has_value(), HangMessage("no board was drawn in the main window").c_str());
-    const QImage shot = Screen();
-    for (int row = 0; row < 16; ++row) {
-      for (int col = 0; col < 16; ++col) {
-        QCOMPARE(shot.pixelColor(x0 + 25 * col + 12, *y0 + 25 * row + 12),
-                 CellColour(board.at(col, row)));
-        QCOMPARE(shot.pixelColor(x0 + 25 * col + 1, *y0 + 25 * row + 12), QColor(Qt::black));
-      }
-    }
+    const std::optional<QPoint> origin = BoardOrigin(window);
+    QVERIFY2(origin.has_value(), HangMessage("no board was drawn in the main window").c_str());
+    QVERIFY(ShowsBoard(*origin, plovix::TemplateWithSequence("dcba")));
 
     // "&Fichier", "&Quitter" through their mnemonics: the program ends with 0.
+    QVERIFY(QuitThroughTheMenu(program, *main));
+  }
+
+  // A game file on the command line: no start dialog, the main window at once with the game as
+  // its clicks left it, and Ctrl+Z takes the last click back.
+  void opensTheGameFileInsteadOfTheDialog() {
+    if (!g_skip_reason.isEmpty()) QSKIP(qPrintable(g_skip_reason));
+    plovix::Game expected;
+    QVERIFY(expected.StartFromSequence("dcba"));
+    expected.PlayMove(12, 15);
+    const plovix::Board before_last = expected.board();
+    expected.PlayMove(13, 15);
+    // Cell (0, 0) stays red, which finds the board view; the last click changes the board.
+    QCOMPARE(expected.board().at(0, 0), 'a');
+    QCOMPARE(before_last.at(0, 0), 'a');
+    QVERIFY(before_last != expected.board());
+    const QString path = QDir::temp().filePath(
+        QString("plovix-program-test-%1.plovix").arg(QCoreApplication::applicationPid()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("plovix-game 1\nstart dcba\nclick C,F\nclick D,F\nend\n");
+    file.close();
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(PLOVIX_BINARY, QStringList{path});
+    QVERIFY(program.waitForStarted());
+    const auto main = WaitForWindow("Plovix");
+    QFile::remove(path);
+    QVERIFY2(main.has_value(), HangMessage("the main window did not appear").c_str());
+    QVERIFY2(!VisibleWindow("Choose Init Sequence"), "the start sequence dialog opened");
+    const std::optional<QPoint> origin = BoardOrigin(Geometry(*main));
+    QVERIFY2(origin.has_value(), HangMessage("no board was drawn in the main window").c_str());
+    QVERIFY(ShowsBoard(*origin, expected.board()));
+
     QVERIFY(Xdotool({"windowfocus", "--sync", *main}));
-    QVERIFY(Xdotool({"key", "--delay", "100", "alt+f"}));
-    QVERIFY2(WaitForPopup(*main), HangMessage("the \"&Fichier\" menu did not open").c_str());
-    QVERIFY(Xdotool({"key", "q"}));
-    QVERIFY2(program.waitForFinished(kHangGuardMs),
-             HangMessage("the program did not end after \"&Quitter\"").c_str());
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(Xdotool({"key", "ctrl+z"}));
+    QVERIFY2(Poll([&]() -> std::optional<bool> {
+               if (ShowsBoard(*origin, before_last)) return true;
+               return std::nullopt;
+             }),
+             HangMessage("Ctrl+Z did not take the last click back").c_str());
+    QVERIFY(QuitThroughTheMenu(program, *main));
   }
 };
 

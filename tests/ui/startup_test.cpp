@@ -1,6 +1,7 @@
 // The real program's start before any window: --help and --version answer with no display, a
-// bad command line ends with 2, and a missing or unreachable display ends with 1 and one line
-// instead of Qt's abort. Also the icon the window carries, from the program's own resource.
+// bad command line or game file ends with 2, and a missing or unreachable display ends with 1
+// and one line instead of Qt's abort. Also the icon the window carries, from the program's own
+// resource.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace plovix {
@@ -37,6 +39,18 @@ QProcessEnvironment Environment(const QString& platform, const QString& display)
 
 class StartupTest : public QObject {
   Q_OBJECT
+
+  QTemporaryDir folder_;
+
+  // A game file of `text` in the test's folder; its path.
+  QString GameFile(const QString& name, const QByteArray& text) {
+    const QString path = folder_.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+      qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+  }
 
  private slots:
   void commandLineAndDisplay_data() {
@@ -71,10 +85,47 @@ class StartupTest : public QObject {
         << QStringList{"--version=2"} << ""
         << "" << 2 << ""
         << "plovix: unexpected value after '--version' (try plovix --help)" << false;
-    QTest::newRow("a file") << QStringList{"game.plx"} << ""
-                            << "" << 2 << ""
-                            << "plovix: unexpected argument 'game.plx' (try plovix --help)"
-                            << false;
+    // A game file is read and checked before the display is looked for: a bad one ends with 2
+    // and the line at fault, with no display at all; a good one goes on to the display.
+    const QString good = GameFile("good.plovix", "plovix-game 1\nstart dcba\nclick 3,F\nend\n");
+    QTest::newRow("two files") << QStringList{good, "second.plovix"} << ""
+                               << "" << 2 << ""
+                               << "plovix: unexpected argument 'second.plovix' (try plovix --help)"
+                               << false;
+    QTest::newRow("a missing file")
+        << QStringList{"no-such-game.plovix"} << ""
+        << "" << 2 << ""
+        << "plovix: game file 'no-such-game.plovix': No such file or directory" << false;
+    const struct {
+      const char* name;
+      QByteArray text;
+      QString fault;
+    } bad_files[] = {
+        {"not-a-game", "P1\n1 1\n1\n", "line 1: not a Plovix game file (expected 'plovix-game 1')"},
+        {"refused-start", "plovix-game 1\nstart abcd\nend\n",
+         "line 2: start sequence 'abcd' is refused: Combinaison invalide car elle provoque des "
+         "clusters"},
+        {"off-board-click", "plovix-game 1\nstart dcba\nclick 3,F\nclick 3,10\nend\n",
+         "line 4: click '3,10' is off the board (column and row are 0 .. F)"},
+        {"no-end", "plovix-game 1\nstart dcba\nclick 3,F\n",
+         "line 4: the file ends here; expected a click or 'end'"},
+    };
+    for (const auto& bad : bad_files) {
+      const QString path = GameFile(QString(bad.name) + ".plovix", bad.text);
+      QTest::newRow(bad.name) << QStringList{path} << ""
+                              << "" << 2 << ""
+                              << "plovix: game file '" + path + "': " + bad.fault << false;
+    }
+    QTest::newRow("bad file, display with no server")
+        << QStringList{folder_.filePath("no-end.plovix")} << "xcb" << DeadDisplay() << 2 << ""
+        << "plovix: game file '" + folder_.filePath("no-end.plovix") +
+               "': line 4: the file ends here; expected a click or 'end'"
+        << false;
+    QTest::newRow("a good file, no display") << QStringList{good} << ""
+                                             << "" << 1 << ""
+                                             << "plovix: no display: set DISPLAY, or run under a "
+                                                "desktop session"
+                                             << false;
     QTest::newRow("no display") << QStringList{} << ""
                                 << "" << 1 << "" << no_display << false;
     QTest::newRow("xcb, no display") << QStringList{} << "xcb"
@@ -121,7 +172,7 @@ class StartupTest : public QObject {
     QCOMPARE(program.exitCode(), 0);
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
     QVERIFY2(out.startsWith("Usage: plovix"), qPrintable(out));
-    for (const char* option : {"--help", "--version"}) QVERIFY2(out.contains(option), option);
+    for (const char* word : {"--help", "--version", "[FILE]"}) QVERIFY2(out.contains(word), word);
     QCOMPARE(program.readAllStandardError(), QByteArray());
   }
 

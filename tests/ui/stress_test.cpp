@@ -1,7 +1,8 @@
 // The window under a seeded random script of user actions while suggestion workers search:
-// moves, suggestions, resets through the start dialog, settings (valid and bad texts) and the
-// debug switch. Afterwards every worker has ended, no two bodies ever searched at once, and
-// the live board is what a replay of the logged clicks gives from the board the game began on.
+// moves, undos and redos, suggestions, resets through the start dialog, settings (valid and
+// bad texts) and the debug switch. Afterwards every worker has ended, no two bodies ever searched
+// at once, and the live board is what a replay of the logged clicks gives from the board the game
+// began on.
 //
 // Overlap is made deterministic rather than hoped for: in debug mode every step of a worker's
 // simulated moves is a box that the worker waits for, and the box handler sometimes plays
@@ -110,7 +111,7 @@ class Script {
   QString Run() {
     w_.form1.show();
     ApplySettings(Texts(kDeepStart), -1);
-    baseline_ = w_.state.board;
+    baseline_ = w_.state.game.board();
     for (actions_ = 0; actions_ < kActions && failure_.isEmpty(); ++actions_) {
       boxes_this_action_ = 0;
       Step(false);
@@ -159,6 +160,10 @@ class Script {
       Settings(nested);
     } else if (roll < 89) {
       w_.form1.Debug1->trigger();
+    } else if (roll < 93) {
+      w_.form1.Undo1->trigger();
+    } else if (roll < 96) {
+      w_.form1.Redo1->trigger();
     } else if (!nested) {
       QTest::qWait(Uniform(1, 15));
     }
@@ -194,7 +199,7 @@ class Script {
     in_modal_ = true;
     ModalDriver driver([&] {
       if (!w_.form3.isVisible()) return false;
-      if (w_.state.board != plovix::StartTemplate)
+      if (w_.state.game.board() != plovix::StartTemplate)
         Fail("reset: the dialog opened off the template");
       for (int i = 0; i < refusals; ++i) {
         const std::string bad = refused_[std::size_t(Uniform(0, int(refused_.size()) - 1))];
@@ -215,18 +220,18 @@ class Script {
     if (dismiss) {
       Board expected = plovix::StartTemplate;
       for (int i = 0; i < partial; ++i) expected.at(6 + i, 4) = good[std::size_t(i)];
-      if (w_.state.board != expected) Fail("reset dismissed: the board is not the picks");
+      if (w_.state.game.board() != expected) Fail("reset dismissed: the board is not the picks");
       if (w_.form1.ListBox1->count() != log_before) Fail("reset dismissed: the log changed");
     } else {
-      if (w_.state.board != plovix::TemplateWithSequence(good)) Fail("reset: the board");
-      if (w_.form1.ListBox1->count() != 0 || w_.state.TotalHits != 0) Fail("reset: log, hits");
+      if (w_.state.game.board() != plovix::TemplateWithSequence(good)) Fail("reset: the board");
+      if (w_.form1.ListBox1->count() != 0 || w_.state.game.TotalHits != 0) Fail("reset: log, hits");
       if (!w_.form1.Button1->isEnabled() || !w_.form1.Button2->isEnabled()) {
         Fail("reset: the buttons stayed disabled");
       }
     }
-    baseline_ = w_.state.board;
+    baseline_ = w_.state.game.board();
     log_start_ = w_.form1.ListBox1->count();
-    hits_base_ = w_.state.TotalHits;
+    hits_base_ = w_.state.game.TotalHits;
   }
 
   QString Format(int value) {
@@ -347,6 +352,13 @@ class Script {
   // The live board and TotalHits against the logged clicks replayed with the rules, from the
   // board the game began on.
   void CheckReplay(const char* when) {
+    if (w_.form1.ListBox1->count() < log_start_) {
+      return Fail(QString("an undo reached back past the start ") + when);
+    }
+    if (w_.form1.Undo1->isEnabled() != w_.state.game.CanUndo() ||
+        w_.form1.Redo1->isEnabled() != w_.state.game.CanRedo()) {
+      return Fail(QString("undo or redo enabled against the history ") + when);
+    }
     Board replay = baseline_;
     plovix::Resolution rules;
     int hits = hits_base_;
@@ -358,8 +370,9 @@ class Script {
       rules.SimulateMove(replay, cell->x(), cell->y());
       ++hits;
     }
-    if (w_.state.board != replay) Fail(QString("the live board differs from the replay ") + when);
-    if (w_.state.TotalHits != hits) Fail(QString("TotalHits differs from the replay ") + when);
+    if (w_.state.game.board() != replay)
+      Fail(QString("the live board differs from the replay ") + when);
+    if (w_.state.game.TotalHits != hits) Fail(QString("TotalHits differs from the replay ") + when);
   }
 
   // Every search still running stops expanding, debug mode goes off; then every worker must

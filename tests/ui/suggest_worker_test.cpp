@@ -63,7 +63,11 @@ SuggestionResult Reference(const Board& board, const SearchLimits& limits,
   } handoff;
   plovix::DebugSwitch debug;
   debug.set(observer != nullptr);
-  return plovix::RunSuggestion(board, limits, handoff, &debug, observer);
+  return plovix::RunSuggestion({.snapshot = board,
+                                .limits = limits,
+                                .handoff = handoff,
+                                .debug = &debug,
+                                .observer = observer});
 }
 
 // The colour left visible at the middle of each planned cell: the smallest step wins.
@@ -105,17 +109,115 @@ QStringList LogLines(const QListWidget* log) {
   return lines;
 }
 
+// A host with no window: records what a worker asks of it, in order, and whether every call
+// came on the user-interface thread. The displays are written as RecordingObserver writes them.
+class RecordingHost final : public plovix::ui::SuggestHost {
+ public:
+  RecordingHost(const Board& live, const SearchLimits& limits) : board(live) {
+    for (int k = 1; k <= 5; ++k) limits_.set_depth_trigger(k, limits.depth_trigger(k));
+    for (int k = 1; k <= 16; ++k) limits_.set_line_trigger(k, limits.line_trigger(k));
+  }
+
+  UiDispatcher& dispatcher() override { return dispatcher_; }
+  plovix::ui::SuggestWorkers& workers() override { return workers_; }
+  const SearchLimits& limits() override { return limits_; }
+  const plovix::DebugSwitch& debug_switch() override { return debug; }
+  plovix::ThreadPool& pool() override { return pool_; }
+  Board LiveBoardSnapshot() override {
+    Note("snapshot");
+    return board;
+  }
+  void SetSearchButtonsEnabled(bool enabled) override {
+    Note(enabled ? "buttons on" : "buttons off");
+  }
+  void ShowSuggestParams(std::int32_t depth, std::int32_t lines) override {
+    Note("params " + std::to_string(depth) + " " + std::to_string(lines));
+  }
+  void PublishSuggestion(const SuggestionResult& published) override {
+    Note("publish");
+    result = published;
+  }
+  void ShowError(std::string_view message) override { Note("error " + std::string(message)); }
+  void DrawBoard(const Board&) override { Note("board"); }
+  void DrawDeleteMark(int col, int row) override {
+    Note("mark " + std::to_string(col) + "," + std::to_string(row));
+  }
+  void ShowMessage(std::string_view text, std::string_view caption) override {
+    Note("box " + std::string(text) + "|" + std::string(caption));
+  }
+
+  Board board;  // the live board: what LiveBoardSnapshot copies
+  plovix::DebugSwitch debug;
+  std::vector<std::string> events;
+  bool all_on_ui_thread = true;
+  SuggestionResult result{};
+
+ private:
+  void Note(std::string event) {
+    all_on_ui_thread &= OnUiThread();
+    events.push_back(std::move(event));
+  }
+
+  SearchLimits limits_;
+  plovix::ThreadPool pool_{2};
+  UiDispatcher dispatcher_;
+  // Last: its shutdown joins the workers before anything they use goes.
+  plovix::ui::SuggestWorkers workers_{dispatcher_};
+};
+
 }  // namespace
 
 class SuggestWorkerTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The worker needs no window: on a host of its own it disables the buttons and takes the
+  // snapshot at its creation, searches that snapshot whatever the live board becomes, and
+  // hands over the depth and lines, then the result (and in debug mode every display of its
+  // simulated moves, in the rules' order), all on the user-interface thread.
+  void workerReachesItsHostOnlyThroughTheInterface_data() {
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("searching") << false;
+    QTest::newRow("debug mode") << true;
+  }
+  void workerReachesItsHostOnlyThroughTheInterface() {
+    QFETCH(bool, debug);
+    SearchLimits limits;
+    if (debug) {
+      SetLimits(limits, {256, 0, 0, 0, 0}, {256, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    } else {
+      SetLimits(limits, {256, 256, 25, 0, 0}, kDefaultLines);
+    }
+    const Board at_click =
+        debug ? BottomRows({"aabba", "abab"}) : plovix::TemplateWithSequence("dcba");
+    plovix::testing::RecordingObserver displays;
+    const SuggestionResult expected = Reference(at_click, limits, debug ? &displays : nullptr);
+    QCOMPARE(displays.events.empty(), !debug);
+
+    RecordingHost host(at_click, limits);
+    host.debug.set(debug);
+    const auto completion = TSuggest::Create(host);
+    QCOMPARE(host.events, (std::vector<std::string>{"buttons off", "snapshot"}));
+    host.board = EmptyBoard();  // moves played meanwhile change the live board only
+    QVERIFY2(WaitForEvent([&completion] { return completion->done(); }),
+             HangMessage("the worker did not end").c_str());
+
+    std::vector<std::string> want = {
+        "buttons off", "snapshot",
+        "params " + std::to_string(expected.depth) + " " + std::to_string(expected.lines)};
+    want.insert(want.end(), displays.events.begin(), displays.events.end());
+    want.push_back("publish");
+    QCOMPARE(host.events, want);
+    QCOMPARE(host.result, expected);
+    QVERIFY(host.all_on_ui_thread);
+    QCOMPARE(host.workers().last_completion(), completion);
+  }
+
   void emptyBoardSuggestsNothing() {
     Windows w;
     w.state.limits.SetDefaults();
-    w.state.board = EmptyBoard();
-    w.form1.DrawBoard(w.state.board);
+    w.state.game.StartFromBoard(EmptyBoard());
+    w.form1.DrawBoard(w.state.game.board());
     w.form1.Button1Click();
     QVERIFY(ButtonsDisabled(w.form1));
     QVERIFY2(WaitForEvent([&w] { return w.form1.workers().last_completion()->done(); }),
@@ -124,7 +226,7 @@ class SuggestWorkerTest : public QObject {
     QCOMPARE(w.form1.Label8->text(), QString::number(plovix::DepthFor(w.state.limits, 0)));
     QCOMPARE(w.form1.Label10->text(), QString::number(plovix::LinesFor(w.state.limits, 0)));
     QCOMPARE(w.form1.Label12->text(), QString("65535"));
-    QCOMPARE(w.state.MovePlan, plovix::EmptyPlan());
+    QCOMPARE(w.state.game.MovePlan, plovix::EmptyPlan());
     VerifyBoardShown(w.form1.Image1->picture(), EmptyBoard());
     for (int cell = 0; cell < 256; ++cell) {
       QCOMPARE(w.form1.Image1->picture().pixelColor(25 * (cell % 16) + 12, 25 * (cell / 16) + 12),
@@ -136,13 +238,13 @@ class SuggestWorkerTest : public QObject {
   void suggestionPublishesTheSameResultTwice() {
     Windows w;
     SetLimits(w.state.limits, {256, 256, 25, 0, 0}, kDefaultLines);
-    w.state.board = plovix::TemplateWithSequence("dcba");
-    const SuggestionResult expected = Reference(w.state.board, w.state.limits);
+    w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
+    const SuggestionResult expected = Reference(w.state.game.board(), w.state.limits);
     QVERIFY(expected.plan[0].Col != -1 && expected.plan[1].Col != -1);
 
     QImage first;
     for (int round = 0; round < 2; ++round) {
-      w.form1.DrawBoard(w.state.board);
+      w.form1.DrawBoard(w.state.game.board());
       w.form1.Button1Click();
       QVERIFY(ButtonsDisabled(w.form1));
       QVERIFY2(WaitForEvent([&w] { return w.form1.workers().last_completion()->done(); }),
@@ -151,7 +253,7 @@ class SuggestWorkerTest : public QObject {
       QCOMPARE(w.form1.Label8->text(), QString("2"));
       QCOMPARE(w.form1.Label10->text(), QString::number(expected.lines));
       QCOMPARE(w.form1.Label12->text(), QString::number(expected.best));
-      QCOMPARE(w.state.MovePlan, expected.plan);
+      QCOMPARE(w.state.game.MovePlan, expected.plan);
       VerifyMarkers(w.form1.Image1->picture(), expected.plan);
       if (round == 0) first = w.form1.Image1->picture();
     }
@@ -164,7 +266,7 @@ class SuggestWorkerTest : public QObject {
     Windows w;
     SetLimits(w.state.limits, {256, 256, 25, 0, 0}, kDefaultLines);
     const Board at_click = plovix::TemplateWithSequence("dcba");
-    w.state.board = at_click;
+    w.state.game.StartFromBoard(at_click);
     const SuggestionResult expected = Reference(at_click, w.state.limits);
     Board after_move = at_click;
     plovix::Resolution reference_move;
@@ -183,12 +285,12 @@ class SuggestWorkerTest : public QObject {
 
     QCOMPARE(recorder.texts(), QStringList{"Now fall"});
     QCOMPARE(recorder.boxes[0].caption, QString("Info Simule"));
-    QCOMPARE(w.state.board, after_move);
-    QCOMPARE(w.state.TotalHits, 1);
+    QCOMPARE(w.state.game.board(), after_move);
+    QCOMPARE(w.state.game.TotalHits, 1);
     QCOMPARE(LogLines(w.form1.ListBox1), QStringList{"7,F = F7"});
     // The result describes the board at the click, drawn over the board after the move.
     QCOMPARE(w.form1.Label12->text(), QString::number(expected.best));
-    QCOMPARE(w.state.MovePlan, expected.plan);
+    QCOMPARE(w.state.game.MovePlan, expected.plan);
     VerifyBoardShown(w.form1.Image1->picture(), after_move);
     VerifyMarkers(w.form1.Image1->picture(), expected.plan);
     QVERIFY(ButtonsEnabled(w.form1));
@@ -200,15 +302,15 @@ class SuggestWorkerTest : public QObject {
   void secondWorkerWaitsForTheFirst() {
     Windows w;
     SetLimits(w.state.limits, {256, 256, 25, 0, 0}, kDefaultLines);
-    w.state.board = plovix::TemplateWithSequence("dcba");
-    const SuggestionResult first = Reference(w.state.board, w.state.limits);
+    w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
+    const SuggestionResult first = Reference(w.state.game.board(), w.state.limits);
 
     std::shared_ptr<const plovix::ui::SuggestCompletion> second;
     bool second_began_early = false;
     MessageBoxRecorder recorder;
     recorder.on_box = [&](const MessageBoxRequest&) {
       if (recorder.boxes.size() != 1) return;
-      w.state.board = EmptyBoard();
+      w.state.game.StartFromBoard(EmptyBoard());
       w.form1.SetSearchButtonsEnabled(true);
       w.form1.Button1Click();
       second = w.form1.workers().last_completion();
@@ -233,7 +335,7 @@ class SuggestWorkerTest : public QObject {
     VerifyMarkers(w.form1.Image1->picture(), first.plan);
     QCOMPARE(w.form1.Label8->text(), QString("5"));
     QCOMPARE(w.form1.Label12->text(), QString("65535"));
-    QCOMPARE(w.state.MovePlan, plovix::EmptyPlan());
+    QCOMPARE(w.state.game.MovePlan, plovix::EmptyPlan());
     QVERIFY(ButtonsDisabled(w.form1));
   }
 
@@ -245,9 +347,10 @@ class SuggestWorkerTest : public QObject {
     // every simulated move counts past 16 ("Gahhhh") and deletes.
     SetLimits(w.state.limits, {256, 0, 0, 0, 0},
               {256, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    w.state.board = BottomRows({"aaaaaaaaaaaaaaaa", "aab"});
+    w.state.game.StartFromBoard(BottomRows({"aaaaaaaaaaaaaaaa", "aab"}));
     plovix::testing::RecordingObserver reference_displays;
-    const SuggestionResult expected = Reference(w.state.board, w.state.limits, &reference_displays);
+    const SuggestionResult expected =
+        Reference(w.state.game.board(), w.state.limits, &reference_displays);
 
     // What the picture must show at each box: the last board drawn and the marks since.
     struct Screen {
@@ -295,7 +398,7 @@ class SuggestWorkerTest : public QObject {
       }
     }
     QCOMPARE(w.form1.Label12->text(), QString::number(expected.best));
-    QCOMPARE(w.state.MovePlan, expected.plan);
+    QCOMPARE(w.state.game.MovePlan, expected.plan);
   }
 
   // A full solve from an accepted start sequence (depth 1, default rows) against the
@@ -308,7 +411,7 @@ class SuggestWorkerTest : public QObject {
     QApplication::setQuitOnLastWindowClosed(false);
     w.form3.FormShow();
     PickSequence(w.form3, "dcba");
-    QCOMPARE(w.state.board, plovix::TemplateWithSequence("dcba"));
+    QCOMPARE(w.state.game.board(), plovix::TemplateWithSequence("dcba"));
 
     plovix::HeadlessGame headless(plovix::TemplateWithSequence("dcba"), w.state.limits);
     QCOMPARE(plovix::RunSolve(headless), plovix::SolveEnd::kBoardEmpty);
@@ -330,10 +433,10 @@ class SuggestWorkerTest : public QObject {
     QVERIFY(visible_after_close);
     QVERIFY(!w.form1.isVisible());
     QCOMPARE(LogLines(w.form1.ListBox1), expected_log);
-    QCOMPARE(w.state.TotalHits, headless.TotalHits);
+    QCOMPARE(w.state.game.TotalHits, headless.TotalHits);
     QCOMPARE(w.form1.Label6->text(), QString::number(expected_log.size()));
-    QCOMPARE(w.state.TotalHits, int(expected_log.size()));
-    QCOMPARE(plovix::CountBlocks(w.state.board), 0);
+    QCOMPARE(w.state.game.TotalHits, int(expected_log.size()));
+    QCOMPARE(plovix::CountBlocks(w.state.game.board()), 0);
     QCOMPARE(w.form1.Label4->text(), QString("0"));
     QVERIFY(ButtonsDisabled(w.form1));
     QCOMPARE(w.form1.Label8->text(), QString::number(headless.last_suggestion().depth));
@@ -359,7 +462,7 @@ class SuggestWorkerTest : public QObject {
                                               256, 256, 256, 256, 256, 256, 256, 256};
     SetLimits(w.state.limits, {256, 256, 25, 0, 0}, kAllRows);
     const Board start = plovix::TemplateWithSequence("dcba");
-    w.state.board = start;
+    w.state.game.StartFromBoard(start);
     w.form1.DrawBoard(start);
     MessageBoxRecorder recorder;
     {
@@ -374,10 +477,10 @@ class SuggestWorkerTest : public QObject {
     }
     QVERIFY(ButtonsDisabled(w.form1));  // as every solve leaves them
     QCOMPARE(w.form1.Label12->text(), QString("65535"));
-    QCOMPARE(w.state.MovePlan, plovix::EmptyPlan());
-    QCOMPARE(w.state.board, start);
+    QCOMPARE(w.state.game.MovePlan, plovix::EmptyPlan());
+    QCOMPARE(w.state.game.board(), start);
     QCOMPARE(w.form1.ListBox1->count(), 0);
-    QCOMPARE(w.state.TotalHits, 0);
+    QCOMPARE(w.state.game.TotalHits, 0);
     for (int cell = 0; cell < 256; ++cell) {
       QCOMPARE(w.form1.Image1->picture().pixelColor(25 * (cell % 16) + 12, 25 * (cell / 16) + 12),
                CellColour(start[cell]));
@@ -393,7 +496,7 @@ class SuggestWorkerTest : public QObject {
     w.form1.Button1Click();
     QVERIFY2(WaitForEvent([&w] { return w.form1.workers().last_completion()->done(); }),
              HangMessage("the worker did not end").c_str());
-    QCOMPARE(w.state.MovePlan, expected.plan);
+    QCOMPARE(w.state.game.MovePlan, expected.plan);
     QCOMPARE(w.form1.Label12->text(), QString::number(expected.best));
     QCOMPARE(recorder.boxes.size(), std::size_t{2});
 #endif
@@ -402,15 +505,15 @@ class SuggestWorkerTest : public QObject {
   void solveStopsWhenNoRowIsSearched() {
     Windows w;
     SetLimits(w.state.limits, {256, 0, 0, 0, 0}, {});
-    w.state.board = plovix::TemplateWithSequence("dcba");
-    w.form1.DrawBoard(w.state.board);
+    w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
+    w.form1.DrawBoard(w.state.game.board());
     w.form1.Button2Click();
-    QCOMPARE(w.state.board, plovix::TemplateWithSequence("dcba"));
+    QCOMPARE(w.state.game.board(), plovix::TemplateWithSequence("dcba"));
     QCOMPARE(w.form1.ListBox1->count(), 0);
-    QCOMPARE(w.state.TotalHits, 0);
+    QCOMPARE(w.state.game.TotalHits, 0);
     QCOMPARE(w.form1.Label10->text(), QString("0"));
     QCOMPARE(w.form1.Label12->text(), QString("65535"));
-    QCOMPARE(w.state.MovePlan, plovix::EmptyPlan());
+    QCOMPARE(w.state.game.MovePlan, plovix::EmptyPlan());
     QVERIFY(ButtonsDisabled(w.form1));
   }
 
@@ -419,15 +522,15 @@ class SuggestWorkerTest : public QObject {
   void debugSolveRunsToItsEnd() {
     Windows w;
     SetLimits(w.state.limits, {256, 0, 0, 0, 0}, kDefaultLines);
-    w.state.board = BottomRows({"abab", "abab"});
+    w.state.game.StartFromBoard(BottomRows({"abab", "abab"}));
     MessageBoxRecorder recorder;
     bool all_on_ui_thread = true;
     recorder.on_box = [&](const MessageBoxRequest&) { all_on_ui_thread &= OnUiThread(); };
     w.form1.Debug1->setChecked(true);
     w.form1.Button2Click();
     QVERIFY(all_on_ui_thread);
-    QCOMPARE(plovix::CountBlocks(w.state.board), 0);
-    QCOMPARE(w.state.TotalHits, 8);
+    QCOMPARE(plovix::CountBlocks(w.state.game.board()), 0);
+    QCOMPARE(w.state.game.TotalHits, 8);
     QStringList captions;
     for (const MessageBoxRequest& box : recorder.boxes) captions << box.caption;
     QVERIFY(captions.contains("Info Simule"));
