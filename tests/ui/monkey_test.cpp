@@ -72,6 +72,8 @@ constexpr int kSquareTop = 24;
 constexpr int kSquareSize = 32;
 const QRect kTagline(104, 428, 346, 29);
 const QRect kAboutOk(140, 248, 75, 25);
+// "&Fichier", "&Configuration", "&About" and the game menu "&Partie".
+constexpr std::size_t kMenuTitles = 4;
 const QRect kSettingsOk(436, 28, 75, 25);
 
 constexpr int kBoxes = plovix::kDepthLevels + plovix::kLineLevels;
@@ -742,7 +744,8 @@ class Monkey {
     return true;
   }
 
-  // The centres of the three menu titles: the runs of dark text pixels in the menu bar.
+  // The centres of the first three menu titles ("&Fichier", "&Configuration", "&About"; the
+  // game menu follows them): the runs of dark text pixels in the menu bar.
   bool FindTitles() {
     const auto deadline = Clock::now() + kHangGuard;
     while (true) {
@@ -760,14 +763,15 @@ class Monkey {
       QStringList seen;
       for (const auto& [first, last] : runs) seen << QString("%1-%2").arg(first).arg(last);
       Trace("menu bar titles at " + seen.join(' '));
-      if (runs.size() == 3) {
+      if (runs.size() == kMenuTitles) {
         for (std::size_t i = 0; i < 3; ++i) {
           titles_[i] = main_.rect.x() + (runs[i].first + runs[i].second) / 2;
         }
         return true;
       }
       if (Clock::now() > deadline) {
-        return Fail(QString("the menu bar shows %1 titles, not 3").arg(runs.size()));
+        return Fail(
+            QString("the menu bar shows %1 titles, not %2").arg(runs.size()).arg(kMenuTitles));
       }
       if (!Barrier()) return false;
       QThread::msleep(10);
@@ -1136,13 +1140,14 @@ class Monkey {
     return ok && WaitGone(box->id, "the about box") && AfterAction();
   }
 
-  // Keys that move the focus or the log's selection; none presses a button.
+  // Keys that move the focus or the log's selection, and undo and redo; none presses a button
+  // or opens a box.
   bool MainWindowKeys() {
     doing_ = "keys on the main window";
     ++count_.keys;
-    static const std::array<const char*, 11> kKeys = {"Tab",    "shift+Tab", "alt+s", "Return",
-                                                      "Escape", "Up",        "Down",  "Home",
-                                                      "End",    "Left",      "Right"};
+    static const std::array<const char*, 14> kKeys = {
+        "Tab",  "shift+Tab", "alt+s", "Return", "Escape", "Up",     "Down",
+        "Home", "End",       "Left",  "Right",  "ctrl+z", "ctrl+y", "ctrl+shift+z"};
     QStringList keys;
     for (int i = Uniform(1, 4); i > 0; --i)
       keys << kKeys[std::size_t(Uniform(0, int(kKeys.size()) - 1))];
