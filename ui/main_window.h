@@ -20,10 +20,12 @@
 #include "game/game.h"
 #include "game/game_file.h"
 #include "search/suggest.h"
+#include "ui/cell_colour.h"
 #include "ui/game_state.h"
 #include "ui/platform/canvas.h"
 #include "ui/platform/close_request.h"
 #include "ui/platform/ui_dispatcher.h"
+#include "ui/start_host.h"
 #include "ui/suggest_host.h"
 #include "ui/suggest_worker.h"
 
@@ -39,9 +41,6 @@ inline const std::array<QColor, 5> HintColours = {QColor(255, 255, 255), QColor(
                                                   QColor(255, 0, 255), QColor(0, 255, 0),
                                                   QColor(128, 128, 128)};
 
-// The fill colour of a cell code on the board view; white for '?' (and any unknown code).
-QColor CellColour(plovix::CellCode code);
-
 // The file filter of the game file dialogs.
 inline constexpr std::string_view kGameFileFilter =
     "Parties Plovix (*.plovix);;Tous les fichiers (*)";
@@ -51,7 +50,7 @@ inline constexpr std::string_view kGameFileFilter =
 // (constructing it binds `state.resolution` to this window) and the host of the suggestion
 // workers. Everything here runs on the user-interface thread; a worker thread reaches the
 // window only through the SuggestHost interface, whose hand-offs run these operations there.
-class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
+class TForm1 : public QMainWindow, public plovix::ui::SuggestHost, public plovix::ui::StartHost {
   Q_OBJECT
 
  public:
@@ -108,7 +107,9 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
 
   // A game has started on the live game (an accepted start sequence): the board is drawn, the
   // log emptied, both buttons enabled; the counters keep their texts until the next move.
-  void ShowNewGame();
+  void ShowNewGame() override;
+  // StartHost: the start sequence dialog is this window's child.
+  QWidget* StartDialogParent() override { return this; }
 
   // SuggestHost: the suggestion's outputs, for the worker's hand-offs. Label8 and Label10 :=
   // depth, lines.
@@ -138,7 +139,7 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost {
   // True while "&Solve" runs.
   bool solving() const { return solving_; }
 
-  plovix::ui::GameState& state() { return state_; }
+  plovix::ui::GameState& state() override { return state_; }
   // The live game.
   plovix::Game& game() { return state_.game; }
   // The hand-off queue of the workers onto this window's thread.

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/rules.h"
-#include "ui/main_window.h"
+#include "ui/cell_colour.h"
 #include "ui/platform/fonts.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/window_place.h"
@@ -28,7 +28,8 @@ void Fill(plovix::ui::Canvas* square, QColor colour) {
 
 }  // namespace
 
-TForm3::TForm3(TForm1& main) : QDialog(&main), main_(main), state_(main.state()) {
+TForm3::TForm3(plovix::ui::StartHost& main)
+    : QDialog(main.StartDialogParent()), main_(main), state_(main.state()) {
   setWindowTitle("Choose Init Sequence");
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);

@@ -7,8 +7,7 @@
 #include "core/board.h"
 #include "ui/game_state.h"
 #include "ui/platform/canvas.h"
-
-class TForm1;
+#include "ui/start_host.h"
 
 // Shown modally at start-up and by "&Reset", while the live board holds StartTemplate. Each
 // pick is written into the live board at once (Game::PlaceStartPick); the fourth has the game
@@ -20,7 +19,7 @@ class TForm3 : public QDialog {
 
  public:
   // `main` is the main window: its game state, and the operation that shows a new game.
-  explicit TForm3(TForm1& main);
+  explicit TForm3(plovix::ui::StartHost& main);
 
   // SequenceSlot := 0; source squares in their colours, previews white.
   void FormShow();
@@ -45,6 +44,6 @@ class TForm3 : public QDialog {
   void Pick(plovix::CellCode code);
   plovix::ui::Canvas* Preview(int slot) const;
 
-  TForm1& main_;
+  plovix::ui::StartHost& main_;
   plovix::ui::GameState& state_;
 };
