@@ -638,7 +638,9 @@ class Monkey {
   // Clicks "&Fichier" and returns its drop-down once it is open.
   std::optional<XWindow> OpenFileMenu() {
     const auto deadline = Clock::now() + kHangGuard;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // A debug search may have a long series of boxes queued: each takes a click, up to as many
+    // as such a search shows; the hang guard bounds the whole.
+    for (int attempt = 0; attempt < kBoxesForDebugSearch; ++attempt) {
       if (!Click(titles_[0], main_.rect.y() + menu_bar_ / 2)) return std::nullopt;
       while (true) {
         if (!Barrier()) return std::nullopt;
