@@ -69,29 +69,29 @@ BoundedText ReadBounded(int fd, std::size_t limit) {
   return read_text;
 }
 
+// Reads "-" from `input_fd`, or the file at `path`, through ReadBounded; a file that cannot be
+// opened is reported as a failed read. A directory opens fine on Linux; only its read fails,
+// and is reported the same way.
+BoundedText ReadBoundedSource(const std::string& path, int input_fd, std::size_t limit) {
+  if (path == "-") return ReadBounded(input_fd, limit);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    BoundedText failed;
+    failed.error = errno;
+    return failed;
+  }
+  BoundedText read_text = ReadBounded(fd, limit);
+  close(fd);
+  return read_text;
+}
+
 LoadedBoard LoadBoard(const std::string& path, int input_fd) {
   const bool from_input = path == "-";
   const std::string name = from_input ? "standard input" : "'" + path + "'";
-  BoundedText read_text;
-  if (from_input) {
-    read_text = ReadBounded(input_fd, kMaxBoardTextBytes);
-    if (read_text.error != 0) {
-      return {std::nullopt, Fail(kExitBadInput, "cannot read the board from " + name + ": " +
-                                                    std::strerror(read_text.error))};
-    }
-  } else {
-    // A directory opens fine on Linux; only its read fails, and is reported the same way.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      read_text = ReadBounded(fd, kMaxBoardTextBytes);
-      close(fd);
-    } else {
-      read_text.error = errno;
-    }
-    if (read_text.error != 0) {
-      return {std::nullopt, Fail(kExitBadInput, "cannot read board file " + name + ": " +
-                                                    std::strerror(read_text.error))};
-    }
+  const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxBoardTextBytes);
+  if (read_text.error != 0) {
+    const std::string what = from_input ? "cannot read the board from " : "cannot read board file ";
+    return {std::nullopt, Fail(kExitBadInput, what + name + ": " + std::strerror(read_text.error))};
   }
   if (read_text.too_long) {
     return {std::nullopt, Fail(kExitBadInput, "board " + name + ": more than " +
@@ -119,18 +119,7 @@ LoadedGame LoadGame(const std::string& path, int input_fd) {
   const auto fail = [&](const std::string& message) -> LoadedGame {
     return {std::nullopt, Fail(kExitBadInput, name + ": " + message)};
   };
-  BoundedText read_text;
-  if (from_input) {
-    read_text = ReadBounded(input_fd, kMaxGameFileBytes);
-  } else {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      read_text = ReadBounded(fd, kMaxGameFileBytes);
-      close(fd);
-    } else {
-      read_text.error = errno;
-    }
-  }
+  const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxGameFileBytes);
   if (read_text.error != 0) return fail(std::strerror(read_text.error));
   if (read_text.too_long) {
     return fail("longer than " + std::to_string(kMaxGameFileBytes) + " bytes");
