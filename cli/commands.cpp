@@ -320,7 +320,7 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   }
   const SearchLimits limits = LimitsFor(command.options);
   HeadlessGame game(start, limits);
-  for (const BeamClick& click : result.clicks) game.PlayMove(click.col, click.row);
+  for (const Click& click : result.clicks) game.PlayMove(click.col, click.row);
   const bool cleared = CountBlocks(game.board()) == 0;
   const bool exact = static_cast<std::size_t>(game.TotalHits) == result.clicks.size();
   if (!cleared) {
