@@ -1,17 +1,19 @@
-// The beam solver's layer. Each layer is built in four steps, none of which sorts the whole
-// layer: every participant expands parents into its own hash table of entries (hash, score
-// and path only, no board), cut by score histogram whenever it fills, with the tightest
-// cutoff any of them has found shared among them; the tables are scattered into shards by the
-// hash's top bits; each shard is sorted and its duplicates merged; the layer's cut is found
-// from the shards' score histograms, and the kept entries are played on their parents'
-// boards, shard by shard. The cut is exact (nothing a cutoff drops could have been kept), so
-// the layer is the same however the parents were shared among the threads.
+// The beam solver's layer. A layer is built in rounds: every participant expands parents
+// (best scores first) into its own small buffer of entries (hash, score and path only, no
+// board), dropping what the cutoff excludes, until the buffer is full; the buffers are
+// scattered into shards by the hash's top bits and merged, shard by shard, into one kept set
+// sorted by hash, whose copies of one position are merged; when the kept set holds more than
+// the width, its cut is found from the shards' score histograms, which tightens the cutoff.
+// Once every parent is expanded, the kept entries are played on their parents' boards. The
+// cut is exact (nothing a cutoff drops could have been kept), so the layer is the same however
+// the parents were shared among the threads, and it holds one set of about the width's
+// entries and one round's buffers, however many threads fill them.
 #include "search/beam_layer.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <tuple>
+#include <numeric>
 
 namespace plovix::beam {
 namespace {
@@ -26,26 +28,14 @@ bool SamePosition(const LayerEntry& a, const LayerEntry& b) {
   return a.hash == b.hash && a.score() == b.score();
 }
 
-// The order of entries by key alone: score, then the hash's top kScoreShift bits. A key above a
-// cutoff key (the key of the width-th distinct position some participant holds) can never
-// be kept, so any participant may drop it: the drop is exact, whoever found the cutoff.
+// The order of entries by key alone: score, then the hash's top bits. A key above a cutoff key
+// (the key of the width-th distinct position the kept set has held) can never be kept, so any
+// participant may drop it: the drop is exact, whenever the cutoff was found.
 std::uint64_t KeyOf(const LayerEntry& c) {
   return std::uint64_t{static_cast<std::uint32_t>(c.score())} << kScoreShift |
          c.hash >> kKeyHashShift;
 }
 constexpr std::uint64_t kNoCutoff = ~std::uint64_t{0};
-
-// The lowest score s such that at least `width` of `items` score s or less, and how many of
-// them score less; items.size() must be at least width.
-std::pair<int, std::size_t> CutoffLevel(const std::vector<LayerEntry>& items, std::size_t width) {
-  std::array<std::size_t, kCellCount + 1> histogram{};
-  for (const LayerEntry& c : items) ++histogram[static_cast<std::size_t>(c.score())];
-  std::size_t below = 0;
-  int level = 0;
-  while (below + histogram[static_cast<std::size_t>(level)] < width)
-    below += histogram[static_cast<std::size_t>(level++)];
-  return {level, below};
-}
 
 // Resizes `v` to `n` elements. Its room grows by doubling, as a vector's does, but never past
 // `most` (unless n itself is more), so that the beam's memory stays within BeamMemoryBytes.
@@ -55,12 +45,27 @@ void ResizeWithin(std::vector<T>& v, std::size_t n, std::size_t most) {
   v.resize(n);
 }
 
-// Lowers `shared` to `cutoff` if it is higher.
-void LowerCutoff(std::atomic<std::uint64_t>& shared, std::uint64_t cutoff) {
-  std::uint64_t seen = shared.load(std::memory_order_relaxed);
-  while (cutoff < seen && !shared.compare_exchange_weak(seen, cutoff, std::memory_order_relaxed)) {
-  }
+// Entries a participant collects in a round of a layer before they are merged into the kept
+// set: in all about a kRoundShare-th of the width, split among the participants, and at least
+// kMinRoundBuffer each, so that a narrow beam takes few rounds. A smaller share costs more
+// rounds, each of which merges the whole kept set again. A buffer holds more than a parent's
+// children (at most kCellCount); the first 64 KiB buffers are the participants' first allocations.
+constexpr std::size_t kRoundShare = 2;
+constexpr std::size_t kMinRoundBuffer = 4096;
+std::size_t RoundBuffer(std::size_t width, std::size_t participants) {
+  return std::max(width / (kRoundShare * participants), kMinRoundBuffer);
 }
+
+// Kept children a participant plays at a time when the layer is stored.
+constexpr std::size_t kChildrenPerChunk = 1024;
+
+// The order within a shard of the kept set: the hash, then the rest (score, then the path), so
+// that all copies of one position are neighbours and the first has the path that ranks first.
+struct HashThenPath {
+  bool operator()(const LayerEntry& a, const LayerEntry& b) const {
+    return a.hash != b.hash ? a.hash < b.hash : a.rest < b.rest;
+  }
+};
 
 std::size_t ShardOf(const LayerEntry& c) {
   return static_cast<std::size_t>(c.hash >> (64 - kShardBits));
@@ -68,117 +73,40 @@ std::size_t ShardOf(const LayerEntry& c) {
 
 }  // namespace
 
-// Positions a participant's entry table holds before it is cut, for a beam of `width`.
-std::size_t TableLimit(std::size_t width) {
-  return width + std::max<std::size_t>(width / 2, 1024);
-}
-
-// The distinct entries a participant has seen in one layer, in an open-addressing table on
-// the hash that keeps, of one position, the entry whose path ranks first. When it fills,
-// it is cut to its `width` best by key (a histogram of scores, then a selection within the
-// cut-off score, never a sort) and the cutoff tightens. Each table has cache lines of its own.
-class alignas(64) EntryTable {
- public:
-  // Capacity for a beam of `width`: room for width + width / 2 positions at half load, or
-  // for `most` if fewer can come (a layer's first few parents, a small board), which then
-  // never fills. Clearing the room is the cost of a layer of few parents.
-  void Reset(int width, std::size_t most) {
-    width_ = static_cast<std::size_t>(width);
-    limit_ = std::min(TableLimit(width_), most + 1);
-    used_ = 2 * limit_;
-    if (slots_.size() < used_) ResizeWithin(slots_, used_, used_);
-    std::fill_n(slots_.begin(), used_, LayerEntry{});
-    count_ = 0;
-    cutoff_ = kNoCutoff;
-  }
-  // The cutoff key: entries above it are dropped (Add does not check it).
-  std::uint64_t cutoff() const { return cutoff_; }
-  void Tighten(std::uint64_t cutoff) { cutoff_ = std::min(cutoff_, cutoff); }
-
-  void Add(const LayerEntry& c) {
-    if (Insert(c) && ++count_ >= limit_) Prune();
-  }
-  // Cuts the table to its `width` best positions by key, if it holds more.
-  void Prune() {
-    Collect();
-    std::fill_n(slots_.begin(), used_, LayerEntry{});
-    count_ = 0;
-    for (const LayerEntry& c : items_) {
-      if (KeyOf(c) <= cutoff_) count_ += Insert(c) ? 1 : 0;
-    }
-  }
-  // Gathers into items() the positions held at or below the cutoff, after tightening it to
-  // the key of the width-th best of them; the table itself is left as it was.
-  void Collect() {
-    items_.clear();
-    items_.reserve(limit_);  // at most every position held; no doubling past it
-    for (std::size_t i = 0; i < used_; ++i) {
-      const LayerEntry& c = slots_[i];
-      if (c.hash != 0 && KeyOf(c) <= cutoff_) items_.push_back(c);
-    }
-    if (items_.size() <= width_) return;
-    const auto [level, below] = CutoffLevel(items_, width_);
-    // A copy for the lambdas: not every compiler lets them capture a structured binding.
-    const int cut_level = level;
-    const auto level_begin = std::partition(
-        items_.begin(), items_.end(), [&](const LayerEntry& c) { return c.score() < cut_level; });
-    const auto level_end = std::partition(
-        level_begin, items_.end(), [&](const LayerEntry& c) { return c.score() == cut_level; });
-    const auto nth = level_begin + static_cast<std::ptrdiff_t>(width_ - below - 1);
-    std::nth_element(level_begin, nth, level_end,
-                     [](const LayerEntry& a, const LayerEntry& b) { return KeyOf(a) < KeyOf(b); });
-    Tighten(KeyOf(*nth));
-  }
-  const std::vector<LayerEntry>& items() const { return items_; }
-  // Scratch room for the caller's entries of one parent.
-  std::vector<LayerEntry>& batch() { return batch_; }
-  void Prefetch(const LayerEntry& c) const { __builtin_prefetch(&slots_[SlotOf(c)], 1); }
-
- private:
-  std::size_t SlotOf(const LayerEntry& c) const {
-    return static_cast<std::size_t>(((c.hash & 0xFFFFFFFFu) * used_) >> 32);
-  }
-  // False when the position was there already (its best path is kept).
-  bool Insert(const LayerEntry& c) {
-    // The slot from the hash's low half: the cut orders equal scores by the top bits, so the
-    // positions kept at the cut-off score all have low top bits and would crowd together.
-    std::size_t i = SlotOf(c);
-    for (;;) {
-      LayerEntry& slot = slots_[i];
-      if (slot.hash == 0) {
-        slot = c;
-        return true;
-      }
-      if (SamePosition(slot, c)) {
-        if (c.rest < slot.rest) slot = c;
-        return false;
-      }
-      if (++i == used_) i = 0;
-    }
-  }
-
-  std::size_t width_ = 0;
-  std::size_t limit_ = 0;
-  std::size_t count_ = 0;
-  std::uint64_t cutoff_ = kNoCutoff;
-  std::size_t used_ = 0;           // the slots in use, the first of slots_
-  std::vector<LayerEntry> slots_;  // hash 0 marks a free slot
-  std::vector<LayerEntry> items_;
-  std::vector<LayerEntry> batch_;
+// One participant's part of a layer: the chunk of parents it is expanding, which it keeps from
+// one round to the next, and the entries of the running round. Each has cache lines of its own.
+struct alignas(64) Expander {
+  std::vector<LayerEntry> buffer;
+  std::size_t next = 0;  // the chunk's parents not yet expanded: order_[next .. end)
+  std::size_t end = 0;
+  bool exhausted = false;  // no chunk is left to claim
+  std::uint64_t moves = 0;
 };
 
-std::size_t EntryTableBytes() {
-  return sizeof(EntryTable);
+std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::size_t layers) {
+  const std::uint64_t w = std::max<std::size_t>(width, 1);
+  const std::uint64_t threads = std::max(participants, 1u);
+  // boards_ and next_, and the order each is expanded in.
+  const std::uint64_t boards = 2 * w * (sizeof(PackedBoard) + sizeof(std::uint32_t));
+  const std::uint64_t paths = layers * w * (sizeof(std::uint32_t) + sizeof(Cell));
+  // A round: every participant's buffer, and the same entries again grouped by shard.
+  const std::uint64_t round = threads * RoundBuffer(w, threads);
+  const std::uint64_t rounds =
+      2 * round * sizeof(LayerEntry) + threads * (sizeof(Expander) + kShards * sizeof(std::size_t));
+  // The kept set and the merge's output: each the width and one round.
+  const std::uint64_t kept = 2 * (w + round) * sizeof(LayerEntry);
+  return boards + paths + rounds + kept;
 }
 
 BeamLayer::BeamLayer(ThreadPool& pool, const Deadline& deadline)
-    : pool_(pool), deadline_(deadline), tables_(pool.participants()), shared_cutoff_(kNoCutoff) {}
+    : pool_(pool), deadline_(deadline), expanders_(pool.participants()) {}
 
 BeamLayer::~BeamLayer() = default;
 
 void BeamLayer::Start(const PackedBoard& root) {
   root_blocks_ = static_cast<std::size_t>(root.CountBlocks());
   boards_.assign(1, root);
+  order_.assign(1, 0);
 }
 
 BeamLayer::End BeamLayer::Run(int width, const BeamRanking& ranking, bool settled,
@@ -190,7 +118,10 @@ BeamLayer::End BeamLayer::Run(int width, const BeamRanking& ranking, bool settle
   ranking_ = ranking;
   settled_ = settled;
   const End end = ExpandLayer(width, parents_[depth], cells_[depth]);
-  if (!end.out_of_time) boards_.swap(next_);
+  if (!end.out_of_time) {
+    boards_.swap(next_);
+    order_.swap(next_order_);
+  }
   return end;
 }
 
@@ -208,113 +139,92 @@ bool BeamLayer::OutOfTime() {
   return out_of_time_.load();
 }
 
-// Builds in next_ the best `width` distinct children of boards_, with their parents' indices
-// and their clicks (see Run). Sets out_of_time_ and returns early when the deadline passes.
 BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& parents,
                                       std::vector<Cell>& cells) {
   End end;
-  if (!Expand(width)) {
-    end.out_of_time = true;
-    return end;
-  }
-  Gather(width);
-  // Each shard (a range of hashes) sorted by hash, its duplicates merged, its scores counted.
-  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
-    const auto first =
-        gathered_.begin() + static_cast<std::ptrdiff_t>(shard_begin_[static_cast<std::size_t>(s)]);
-    const auto last = gathered_.begin() +
-                      static_cast<std::ptrdiff_t>(shard_begin_[static_cast<std::size_t>(s) + 1]);
-    std::sort(first, last, [](const LayerEntry& a, const LayerEntry& b) {
-      return a.hash != b.hash ? a.hash < b.hash : a.rest < b.rest;
-    });
-    const auto unique_end = std::unique(first, last, SamePosition);
-    shard_end_[static_cast<std::size_t>(s)] =
-        static_cast<std::size_t>(unique_end - gathered_.begin());
-    std::uint32_t* histogram = &shard_histograms_[static_cast<std::size_t>(s) * kLevels];
-    std::fill(histogram, histogram + kLevels, 0u);
-    for (auto it = first; it != unique_end; ++it)
-      ++histogram[static_cast<std::size_t>(it->score())];
-  });
-  // The cut: every position below `level`, and of those at `level` the lowest hashes, which
-  // are the first shards' ones.
-  std::array<std::size_t, kLevels> histogram{};
-  for (std::size_t s = 0; s < kShards; ++s) {
-    for (std::size_t v = 0; v < kLevels; ++v) histogram[v] += shard_histograms_[s * kLevels + v];
-  }
-  std::size_t level = 0, below = 0;
   const std::size_t want = static_cast<std::size_t>(width);
-  while (level < kLevels && below + histogram[level] <= want) below += histogram[level++];
-  // A participant's table that outgrew the width tightened the shared cutoff.
-  end.dropped = level < kLevels || shared_cutoff_.load(std::memory_order_relaxed) != kNoCutoff;
-  // At the cut-off score, the keys up to the (want - below)-th lowest of that score.
-  std::uint64_t level_cutoff = 0;
-  // When the lower scores fill the width exactly, nothing of the cut-off score is kept.
-  const bool take_at_level = level < kLevels && below < want;
-  if (take_at_level) {
-    std::size_t at_level = 0;
-    for (std::size_t s = 0; s < kShards; ++s) {
-      shard_out_[s] = at_level;
-      at_level += shard_histograms_[s * kLevels + level];
-    }
-    ResizeWithin(level_keys_, at_level, gathered_.size());
-    pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
-      const std::size_t shard = static_cast<std::size_t>(s);
-      std::size_t out = shard_out_[shard];
-      for (std::size_t i = shard_begin_[shard]; i < shard_end_[shard]; ++i) {
-        if (static_cast<std::size_t>(gathered_[i].score()) == level)
-          level_keys_[out++] = KeyOf(gathered_[i]);
-      }
-    });
-    const auto nth = level_keys_.begin() + static_cast<std::ptrdiff_t>(want - below - 1);
-    std::nth_element(level_keys_.begin(), nth, level_keys_.end());
-    level_cutoff = *nth;
-    pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
-      const std::size_t shard = static_cast<std::size_t>(s);
-      std::size_t n = 0;
-      for (std::size_t i = shard_begin_[shard]; i < shard_end_[shard]; ++i) {
-        n += static_cast<std::size_t>(gathered_[i].score()) == level &&
-             KeyOf(gathered_[i]) <= level_cutoff;
-      }
-      shard_take_at_level_[shard] = n;
-    });
+  round_buffer_ = RoundBuffer(want, expanders_.size());
+  kept_most_ = want + expanders_.size() * round_buffer_;
+  cutoff_ = kNoCutoff;
+  kept_begin_.fill(0);
+  kept_end_.fill(0);
+  kept_live_.fill(0);
+  shard_counts_.resize(expanders_.size() * kShards);
+  next_chunk_.store(0, std::memory_order_relaxed);
+  for (Expander& e : expanders_) {
+    e.next = e.end = 0;
+    e.exhausted = false;
+    e.moves = 0;
   }
+  for (;;) {
+    if (!ExpandRound()) {
+      end.out_of_time = true;
+      return end;
+    }
+    MergeRound();
+    if (KeptSize() > want) {
+      Cut(want);
+      end.dropped = true;
+    }
+    if (std::all_of(expanders_.begin(), expanders_.end(),
+                    [](const Expander& e) { return e.exhausted && e.next == e.end; })) {
+      break;
+    }
+  }
+  for (const Expander& e : expanders_) simulated_ += e.moves;
+  expanded_ += boards_.size();
+  // The kept set, shard after shard, into one range: the layer's order.
+  std::array<std::size_t, kShards> out{};
   std::size_t total = 0;
   for (std::size_t s = 0; s < kShards; ++s) {
-    const std::uint32_t* h = &shard_histograms_[s * kLevels];
-    std::size_t take = take_at_level ? shard_take_at_level_[s] : 0;
-    for (std::size_t v = 0; v < std::min(level, kLevels); ++v) take += h[v];
-    shard_out_[s] = total;
-    total += take;
+    out[s] = total;
+    total += kept_live_[s];
   }
+  ResizeWithin(merged_, total, kept_most_);
+  std::array<std::pair<std::uint64_t, std::size_t>, kShards> shard_best{};
+  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+    const std::size_t shard = static_cast<std::size_t>(s);
+    std::uint64_t best_key = kNoCutoff;
+    std::size_t best = out[shard];
+    std::size_t o = out[shard];
+    for (std::size_t i = kept_begin_[shard]; i < kept_end_[shard]; ++i) {
+      const std::uint64_t key = KeyOf(kept_[i]);
+      if (key > cutoff_) continue;
+      if (key < best_key) {
+        best_key = key;
+        best = o;
+      }
+      merged_[o++] = kept_[i];
+    }
+    shard_best[shard] = {best_key, best};
+  });
   ResizeWithin(next_, total, want);
   ResizeWithin(parents, total, want);
   ResizeWithin(cells, total, want);
-  // The kept children are played on their parents' boards, shard by shard.
-  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
-    const std::size_t shard = static_cast<std::size_t>(s);
-    std::size_t out = shard_out_[shard];
-    std::size_t best = out;
-    std::uint64_t best_key = kNoCutoff;
-    for (std::size_t i = shard_begin_[shard]; i < shard_end_[shard]; ++i) {
-      const LayerEntry& c = gathered_[i];
-      const std::size_t score = static_cast<std::size_t>(c.score());
-      if (score > level || (score == level && (!take_at_level || KeyOf(c) > level_cutoff))) {
-        continue;
-      }
-      if (KeyOf(c) < best_key) {
-        best_key = KeyOf(c);
-        best = out;
-      }
-      Play(boards_[c.parent()], next_[out], c.cell() % kBoardSize, c.cell() / kBoardSize);
-      parents[out] = c.parent();
-      cells[out] = c.cell();
-      ++out;
+  // The kept children are played on their parents' boards, in chunks of the layer.
+  const std::size_t chunks = (total + kChildrenPerChunk - 1) / kChildrenPerChunk;
+  pool_.ParallelFor(static_cast<int>(chunks), [&](int chunk) {
+    const std::size_t begin = static_cast<std::size_t>(chunk) * kChildrenPerChunk;
+    const std::size_t last = std::min(total, begin + kChildrenPerChunk);
+    for (std::size_t i = begin; i < last; ++i) {
+      const LayerEntry& c = merged_[i];
+      Play(boards_[c.parent()], next_[i], c.cell() % kBoardSize, c.cell() / kBoardSize);
+      parents[i] = c.parent();
+      cells[i] = c.cell();
     }
-    shard_best_[shard] = {best_key, best};
   });
   simulated_ += total;
+  // The next layer's parents are expanded best score first: their children are the likelier
+  // to be kept, so the cutoff tightens early and drops more of the rest by score alone.
+  std::array<std::size_t, kLevels> starts{};
+  for (std::size_t i = 0; i < total; ++i) ++starts[static_cast<std::size_t>(merged_[i].score())];
+  std::exclusive_scan(starts.begin(), starts.end(), starts.begin(), std::size_t{0});
+  ResizeWithin(next_order_, total, want);
+  for (std::size_t i = 0; i < total; ++i)
+    next_order_[starts[static_cast<std::size_t>(merged_[i].score())]++] =
+        static_cast<std::uint32_t>(i);
   std::uint64_t best_key = kNoCutoff;
-  for (const auto& [key, index] : shard_best_) {
+  for (const auto& [key, index] : shard_best) {
     if (key < best_key) {
       best_key = key;
       end.best = index;
@@ -324,91 +234,166 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   return end;
 }
 
-// Every participant expands parents of boards_ into its own table, all of them dropping what
-// the lowest cutoff any of them has found excludes. False when the deadline passed.
-bool BeamLayer::Expand(int width) {
-  const int count = static_cast<int>(boards_.size());
-  std::atomic<int> next_chunk{0};
-  std::atomic<std::uint64_t> simulated{0};
-  shared_cutoff_.store(kNoCutoff, std::memory_order_relaxed);
-  pool_.ParallelFor(static_cast<int>(tables_.size()), [&](int t) {
-    EntryTable& table = tables_[static_cast<std::size_t>(t)];
+std::size_t BeamLayer::KeptSize() const {
+  std::size_t n = 0;
+  for (std::size_t s = 0; s < kShards; ++s) n += kept_live_[s];
+  return n;
+}
+
+// Every participant expands parents of boards_ into its own buffer until it is full or no
+// parent is left, dropping what the cutoff excludes. False when the deadline passed.
+bool BeamLayer::ExpandRound() {
+  const std::size_t count = boards_.size();
+  const std::uint64_t cutoff = cutoff_;
+  const std::size_t room = round_buffer_;
+  pool_.ParallelFor(static_cast<int>(expanders_.size()), [&](int t) {
+    Expander& e = expanders_[static_cast<std::size_t>(t)];
+    std::size_t* counts = &shard_counts_[static_cast<std::size_t>(t) * kShards];
+    std::fill_n(counts, kShards, 0);
+    e.buffer.clear();
+    // Allocated here, by the participant, so that memory stays near the thread using it.
+    if (e.buffer.capacity() < room) e.buffer.reserve(room);
     // A parent has no more distinct clicks than the root has blocks.
-    table.Reset(width, boards_.size() * root_blocks_);
-    std::vector<LayerEntry>& batch = table.batch();
-    std::uint64_t moves = 0;
-    for (;;) {
-      const int begin = next_chunk.fetch_add(1, std::memory_order_relaxed) * kParentsPerChunk;
-      if (begin >= count) break;
-      if (deadline_.Expired()) {
-        out_of_time_.store(true, std::memory_order_relaxed);
-        break;
-      }
-      table.Tighten(shared_cutoff_.load(std::memory_order_relaxed));
-      const int end = std::min(count, begin + kParentsPerChunk);
-      for (int p = begin; p < end; ++p) {
-        const PackedBoard& parent = boards_[static_cast<std::size_t>(p)];
-        // A parent's children are hashed and their slots fetched first, then inserted: the
-        // tables outgrow the caches, and this overlaps their misses with the moves.
-        batch.clear();
-        ForEachDistinctClick(parent, [&](int col, int row) {
-          PackedBoard child;
-          Play(parent, child, col, row);
-          ++moves;
-          const int score = ScoreOf(child, ranking_.scarce_weight);
-          if (static_cast<std::uint64_t>(score) > table.cutoff() >> kScoreShift) return;
-          const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking_.tie_seed), score,
-                                                static_cast<std::uint32_t>(p), CellOf(col, row));
-          if (KeyOf(c) > table.cutoff()) return;
-          table.Prefetch(c);
-          batch.push_back(c);
-        });
-        for (const LayerEntry& c : batch) {
-          if (KeyOf(c) <= table.cutoff()) table.Add(c);
+    while (e.buffer.size() + root_blocks_ <= room) {
+      if (e.next == e.end) {
+        if (e.exhausted) break;
+        const std::size_t begin =
+            next_chunk_.fetch_add(1, std::memory_order_relaxed) * kParentsPerChunk;
+        if (begin >= count || deadline_.Expired()) {
+          if (begin < count) out_of_time_.store(true, std::memory_order_relaxed);
+          e.exhausted = true;
+          break;
         }
+        e.next = begin;
+        e.end = std::min(count, begin + kParentsPerChunk);
       }
-      LowerCutoff(shared_cutoff_, table.cutoff());
+      const std::size_t p = order_[e.next++];
+      const PackedBoard& parent = boards_[p];
+      ForEachDistinctClick(parent, [&](int col, int row) {
+        PackedBoard child;
+        Play(parent, child, col, row);
+        ++e.moves;
+        const int score = ScoreOf(child, ranking_.scarce_weight);
+        if (static_cast<std::uint64_t>(score) > cutoff >> kScoreShift) return;
+        const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking_.tie_seed), score,
+                                              static_cast<std::uint32_t>(p), CellOf(col, row));
+        if (KeyOf(c) > cutoff) return;
+        e.buffer.push_back(c);
+        ++counts[ShardOf(c)];
+      });
     }
-    table.Tighten(shared_cutoff_.load(std::memory_order_relaxed));
-    table.Collect();
-    LowerCutoff(shared_cutoff_, table.cutoff());
-    simulated.fetch_add(moves, std::memory_order_relaxed);
   });
-  expanded_ += boards_.size();
-  simulated_ += simulated.load();
   return !out_of_time_.load(std::memory_order_relaxed);
 }
 
-// Copies the participants' entries at or below the final cutoff into gathered_, grouped
-// by shard (the hash's top bits): every copy of one position lands in one shard.
-void BeamLayer::Gather(int width) {
-  const std::uint64_t cutoff = shared_cutoff_.load(std::memory_order_relaxed);
-  const std::size_t participants = tables_.size();
-  shard_counts_.assign(participants * kShards, 0);
-  pool_.ParallelFor(static_cast<int>(participants), [&](int t) {
-    std::size_t* counts = &shard_counts_[static_cast<std::size_t>(t) * kShards];
-    for (const LayerEntry& c : tables_[static_cast<std::size_t>(t)].items()) {
-      if (KeyOf(c) <= cutoff) ++counts[ShardOf(c)];
-    }
-  });
-  std::size_t total = 0;
+// Merges the participants' buffers into the kept set, shard by shard (the hash's top bits:
+// every copy of one position lands in one shard), each shard sorted by HashThenPath with
+// its copies merged, and counts each shard's scores.
+void BeamLayer::MergeRound() {
+  const std::size_t participants = expanders_.size();
+  std::size_t incoming = 0, merged = 0;
   for (std::size_t s = 0; s < kShards; ++s) {
-    shard_begin_[s] = total;
+    incoming_begin_[s] = incoming;
     for (std::size_t t = 0; t < participants; ++t) {
       const std::size_t n = shard_counts_[t * kShards + s];
-      shard_counts_[t * kShards + s] = total;  // now where participant t writes shard s
-      total += n;
+      shard_counts_[t * kShards + s] = incoming;  // now where participant t writes shard s
+      incoming += n;
     }
+    merged_begin_[s] = merged;
+    merged += kept_live_[s] + incoming - incoming_begin_[s];
   }
-  shard_begin_[kShards] = total;
-  // Each participant's table gives at most `width` entries under the final cutoff.
-  ResizeWithin(gathered_, total, participants * static_cast<std::size_t>(width));
+  incoming_begin_[kShards] = incoming;
+  ResizeWithin(incoming_, incoming, participants * round_buffer_);
   pool_.ParallelFor(static_cast<int>(participants), [&](int t) {
     std::size_t* out = &shard_counts_[static_cast<std::size_t>(t) * kShards];
-    for (const LayerEntry& c : tables_[static_cast<std::size_t>(t)].items()) {
-      if (KeyOf(c) <= cutoff) gathered_[out[ShardOf(c)]++] = c;
-    }
+    for (const LayerEntry& c : expanders_[static_cast<std::size_t>(t)].buffer)
+      incoming_[out[ShardOf(c)]++] = c;
   });
+  ResizeWithin(merged_, merged, kept_most_);
+  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+    const std::size_t shard = static_cast<std::size_t>(s);
+    const auto first = incoming_.begin() + static_cast<std::ptrdiff_t>(incoming_begin_[shard]);
+    const auto last = incoming_.begin() + static_cast<std::ptrdiff_t>(incoming_begin_[shard + 1]);
+    std::sort(first, last, HashThenPath());
+    std::uint32_t* histogram = &shard_histograms_[shard * kLevels];
+    std::fill(histogram, histogram + kLevels, 0u);
+    const LayerEntry* a = kept_.data() + kept_begin_[shard];
+    const LayerEntry* const a_end = kept_.data() + kept_end_[shard];
+    const LayerEntry* b = incoming_.data() + incoming_begin_[shard];
+    const LayerEntry* const b_end = incoming_.data() + incoming_begin_[shard + 1];
+    LayerEntry* const out = merged_.data() + merged_begin_[shard];
+    LayerEntry* o = out;
+    const std::uint64_t cutoff = cutoff_;
+    const auto emit = [&](const LayerEntry& c) {
+      // Only kept entries can be above the cutoff, when a cut has lowered it.
+      if (KeyOf(c) > cutoff) return;
+      // Of one position's copies the first has the path that ranks first.
+      if (o != out && SamePosition(o[-1], c)) return;
+      *o++ = c;
+      ++histogram[static_cast<std::size_t>(c.score())];
+    };
+    // Without branches on which side comes first, which no predictor guesses.
+    while (a != a_end && b != b_end) {
+      const bool take_b = HashThenPath()(*b, *a);
+      const LayerEntry c = take_b ? *b : *a;
+      b += take_b;
+      a += !take_b;
+      emit(c);
+    }
+    while (a != a_end) emit(*a++);
+    while (b != b_end) emit(*b++);
+    merged_end_[shard] = static_cast<std::size_t>(o - merged_.data());
+    kept_live_[shard] = static_cast<std::size_t>(o - out);
+  });
+  kept_.swap(merged_);
+  kept_begin_ = merged_begin_;
+  kept_end_ = merged_end_;
+}
+
+// Cuts the kept set, which holds more than `want` positions, to the `want` first by key
+// (every position below the cut-off score, and of those at it the lowest hashes, which are
+// the first shards' ones, in hash order within each shard): lowers the cutoff to the last
+// key kept and counts what each shard keeps under it. The entries above it stay where they
+// are until the next merge or the layer's end skips them. Uses MergeRound's histograms.
+void BeamLayer::Cut(std::size_t want) {
+  std::array<std::size_t, kLevels> histogram{};
+  for (std::size_t s = 0; s < kShards; ++s) {
+    for (std::size_t v = 0; v < kLevels; ++v) histogram[v] += shard_histograms_[s * kLevels + v];
+  }
+  std::size_t level = 0, below = 0;
+  while (below + histogram[level] <= want) below += histogram[level++];
+  // The shard holding the last position kept at the cut-off score (when none is kept, the first
+  // shard, which then keeps none of that score).
+  std::size_t last_shard = 0;
+  if (below == want) {
+    // The lower scores fill the width exactly: nothing of the cut-off score is kept.
+    cutoff_ = (std::uint64_t{level} << kScoreShift) - 1;
+  } else {
+    // The (want - below)-th position of the cut-off score in key order, which is the shards'
+    // order and the hash order within each.
+    std::size_t rank = want - below;
+    while (rank > shard_histograms_[last_shard * kLevels + level])
+      rank -= shard_histograms_[last_shard++ * kLevels + level];
+    for (std::size_t i = kept_begin_[last_shard];; ++i) {
+      if (static_cast<std::size_t>(kept_[i].score()) == level && --rank == 0) {
+        cutoff_ = KeyOf(kept_[i]);
+        break;
+      }
+    }
+  }
+  for (std::size_t s = 0; s < kShards; ++s) {
+    const std::uint32_t* h = &shard_histograms_[s * kLevels];
+    std::size_t live = std::accumulate(h, h + level, std::size_t{0});
+    if (s < last_shard) {
+      live += h[level];
+    } else if (s == last_shard) {
+      // Up to the cutoff, and any other position whose key equals it.
+      for (std::size_t i = kept_begin_[s]; i < kept_end_[s]; ++i) {
+        live += static_cast<std::size_t>(kept_[i].score()) == level && KeyOf(kept_[i]) <= cutoff_;
+      }
+    }
+    kept_live_[s] = live;
+  }
 }
 
 // The click at the block (col, row) of `parent`, into `child`: on a settled parent the

@@ -8,9 +8,9 @@
 // - The result is the same on any number of threads: the layer order is total, and however
 //   the parents are shared among the pool's participants, the same children are kept, stored
 //   in the same order, with the same parents and clicks.
-// - Memory stays within the bound BeamMemoryBytes counts: no buffer grows past the room the
-//   widest beam needs (the sizes it counts come from here: sizeof(LayerEntry), TableLimit,
-//   EntryTableBytes, kShards).
+// - Memory stays within LayerMemoryBytes, which BeamMemoryBytes counts: no buffer grows past
+//   the room the widest beam needs. It does not grow with the threads beyond one small buffer
+//   each: the layer keeps one set of entries however many participants fill it.
 // - The deadline (its time limit and its stop flag) is read once per chunk of parents
 //   (kParentsPerChunk, in beam_layer.cpp); once it has passed, the layer ends early and says so,
 //   and so does every later OutOfTime().
@@ -60,7 +60,7 @@ static_assert(kCellCount - 1 <= kCellMask, "a cell fits in kCellMask");
 // much to fill the bits below kScoreShift.
 inline constexpr int kKeyHashShift = 64 - kScoreShift;
 
-// A child position as a layer's tables hold it (hash, score and path, no board). Named so, not
+// A child position as a layer's kept set holds it (hash, score and path, no board). Named so, not
 // a candidate, because search/suggest.h's Candidate is a first click the look-ahead tries.
 // 16 bytes: the hash, then the score, the parent and the click packed in one word whose order
 // is theirs, so that two integer comparisons order entries.
@@ -69,7 +69,7 @@ struct LayerEntry {
   std::uint64_t rest;  // score << kScoreShift | parent << kParentShift | cell
 
   static LayerEntry Make(std::uint64_t hash, int score, std::uint32_t parent, Cell cell) {
-    // 0 marks a free slot of an EntryTable; the board hashed to 0 shares 1 with another.
+    // The board hashed to 0 shares 1 with another, so that 0 is never a hash.
     return {hash + (hash == 0), static_cast<std::uint64_t>(score) << kScoreShift |
                                     std::uint64_t{parent} << kParentShift | cell};
   }
@@ -138,12 +138,14 @@ inline Cell CellOf(int col, int row) {
   return static_cast<Cell>(CellIndex(col, row));
 }
 
-// Positions a participant's entry table holds before it is cut, for a beam of `width`.
-std::size_t TableLimit(std::size_t width);
-// sizeof(EntryTable), the table itself without the room it allocates.
-std::size_t EntryTableBytes();
+// An upper bound of the bytes a BeamLayer allocates on the heap for beams of up to `width`
+// positions and up to `layers` layers, on a pool of `participants`: per position two boards
+// (the layer and the next), a parent index and a click per layer, and the kept set's entries;
+// per participant one small buffer. The layer itself and the allocator's own rounding are not
+// counted. Pure.
+std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::size_t layers);
 
-class EntryTable;
+struct Expander;
 
 // The layers of one beam at a time: its boards, and per layer the parents and clicks of the
 // positions kept, from which PathTo rebuilds a path. Runs its work on `pool`, which the caller
@@ -189,34 +191,41 @@ class BeamLayer {
 
  private:
   End ExpandLayer(int width, std::vector<std::uint32_t>& parents, std::vector<Cell>& cells);
-  bool Expand(int width);
-  void Gather(int width);
+  bool ExpandRound();
+  void MergeRound();
+  void Cut(std::size_t want);
+  std::size_t KeptSize() const;
   void Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
 
   ThreadPool& pool_;
   const Deadline& deadline_;  // read by the participants too
   const FastEngine engine_;
   std::atomic<bool> out_of_time_{false};
-  bool settled_ = false;            // the running layer's parents are settled boards
-  std::size_t root_blocks_ = 0;     // of the running beam's root
-  BeamRanking ranking_;             // of the running layer
-  std::vector<EntryTable> tables_;  // one per participant
-  std::atomic<std::uint64_t> shared_cutoff_;
+  bool settled_ = false;                    // the running layer's parents are settled boards
+  std::size_t root_blocks_ = 0;             // of the running beam's root
+  BeamRanking ranking_;                     // of the running layer
+  std::vector<Expander> expanders_;         // one per participant
+  std::atomic<std::size_t> next_chunk_{0};  // of the running layer's parents, in order_
+  std::size_t round_buffer_ = 0;            // entries a participant collects in a round
+  std::size_t kept_most_ = 0;               // the kept set's room: the width and one round
+  // Keys above it can never be kept in the running layer.
+  std::uint64_t cutoff_ = 0;
   // The running beam: its boards, the next layer's, and per layer the parents and clicks.
   std::vector<PackedBoard> boards_, next_;
   std::vector<std::vector<std::uint32_t>> parents_;
   std::vector<std::vector<Cell>> cells_;
-  // The layer's entries grouped by shard, and per shard its range, its scores, its share of
-  // the cut and where its kept children go.
-  std::vector<LayerEntry> gathered_;
-  std::vector<std::size_t> shard_counts_;
-  std::array<std::size_t, kShards + 1> shard_begin_{};
-  std::array<std::size_t, kShards> shard_end_{};
+  // The order in which the parents of boards_ (and of next_) are expanded: by score.
+  std::vector<std::uint32_t> order_, next_order_;
+  // The running layer's kept set: each shard a range of kept_ in HashThenPath order, one entry
+  // per position, of which kept_live_ are at or below cutoff_ (a cut leaves the others until
+  // the next merge skips them). Then the merge's output, which becomes the kept set, and one
+  // round's entries grouped by shard.
+  std::vector<LayerEntry> kept_, merged_, incoming_;
+  std::array<std::size_t, kShards> kept_begin_{}, kept_end_{}, kept_live_{};
+  std::array<std::size_t, kShards> merged_begin_{}, merged_end_{};
+  std::array<std::size_t, kShards + 1> incoming_begin_{};
+  std::vector<std::size_t> shard_counts_;  // per participant and shard
   std::vector<std::uint32_t> shard_histograms_ = std::vector<std::uint32_t>(kShards * kLevels);
-  std::array<std::size_t, kShards> shard_take_at_level_{};
-  std::array<std::size_t, kShards> shard_out_{};
-  std::array<std::pair<std::uint64_t, std::size_t>, kShards> shard_best_{};
-  std::vector<std::uint64_t> level_keys_;
   std::uint64_t expanded_ = 0;
   std::uint64_t simulated_ = 0;
 };

@@ -48,22 +48,11 @@ std::uint64_t BeamMemoryBytes(const BeamOptions& options, unsigned participants,
   // Every buffer keeps the room of the widest beam run, and none grows past it (see
   // ResizeWithin): what the widest beam needs is what the search needs.
   const std::uint64_t width = static_cast<std::uint64_t>(std::max(LargestBeamWidth(options), 1));
-  const std::uint64_t threads = std::max(participants, 1u);
   // Every click removes a block, so a beam has at most as many layers as its root has blocks.
   const std::uint64_t layers = static_cast<std::uint64_t>(std::clamp(root_blocks, 1, kCellCount));
-  const std::uint64_t boards = 2 * width * sizeof(PackedBoard);  // boards_ and next_
-  const std::uint64_t paths = layers * width * (sizeof(std::uint32_t) + sizeof(beam::Cell));
-  // A table: its slots (twice its limit), the items it collects and a parent's children.
-  const std::uint64_t limit = beam::TableLimit(width);
-  const std::uint64_t table = 3 * limit * sizeof(beam::LayerEntry) +
-                              2 * kCellCount * sizeof(beam::LayerEntry) + beam::EntryTableBytes();
-  // The layer's merge: every table's candidates, the keys at the cut-off score, the offsets.
-  const std::uint64_t merge =
-      threads * (width * (sizeof(beam::LayerEntry) + sizeof(std::uint64_t)) +
-                 beam::kShards * sizeof(std::size_t));
   // The schedule and its layer, the shard histograms and the games it keeps, with room to spare.
   constexpr std::uint64_t kFixed = std::uint64_t{1} << 20;
-  return boards + paths + threads * table + merge + kFixed;
+  return beam::LayerMemoryBytes(width, participants, layers) + kFixed;
 }
 
 BeamOptions FitBeamWidths(const BeamOptions& options, unsigned participants, int root_blocks,

@@ -22,10 +22,9 @@ namespace plovix {
 // (figures: docs/beam-tuning.md, "Default budget").
 inline constexpr int kDefaultBeamWidth = 1 << 19;
 inline constexpr int kDefaultRestartWidth = 1 << 16;
-// The widest beam accepted. Memory grows linearly with the width and with the threads (see
-// BeamMemoryBytes), most of it the entry tables (one per thread, each holding up to 1.5
-// times the width) and the boards; this bound keeps a run within the memory of an ordinary
-// desktop (figures: docs/beam-tuning.md, "Memory").
+// The widest beam accepted. Memory grows linearly with the width (see BeamMemoryBytes), most
+// of it the boards and the paths, and hardly with the threads; this bound keeps a run within
+// the memory of an ordinary desktop (figures: docs/beam-tuning.md, "Memory").
 inline constexpr int kMaxBeamWidth = 1 << 20;
 // The widths a time-limited search starts from when none is given: twice the default ones.
 // For the same time, one wider beam found shorter games than several default-width beams
@@ -124,11 +123,11 @@ int LargestBeamWidth(const BeamOptions& options);
 
 // An upper bound of the bytes SolveByBeam(start, options, pool) allocates on the heap, for a
 // pool of `participants` and a start board of `root_blocks` blocks. Grows linearly with the
-// widest beam's width, per position: two boards (96 bytes each), a parent index and a click
-// (5 bytes) for each layer (as many as root_blocks at most), and per participant an entry
-// table (three entries of 16 bytes for each of up to 1.5 times the width) and its share of
-// the layer's merge (24 bytes). The thread stacks and what the allocator reserves around the
-// bytes asked for are not counted. Pure.
+// widest beam's width, per position: two boards (96 bytes each) and their orders (4 bytes
+// each), a parent index and a click (5 bytes) for each layer (as many as root_blocks at most),
+// and the layer's kept set (64 bytes of entries: see beam::LayerMemoryBytes); per participant
+// only a small buffer (64 KiB) beyond its share of the width. The thread stacks and what the
+// allocator reserves around the bytes asked for are not counted. Pure.
 std::uint64_t BeamMemoryBytes(const BeamOptions& options, unsigned participants, int root_blocks);
 
 // The share (in percent) of the available memory that FitBeamWidths lets a beam plan for: the
