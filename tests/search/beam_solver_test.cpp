@@ -399,7 +399,7 @@ TEST(BeamSolver, AFailedAllocationReachesTheCallerAndThePoolGoesOn) {
   const Board start = TemplateWithSequence("dcba");
   const BeamOptions options = Width(4096, 256);
   {
-    // The candidate tables of the second layer, allocated by the participants, are larger.
+    // The participants' buffers (64 KiB each), which they allocate themselves, are the first.
     testing::FailingLargeAllocations fail(64 * 1024);
     EXPECT_THROW(SolveByBeam(start, options, pool), std::bad_alloc);
   }
@@ -447,6 +447,37 @@ TEST(BeamMemory, TheSearchStaysWithinItsEstimate) {
       EXPECT_EQ(result.completed_width, c.options.max_width) << c.what;
     }
   }
+}
+
+// The memory a wider beam adds is the same on one participant and on four: the layer keeps one
+// set of positions however many threads fill it, and each thread only a small buffer of its
+// own. So does the bound: what it adds for more participants does not grow with the width.
+TEST(BeamMemory, TheThreadsDoNotMultiplyWhatTheWidthAdds) {
+  const Board start = TemplateWithSequence("dcba");
+  const int blocks = CountBlocks(start);
+  const auto peak_of = [&](int width, unsigned participants) {
+    BeamOptions options = Width(width);
+    options.restart_along_best = false;
+    ThreadPool pool(participants);
+    testing::StartTrackingPeak();
+    const BeamResult result = SolveByBeam(start, options, pool);
+    const std::size_t peak = testing::StopTrackingPeak();
+    ExpectReplaysToEmpty(start, result, "a first beam");
+    EXPECT_LE(peak, BeamMemoryBytes(options, participants, blocks)) << width << " " << participants;
+    return static_cast<double>(peak);
+  };
+  const double one = peak_of(8192, 1) - peak_of(4096, 1);
+  const double four = peak_of(8192, 4) - peak_of(4096, 4);
+  EXPECT_GT(one, 0);
+  EXPECT_LT(four, 1.25 * one) << "one participant adds " << one << " bytes, four add " << four;
+
+  const auto bound_added = [&](int width) {
+    return BeamMemoryBytes(Width(width), 15, blocks) - BeamMemoryBytes(Width(width), 1, blocks);
+  };
+  // A round's buffer of 4096 entries of 16 bytes, held about four times over, and bookkeeping.
+  constexpr std::uint64_t kPerThread = 320 * 1024;
+  for (const int width : {1 << 10, 1 << 16, 1 << 20})
+    EXPECT_LE(bound_added(width), 14 * kPerThread);
 }
 
 // The estimate grows with the widest beam run, the participants and the root's blocks; the
