@@ -466,7 +466,7 @@ Options:
                                  rules before it is printed.
   --width=N                      Beam only: positions kept per hit (default 524288 for the
                                  first beam, 65536 for the restarts along its line; at most
-                                 1048576). The same width gives the same line. A width whose
+                                 2097152). The same width gives the same line. A width whose
                                  memory the system cannot give is refused at once; without
                                  --width the widths are narrowed to fit (said on stderr).
   --time-limit=SECONDS           Beam only: stop then and print the best line found. Without

@@ -25,12 +25,12 @@ inline constexpr int kDefaultRestartWidth = 1 << 16;
 // The widest beam accepted. Memory grows linearly with the width (see BeamMemoryBytes), most
 // of it the boards and the paths, and hardly with the threads; this bound keeps a run within
 // the memory of an ordinary desktop (figures: docs/beam-tuning.md, "Memory").
-inline constexpr int kMaxBeamWidth = 1 << 20;
+inline constexpr int kMaxBeamWidth = 1 << 21;
 // The widths a time-limited search starts from when none is given: twice the default ones.
 // For the same time, one wider beam found shorter games than several default-width beams
 // ranked differently (see kGrowRankings), so the time goes to width first
 // (figures: docs/beam-tuning.md, "Width against rankings").
-inline constexpr int kGrowBeamWidth = kMaxBeamWidth;
+inline constexpr int kGrowBeamWidth = 1 << 20;
 inline constexpr int kGrowRestartWidth = 2 * kDefaultRestartWidth;
 
 inline constexpr int kMaxScarceWeight = 4;

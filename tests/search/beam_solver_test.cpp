@@ -529,7 +529,9 @@ TEST(BeamMemory, FitHalvesTheWidthsUntilTheNeedFits) {
       {"a quarter less a byte", defaults, holding(need(Width(1 << 17, 1 << 14))) - 200, 1 << 16},
       {"nothing", defaults, 0, 1},
       {"growing, plenty", growing, std::uint64_t{1} << 50, kGrowBeamWidth},
-      {"growing, capped", growing, holding(need(Width(1 << 18, 1 << 15))), 1 << 18},
+      // The widest beam (max_width) comes down to 1 << 18, the others keep their ratio to it.
+      {"growing, capped", growing, holding(need(Width(1 << 18, 1 << 15))),
+       kGrowBeamWidth / (kMaxBeamWidth / (1 << 18))},
   };
   for (const Case& c : cases) {
     const BeamOptions fitted = FitBeamWidths(c.options, kThreads, kBlocks, c.available);
