@@ -14,6 +14,7 @@
 #include <array>
 #include <cassert>
 #include <numeric>
+#include <tuple>
 
 namespace plovix::beam {
 namespace {
@@ -73,13 +74,12 @@ std::size_t ShardOf(const LayerEntry& c) {
 
 }  // namespace
 
-// One participant's part of a layer: the chunk of parents it is expanding, which it keeps from
-// one round to the next, and the entries of the running round. Each has cache lines of its own.
+// One thread's part of a layer: the parents it is expanding (a chunk, or what is left of one)
+// and the entries of the running round. Each has cache lines of its own.
 struct alignas(64) Expander {
   std::vector<LayerEntry> buffer;
-  std::size_t next = 0;  // the chunk's parents not yet expanded: order_[next .. end)
+  std::size_t next = 0;  // the parents not yet expanded: order_[next .. end)
   std::size_t end = 0;
-  bool exhausted = false;  // no chunk is left to claim
   std::uint64_t moves = 0;
 };
 
@@ -91,8 +91,8 @@ std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::si
   const std::uint64_t paths = layers * w * (sizeof(std::uint32_t) + sizeof(Cell));
   // A round: every participant's buffer, and the same entries again grouped by shard.
   const std::uint64_t round = threads * RoundBuffer(w, threads);
-  const std::uint64_t rounds =
-      2 * round * sizeof(LayerEntry) + threads * (sizeof(Expander) + kShards * sizeof(std::size_t));
+  const std::uint64_t rounds = 2 * round * sizeof(LayerEntry) +
+                               threads * (sizeof(Expander) + (kShards + 2) * sizeof(std::size_t));
   // The kept set and the merge's output: each the width and one round.
   const std::uint64_t kept = 2 * (w + round) * sizeof(LayerEntry);
   return boards + paths + rounds + kept;
@@ -151,9 +151,9 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   kept_live_.fill(0);
   shard_counts_.resize(expanders_.size() * kShards);
   next_chunk_.store(0, std::memory_order_relaxed);
+  leftovers_.clear();
   for (Expander& e : expanders_) {
     e.next = e.end = 0;
-    e.exhausted = false;
     e.moves = 0;
   }
   for (;;) {
@@ -166,8 +166,8 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
       Cut(want);
       end.dropped = true;
     }
-    if (std::all_of(expanders_.begin(), expanders_.end(),
-                    [](const Expander& e) { return e.exhausted && e.next == e.end; })) {
+    if (leftovers_.empty() &&
+        next_chunk_.load(std::memory_order_relaxed) * kParentsPerChunk >= boards_.size()) {
       break;
     }
   }
@@ -184,6 +184,8 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   std::array<std::pair<std::uint64_t, std::size_t>, kShards> shard_best{};
   pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
     const std::size_t shard = static_cast<std::size_t>(s);
+    std::uint32_t* histogram = &shard_histograms_[shard * kLevels];
+    std::fill(histogram, histogram + kLevels, 0u);
     std::uint64_t best_key = kNoCutoff;
     std::size_t best = out[shard];
     std::size_t o = out[shard];
@@ -194,6 +196,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
         best_key = key;
         best = o;
       }
+      ++histogram[static_cast<std::size_t>(kept_[i].score())];
       merged_[o++] = kept_[i];
     }
     shard_best[shard] = {best_key, best};
@@ -215,14 +218,24 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   });
   simulated_ += total;
   // The next layer's parents are expanded best score first: their children are the likelier
-  // to be kept, so the cutoff tightens early and drops more of the rest by score alone.
-  std::array<std::size_t, kLevels> starts{};
-  for (std::size_t i = 0; i < total; ++i) ++starts[static_cast<std::size_t>(merged_[i].score())];
-  std::exclusive_scan(starts.begin(), starts.end(), starts.begin(), std::size_t{0});
+  // to be kept, so the cutoff tightens early and drops more of the rest by score alone. Each
+  // shard's histogram becomes where its positions of each score go (a counting sort).
+  std::uint32_t start = 0;
+  for (std::size_t v = 0; v < kLevels; ++v) {
+    for (std::size_t s = 0; s < kShards; ++s) {
+      const std::uint32_t n = shard_histograms_[s * kLevels + v];
+      shard_histograms_[s * kLevels + v] = start;
+      start += n;
+    }
+  }
   ResizeWithin(next_order_, total, want);
-  for (std::size_t i = 0; i < total; ++i)
-    next_order_[starts[static_cast<std::size_t>(merged_[i].score())]++] =
-        static_cast<std::uint32_t>(i);
+  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+    const std::size_t shard = static_cast<std::size_t>(s);
+    std::uint32_t* starts = &shard_histograms_[shard * kLevels];
+    for (std::size_t o = out[shard]; o < out[shard] + kept_live_[shard]; ++o)
+      next_order_[starts[static_cast<std::size_t>(merged_[o].score())]++] =
+          static_cast<std::uint32_t>(o);
+  });
   std::uint64_t best_key = kNoCutoff;
   for (const auto& [key, index] : shard_best) {
     if (key < best_key) {
@@ -240,32 +253,41 @@ std::size_t BeamLayer::KeptSize() const {
   return n;
 }
 
-// Every participant expands parents of boards_ into its own buffer until it is full or no
-// parent is left, dropping what the cutoff excludes. False when the deadline passed.
+// Every thread of the pool expands parents of boards_ into its own buffer until the buffer is
+// full or no parent is left, dropping what the cutoff excludes; it takes the parents left over
+// from the last round first, then new chunks. The buffers belong to the threads, not to the
+// tasks: a thread that runs a second task finds its buffer full, and one that runs none leaves
+// its buffer empty, so that no round waits for a thread that was slow to start. What a thread
+// had left of its chunk is left over for the next round. False when the deadline passed.
 bool BeamLayer::ExpandRound() {
   const std::size_t count = boards_.size();
   const std::uint64_t cutoff = cutoff_;
   const std::size_t room = round_buffer_;
-  pool_.ParallelFor(static_cast<int>(expanders_.size()), [&](int t) {
-    Expander& e = expanders_[static_cast<std::size_t>(t)];
-    std::size_t* counts = &shard_counts_[static_cast<std::size_t>(t) * kShards];
-    std::fill_n(counts, kShards, 0);
-    e.buffer.clear();
+  for (Expander& e : expanders_) e.buffer.clear();
+  std::fill(shard_counts_.begin(), shard_counts_.end(), 0);
+  next_leftover_.store(0, std::memory_order_relaxed);
+  pool_.ParallelFor(static_cast<int>(expanders_.size()), [&](int, unsigned participant) {
+    Expander& e = expanders_[participant];
+    std::size_t* counts = &shard_counts_[participant * kShards];
     // Allocated here, by the participant, so that memory stays near the thread using it.
     if (e.buffer.capacity() < room) e.buffer.reserve(room);
     // A parent has no more distinct clicks than the root has blocks.
     while (e.buffer.size() + root_blocks_ <= room) {
       if (e.next == e.end) {
-        if (e.exhausted) break;
-        const std::size_t begin =
-            next_chunk_.fetch_add(1, std::memory_order_relaxed) * kParentsPerChunk;
-        if (begin >= count || deadline_.Expired()) {
-          if (begin < count) out_of_time_.store(true, std::memory_order_relaxed);
-          e.exhausted = true;
+        if (deadline_.Expired()) {
+          out_of_time_.store(true, std::memory_order_relaxed);
           break;
         }
-        e.next = begin;
-        e.end = std::min(count, begin + kParentsPerChunk);
+        const std::size_t leftover = next_leftover_.fetch_add(1, std::memory_order_relaxed);
+        if (leftover < leftovers_.size()) {
+          std::tie(e.next, e.end) = leftovers_[leftover];
+        } else {
+          const std::size_t begin =
+              next_chunk_.fetch_add(1, std::memory_order_relaxed) * kParentsPerChunk;
+          if (begin >= count) break;
+          e.next = begin;
+          e.end = std::min(count, begin + kParentsPerChunk);
+        }
       }
       const std::size_t p = order_[e.next++];
       const PackedBoard& parent = boards_[p];
@@ -283,6 +305,11 @@ bool BeamLayer::ExpandRound() {
       });
     }
   });
+  leftovers_.clear();
+  for (Expander& e : expanders_) {
+    if (e.next < e.end) leftovers_.emplace_back(e.next, e.end);
+    e.next = e.end = 0;
+  }
   return !out_of_time_.load(std::memory_order_relaxed);
 }
 

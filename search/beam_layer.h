@@ -206,8 +206,12 @@ class BeamLayer {
   BeamRanking ranking_;                     // of the running layer
   std::vector<Expander> expanders_;         // one per participant
   std::atomic<std::size_t> next_chunk_{0};  // of the running layer's parents, in order_
-  std::size_t round_buffer_ = 0;            // entries a participant collects in a round
-  std::size_t kept_most_ = 0;               // the kept set's room: the width and one round
+  // Parents the last round left unexpanded (at most one range per thread), and the next of
+  // them to take.
+  std::vector<std::pair<std::size_t, std::size_t>> leftovers_;
+  std::atomic<std::size_t> next_leftover_{0};
+  std::size_t round_buffer_ = 0;  // entries a participant collects in a round
+  std::size_t kept_most_ = 0;     // the kept set's room: the width and one round
   // Keys above it can never be kept in the running layer.
   std::uint64_t cutoff_ = 0;
   // The running beam: its boards, the next layer's, and per layer the parents and clicks.
