@@ -72,6 +72,31 @@ std::size_t ShardOf(const LayerEntry& c) {
   return static_cast<std::size_t>(c.hash >> (64 - kShardBits));
 }
 
+// Groups `entries` by shard in place (an American flag sort on the shard bits), given in
+// counts[s] how many there are of shard s; on return counts[s] is where shard s begins and
+// counts[kShards] is the end of the last.
+void GroupByShard(std::vector<LayerEntry>& entries, std::size_t* counts) {
+  std::array<std::size_t, kShards> next{}, end{};
+  std::size_t begin = 0;
+  for (std::size_t s = 0; s < kShards; ++s) {
+    next[s] = begin;
+    begin += counts[s];
+    end[s] = begin;
+    counts[s] = next[s];
+  }
+  counts[kShards] = begin;
+  for (std::size_t s = 0; s < kShards; ++s) {
+    while (next[s] < end[s]) {
+      const std::size_t home = ShardOf(entries[next[s]]);
+      if (home == s) {
+        ++next[s];
+      } else {
+        std::swap(entries[next[s]], entries[next[home]++]);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // One thread's part of a layer: the parents it is expanding (a chunk, or what is left of one)
@@ -80,6 +105,7 @@ struct alignas(64) Expander {
   std::vector<LayerEntry> buffer;
   std::size_t next = 0;  // the parents not yet expanded: order_[next .. end)
   std::size_t end = 0;
+  bool grouped = false;  // the round's buffer is full or final, and grouped by shard
   std::uint64_t moves = 0;
 };
 
@@ -89,10 +115,10 @@ std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::si
   // boards_ and next_, and the order each is expanded in.
   const std::uint64_t boards = 2 * w * (sizeof(PackedBoard) + sizeof(std::uint32_t));
   const std::uint64_t paths = layers * w * (sizeof(std::uint32_t) + sizeof(Cell));
-  // A round: every participant's buffer, and the same entries again grouped by shard.
+  // A round: every participant's buffer.
   const std::uint64_t round = threads * RoundBuffer(w, threads);
-  const std::uint64_t rounds = 2 * round * sizeof(LayerEntry) +
-                               threads * (sizeof(Expander) + (kShards + 2) * sizeof(std::size_t));
+  const std::uint64_t rounds = round * sizeof(LayerEntry) +
+                               threads * (sizeof(Expander) + (kShards + 3) * sizeof(std::size_t));
   // The kept set and the merge's output: each the width and one round.
   const std::uint64_t kept = 2 * (w + round) * sizeof(LayerEntry);
   return boards + paths + rounds + kept;
@@ -149,7 +175,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   kept_begin_.fill(0);
   kept_end_.fill(0);
   kept_live_.fill(0);
-  shard_counts_.resize(expanders_.size() * kShards);
+  shard_counts_.resize(expanders_.size() * (kShards + 1));
   next_chunk_.store(0, std::memory_order_relaxed);
   leftovers_.clear();
   for (Expander& e : expanders_) {
@@ -263,12 +289,17 @@ bool BeamLayer::ExpandRound() {
   const std::size_t count = boards_.size();
   const std::uint64_t cutoff = cutoff_;
   const std::size_t room = round_buffer_;
-  for (Expander& e : expanders_) e.buffer.clear();
+  for (Expander& e : expanders_) {
+    e.buffer.clear();
+    e.grouped = false;
+  }
   std::fill(shard_counts_.begin(), shard_counts_.end(), 0);
   next_leftover_.store(0, std::memory_order_relaxed);
   pool_.ParallelFor(static_cast<int>(expanders_.size()), [&](int, unsigned participant) {
     Expander& e = expanders_[participant];
-    std::size_t* counts = &shard_counts_[participant * kShards];
+    // A second task on this thread: the round's buffer is done.
+    if (e.grouped) return;
+    std::size_t* counts = &shard_counts_[participant * (kShards + 1)];
     // Allocated here, by the participant, so that memory stays near the thread using it.
     if (e.buffer.capacity() < room) e.buffer.reserve(room);
     // A parent has no more distinct clicks than the root has blocks.
@@ -304,6 +335,8 @@ bool BeamLayer::ExpandRound() {
         ++counts[ShardOf(c)];
       });
     }
+    GroupByShard(e.buffer, counts);
+    e.grouped = true;
   });
   leftovers_.clear();
   for (Expander& e : expanders_) {
@@ -313,42 +346,39 @@ bool BeamLayer::ExpandRound() {
   return !out_of_time_.load(std::memory_order_relaxed);
 }
 
-// Merges the participants' buffers into the kept set, shard by shard (the hash's top bits:
-// every copy of one position lands in one shard), each shard sorted by HashThenPath with
-// its copies merged, and counts each shard's scores.
+// Merges the participants' buffers (each grouped by shard) into the kept set, shard by shard
+// (the hash's top bits: every copy of one position lands in one shard), each shard in
+// HashThenPath order with its copies merged, and counts each shard's scores. A shard's new
+// entries are copied behind the room its kept entries will take in the output, sorted there,
+// and merged forward into that room: the output never overtakes the new entries not yet read.
 void BeamLayer::MergeRound() {
   const std::size_t participants = expanders_.size();
-  std::size_t incoming = 0, merged = 0;
+  const std::size_t row = kShards + 1;
+  std::size_t merged = 0;
   for (std::size_t s = 0; s < kShards; ++s) {
-    incoming_begin_[s] = incoming;
-    for (std::size_t t = 0; t < participants; ++t) {
-      const std::size_t n = shard_counts_[t * kShards + s];
-      shard_counts_[t * kShards + s] = incoming;  // now where participant t writes shard s
-      incoming += n;
-    }
     merged_begin_[s] = merged;
-    merged += kept_live_[s] + incoming - incoming_begin_[s];
+    merged += kept_live_[s];
+    for (std::size_t t = 0; t < participants; ++t)
+      merged += shard_counts_[t * row + s + 1] - shard_counts_[t * row + s];
   }
-  incoming_begin_[kShards] = incoming;
-  ResizeWithin(incoming_, incoming, participants * round_buffer_);
-  pool_.ParallelFor(static_cast<int>(participants), [&](int t) {
-    std::size_t* out = &shard_counts_[static_cast<std::size_t>(t) * kShards];
-    for (const LayerEntry& c : expanders_[static_cast<std::size_t>(t)].buffer)
-      incoming_[out[ShardOf(c)]++] = c;
-  });
   ResizeWithin(merged_, merged, kept_most_);
   pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
     const std::size_t shard = static_cast<std::size_t>(s);
-    const auto first = incoming_.begin() + static_cast<std::ptrdiff_t>(incoming_begin_[shard]);
-    const auto last = incoming_.begin() + static_cast<std::ptrdiff_t>(incoming_begin_[shard + 1]);
-    std::sort(first, last, HashThenPath());
+    LayerEntry* const out = merged_.data() + merged_begin_[shard];
+    LayerEntry* const fresh = out + kept_live_[shard];
+    LayerEntry* fresh_end = fresh;
+    for (std::size_t t = 0; t < participants; ++t) {
+      const LayerEntry* piece = expanders_[t].buffer.data();
+      fresh_end = std::copy(piece + shard_counts_[t * row + shard],
+                            piece + shard_counts_[t * row + shard + 1], fresh_end);
+    }
+    std::sort(fresh, fresh_end, HashThenPath());
     std::uint32_t* histogram = &shard_histograms_[shard * kLevels];
     std::fill(histogram, histogram + kLevels, 0u);
     const LayerEntry* a = kept_.data() + kept_begin_[shard];
     const LayerEntry* const a_end = kept_.data() + kept_end_[shard];
-    const LayerEntry* b = incoming_.data() + incoming_begin_[shard];
-    const LayerEntry* const b_end = incoming_.data() + incoming_begin_[shard + 1];
-    LayerEntry* const out = merged_.data() + merged_begin_[shard];
+    const LayerEntry* b = fresh;
+    const LayerEntry* const b_end = fresh_end;
     LayerEntry* o = out;
     const std::uint64_t cutoff = cutoff_;
     const auto emit = [&](const LayerEntry& c) {
@@ -359,7 +389,8 @@ void BeamLayer::MergeRound() {
       *o++ = c;
       ++histogram[static_cast<std::size_t>(c.score())];
     };
-    // Without branches on which side comes first, which no predictor guesses.
+    // Without branches on which side comes first, which no predictor guesses. The entry is
+    // read before it is written: the output may reach the new entry it takes.
     while (a != a_end && b != b_end) {
       const bool take_b = HashThenPath()(*b, *a);
       const LayerEntry c = take_b ? *b : *a;

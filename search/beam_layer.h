@@ -222,13 +222,12 @@ class BeamLayer {
   std::vector<std::uint32_t> order_, next_order_;
   // The running layer's kept set: each shard a range of kept_ in HashThenPath order, one entry
   // per position, of which kept_live_ are at or below cutoff_ (a cut leaves the others until
-  // the next merge skips them). Then the merge's output, which becomes the kept set, and one
-  // round's entries grouped by shard.
-  std::vector<LayerEntry> kept_, merged_, incoming_;
+  // the next merge skips them). Then the merge's output, which becomes the kept set.
+  std::vector<LayerEntry> kept_, merged_;
   std::array<std::size_t, kShards> kept_begin_{}, kept_end_{}, kept_live_{};
   std::array<std::size_t, kShards> merged_begin_{}, merged_end_{};
-  std::array<std::size_t, kShards + 1> incoming_begin_{};
-  std::vector<std::size_t> shard_counts_;  // per participant and shard
+  // Per participant, where each shard begins in its buffer (and where the last ends).
+  std::vector<std::size_t> shard_counts_;
   std::vector<std::uint32_t> shard_histograms_ = std::vector<std::uint32_t>(kShards * kLevels);
   std::uint64_t expanded_ = 0;
   std::uint64_t simulated_ = 0;
