@@ -1,9 +1,9 @@
-// The beam solver's layer. A layer is built in rounds: every participant expands parents
-// (best scores first) into its own small buffer of entries (hash, score and path only, no
-// board), dropping what the cutoff excludes, until the buffer is full; the buffers are
-// scattered into shards by the hash's top bits and merged, shard by shard, into one kept set
-// sorted by hash, whose copies of one position are merged; when the kept set holds more than
-// the width, its cut is found from the shards' score histograms, which tightens the cutoff.
+// The beam solver's layer. A layer is built in rounds: every thread expands parents (best
+// scores first) into its own small buffer of entries (hash, score and path only, no board),
+// dropping what the cutoff excludes, until the buffer is full, and groups it by shard (the
+// hash's top bits); the buffers are merged, shard by shard, into one kept set sorted by hash,
+// whose copies of one position are merged; when the kept set holds more than the width, its
+// cut is found from the shards' score histograms, which tightens the cutoff.
 // Once every parent is expanded, the kept entries are played on their parents' boards. The
 // cut is exact (nothing a cutoff drops could have been kept), so the layer is the same however
 // the parents were shared among the threads, and it holds one set of about the width's

@@ -125,7 +125,7 @@ int LargestBeamWidth(const BeamOptions& options);
 // pool of `participants` and a start board of `root_blocks` blocks. Grows linearly with the
 // widest beam's width, per position: two boards (96 bytes each) and their orders (4 bytes
 // each), a parent index and a click (5 bytes) for each layer (as many as root_blocks at most),
-// and the layer's kept set (64 bytes of entries: see beam::LayerMemoryBytes); per participant
+// and the layer's kept set (56 bytes of entries: see beam::LayerMemoryBytes); per participant
 // only a small buffer (64 KiB) beyond its share of the width. The thread stacks and what the
 // allocator reserves around the bytes asked for are not counted. Pure.
 std::uint64_t BeamMemoryBytes(const BeamOptions& options, unsigned participants, int root_blocks);
