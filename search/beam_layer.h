@@ -140,11 +140,12 @@ inline Cell CellOf(int col, int row) {
 
 // An upper bound of the bytes a BeamLayer allocates on the heap for beams of up to `width`
 // positions and up to `layers` layers, on a pool of `participants`: per position two boards
-// (the layer and the next), a parent index and a click per layer, and the kept set's entries;
-// per participant one small buffer. The layer itself and the allocator's own rounding are not
-// counted. Pure.
+// (the layer and the next) and the orders they are expanded in, a parent index and a click per
+// layer, and the kept set's entries; per participant one small buffer. The layer itself and the
+// allocator's own rounding are not counted. Pure.
 std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::size_t layers);
 
+// One thread's part of a layer: its round's buffer and the parents it is expanding.
 struct Expander;
 
 // The layers of one beam at a time: its boards, and per layer the parents and clicks of the
