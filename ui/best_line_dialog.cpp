@@ -49,17 +49,20 @@ BestLineDialog::BestLineDialog(BestLineBoard& board)
     TimeLimit->addItem(seconds == 0 ? Utf8("budget par d\u00e9faut") : QString("%1 s").arg(seconds),
                        seconds);
   }
-  top->addWidget(TimeLimit);
+  top->addWidget(TimeLimit, 1);
+  layout->addLayout(top);
+  auto* run = new QHBoxLayout;
   StartButton = new QPushButton(Utf8("&Chercher"), this);
   StartButton->setObjectName("StartButton");
   StopButton = new QPushButton(Utf8("&Arr\u00eater"), this);
   StopButton->setObjectName("StopButton");
-  top->addWidget(StartButton);
-  top->addWidget(StopButton);
-  layout->addLayout(top);
+  run->addWidget(StartButton);
+  run->addWidget(StopButton);
+  layout->addLayout(run);
 
   ProgressLabel = new QLabel(Utf8("Pas encore de recherche."), this);
   ProgressLabel->setObjectName("ProgressLabel");
+  ProgressLabel->setWordWrap(true);
   MemoryLabel = new QLabel(this);
   MemoryLabel->setObjectName("MemoryLabel");
   MemoryLabel->setWordWrap(true);
@@ -78,6 +81,7 @@ BestLineDialog::BestLineDialog(BestLineBoard& board)
   layout->addWidget(ClickList);
   StepLabel = new QLabel(this);
   StepLabel->setObjectName("StepLabel");
+  StepLabel->setWordWrap(true);
   layout->addWidget(StepLabel);
 
   auto* steps = new QHBoxLayout;
@@ -89,10 +93,11 @@ BestLineDialog::BestLineDialog(BestLineBoard& board)
   PlayButton->setObjectName("PlayButton");
   SaveButton = new QPushButton(Utf8("&Enregistrer\u2026"), this);
   SaveButton->setObjectName("SaveButton");
-  for (QPushButton* button : {PreviousButton, NextButton, PlayButton, SaveButton})
-    steps->addWidget(button);
+  for (QPushButton* button : {PreviousButton, NextButton, PlayButton}) steps->addWidget(button);
   layout->addLayout(steps);
-  resize(420, 380);
+  layout->addWidget(SaveButton);
+  // Beside the main window on a small screen: as high as its client area, narrow.
+  resize(340, 465);
 
   connect(StartButton, &QPushButton::clicked, this, &BestLineDialog::StartClicked);
   connect(StopButton, &QPushButton::clicked, this, &BestLineDialog::StopSearch);
