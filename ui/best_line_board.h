@@ -22,8 +22,9 @@ class BestLineBoard {
   // disabled): board clicks, "&Suggest Next", "&Solve", "&Reset", undo, redo, open. Unlocking
   // gives each back its state from before the lock.
   virtual void LockLiveBoard(bool locked) = 0;
-  // One click through the game's move path, drawn as a board click is (undoable).
-  virtual void PlayLineClick(int col, int row) = 0;
+  // One click through the game's move path, drawn as a board click is (undoable); false,
+  // playing nothing, while "&Solve" runs (its wait runs timers, not input).
+  virtual bool PlayLineClick(int col, int row) = 0;
   // The game's undo of the last click, drawn; false when there is none.
   virtual bool UndoLineClick() = 0;
   // The first suggestion's marker on (col, row), over the board as drawn.

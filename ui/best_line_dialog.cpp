@@ -239,8 +239,7 @@ bool BestLineDialog::StepNext() {
   if (searching() || !step_ || *step_ >= line_.size()) return false;
   const Click click = line_[*step_];
   // The window's move path draws the click and calls LiveBoardChanged, which moves the step.
-  board_.PlayLineClick(click.col, click.row);
-  return true;
+  return board_.PlayLineClick(click.col, click.row);
 }
 
 bool BestLineDialog::StepPrevious() {
@@ -254,6 +253,11 @@ void BestLineDialog::TogglePlay() {
   } else if (!searching() && step_ && *step_ < line_.size()) {
     play_timer_.start();
   }
+  UpdateControls();
+}
+
+void BestLineDialog::StopPlay() {
+  play_timer_.stop();
   UpdateControls();
 }
 

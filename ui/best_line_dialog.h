@@ -63,7 +63,8 @@ class BestLineDialog : public QDialog, public BestLineHost {
   bool searching() const { return worker_.running(); }
 
   // "&Suivant": plays the line's next click through the main window's move path; false (doing
-  // nothing) when the live board is not the line's position or the line is at its end.
+  // nothing) when the live board is not the line's position, the line is at its end, or the
+  // window refuses the click ("&Solve" runs).
   bool StepNext();
   // "&Précédent": the game's undo of one click; false when the line is at its start, the live
   // board is off the line, or there is nothing to undo.
@@ -72,6 +73,8 @@ class BestLineDialog : public QDialog, public BestLineHost {
   // kLinePlayIntervalMs; it stops by itself at the end or when the board leaves the line.
   void TogglePlay();
   bool playing() const { return play_timer_.isActive(); }
+  // Stops the play, if it runs.
+  void StopPlay();
   // One click of the play (the timer's tick): StepNext, or the play's end.
   void PlayTick();
 

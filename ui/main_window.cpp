@@ -441,6 +441,12 @@ bool TForm1::SuggestionBusy() {
   return solving_ || (last != nullptr && !last->done());
 }
 
+bool TForm1::PlayLineClick(int col, int row) {
+  if (solving_) return false;
+  PlayMove(col, row);
+  return true;
+}
+
 void TForm1::LockLiveBoard(bool locked) {
   if (locked == board_locked_) return;
   if (locked) buttons_before_lock_ = Button1->isEnabled();
@@ -585,6 +591,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
   if (solving_ || board_locked_) return;
+  BestLine->StopPlay();
   solving_ = true;
   WindowGame game(*this);
   plovix::RunSolve(game);

@@ -177,7 +177,7 @@ class TForm1 : public QMainWindow,
   const plovix::Game& LiveGame() override { return state_.game; }
   bool SuggestionBusy() override;
   void LockLiveBoard(bool locked) override;
-  void PlayLineClick(int col, int row) override { PlayMove(col, row); }
+  bool PlayLineClick(int col, int row) override;
   bool UndoLineClick() override { return UndoMove(); }
   void MarkLineClick(int col, int row) override { DrawMarker(0, col, row); }
   // True while a best-line search runs: the commands that change the live board are refused.
@@ -200,6 +200,7 @@ class TForm1 : public QMainWindow,
   void Button1Click();
   // "&Solve": plays suggestion after suggestion until the board is empty (or no move is
   // found), inside this click; acts on no user input meanwhile; both buttons end disabled.
+  // The best line's play, if running, stops first: the solve plays its own moves.
   void Button2Click();
   // "&Annuler" and "&Rétablir": UndoMove and RedoMove.
   void Undo1Click();

@@ -1,6 +1,7 @@
 // The best-line dialog in the window: the search from the menu with its progress and the board
 // locked meanwhile, the stop that keeps a line, stepping, undo and play through the move path,
-// the marker of the next click, the saved line, and a failed allocation.
+// the marker of the next click, the play stopped by a solve, the saved line, and a failed
+// allocation.
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -204,6 +205,17 @@ class BestLineTest : public QObject {
     QCOMPARE(ticks, hits);
     QCOMPARE(w.state.game.BlocksLeft(), 0);
     QCOMPARE(w.state.game.TotalHits, hits);
+  }
+
+  // "&Solve" plays its own moves, and its wait runs timers: it stops the play first.
+  void theSolveStopsThePlay() {
+    LineWindows w(kSmallBoard);
+    QVERIFY(w.dialog().StartSearch({.width = 64, .threads = 2}));
+    QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
+    w.dialog().TogglePlay();
+    QVERIFY(w.dialog().playing());
+    w.form1.Button2Click();
+    QVERIFY(!w.dialog().playing());
   }
 
   // The saved line is a game file of the search's start and its clicks: opened, it replays to
