@@ -44,43 +44,51 @@ void BestLineWorker::Ended() {
 
 void BestLineWorker::Run(BestLineRequest request) {
   BestLineHost* host = host_;
-  const auto fail = [&](std::string message) {
-    dispatcher_.Post([this, host, message = std::move(message)] {
-      Ended();
-      host->BestLineFailed(message);
-    });
-  };
+  std::optional<BeamResult> result;
   try {
+    // The pool is gone before the end is posted, so that the join in Ended waits for nothing
+    // but this thread's return.
     ThreadPool pool(request.threads > 0 ? request.threads : ThreadPool::DefaultParticipants());
     BeamOptions options = request.options;
     const unsigned threads = pool.participants();
     const std::optional<std::uint64_t> available = BeamMemoryAvailable(threads);
     bool narrowed = false;
+    bool fits = true;
     if (available) {
       const MemoryFit fit = FitBeamToMemory(options, request.fixed_width, threads,
                                             CountBlocks(request.start), *available);
-      if (!fit.fits) return fail(std::string(kBestLineOutOfMemoryText));
+      fits = fit.fits;
       options = fit.options;
       narrowed = fit.narrowed;
     }
-    options.stop = &stop_;
-    dispatcher_.Post([host, options, narrowed, available] {
-      host->BestLineWidths(options, narrowed, available);
-    });
-    const BeamResult result = SolveByBeam(request.start, options, pool, [&](const BeamProgress& p) {
-      dispatcher_.Post([host, p] { host->BestLineProgress(p); });
-    });
-    dispatcher_.Post([this, host, result] {
-      Ended();
-      host->BestLineFound(result);
-    });
+    if (fits) {
+      options.stop = &stop_;
+      dispatcher_.Post([host, options, narrowed, available] {
+        host->BestLineWidths(options, narrowed, available);
+      });
+      result = SolveByBeam(request.start, options, pool, [&](const BeamProgress& p) {
+        dispatcher_.Post([host, p] { host->BestLineProgress(p); });
+      });
+    }
   } catch (const std::bad_alloc&) {
     // The search's memory is freed by now (the pool hands a task's failure on to here).
-    fail(std::string(kBestLineOutOfMemoryText));
+    result.reset();
   } catch (const std::system_error& e) {
     // What std::thread throws when the system cannot start one more pool thread.
     if (e.code() != std::errc::resource_unavailable_try_again) throw;
-    fail(std::string(kBestLineOutOfMemoryText));
+    result.reset();
+  }
+  if (result) {
+    dispatcher_.Post([this, host, found = std::move(*result)] {
+      Ended();
+      host->BestLineFound(found);
+    });
+  } else {
+    // Too little memory for the narrowest beam, or an allocation that failed.
+    dispatcher_.Post([this, host] {
+      Ended();
+      host->BestLineFailed(std::string(kBestLineOutOfMemoryText));
+    });
   }
 }
 
