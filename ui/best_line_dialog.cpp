@@ -309,7 +309,7 @@ void BestLineDialog::UpdateControls() {
   PreviousButton->setEnabled(on_line && *step_ > 0 && board_.LiveGame().CanUndo());
   NextButton->setEnabled(on_line && *step_ < line_.size());
   PlayButton->setEnabled(playing() || (on_line && *step_ < line_.size()));
-  PlayButton->setText(playing() ? Utf8("&Pause") : Utf8("&Lecture"));
+  PlayButton->setText(playing() ? Utf8("Pa&use") : Utf8("&Lecture"));
   SaveButton->setEnabled(!busy && !line_.empty());
   if (busy) {
     ClickList->setCurrentRow(-1);
