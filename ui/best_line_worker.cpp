@@ -21,7 +21,17 @@ bool BestLineWorker::Start(const BestLineRequest& request) {
   if (thread_.joinable()) thread_.join();
   stop_.store(false, std::memory_order_relaxed);
   running_ = true;
-  thread_ = std::thread(&BestLineWorker::Run, this, request);
+  try {
+    thread_ = std::thread(&BestLineWorker::Run, this, request);
+  } catch (const std::system_error&) {
+    // No thread to be had: the search ends at once as one without memory would, through
+    // the same hand-off, so the dialog goes back to its idle state.
+    BestLineHost* host = host_;
+    dispatcher_.Post([this, host] {
+      Ended();
+      host->BestLineFailed(std::string(kBestLineOutOfMemoryText));
+    });
+  }
   return true;
 }
 
@@ -73,9 +83,9 @@ void BestLineWorker::Run(BestLineRequest request) {
   } catch (const std::bad_alloc&) {
     // The search's memory is freed by now (the pool hands a task's failure on to here).
     result.reset();
-  } catch (const std::system_error& e) {
-    // What std::thread throws when the system cannot start one more pool thread.
-    if (e.code() != std::errc::resource_unavailable_try_again) throw;
+  } catch (const std::system_error&) {
+    // What std::thread throws when the system cannot start one more pool thread; rethrown
+    // here it would end the program.
     result.reset();
   }
   if (result) {
