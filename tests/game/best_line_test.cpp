@@ -72,8 +72,8 @@ constexpr std::array<FitCase, 6> kFitCases{{
     {"timed, one quarter", true, 2, kGrowBeamWidth / 4, kGrowRestartWidth / 4, kMaxBeamWidth / 4,
      true, true},
     // An untimed search never grows: its largest beam is the first, which reaches 1 while
-    // max_width, halved with it, is still 2.
-    {"nothing", false, -1, 1, 1, 2, true, false},
+    // max_width, halved with it, keeps its ratio to the default width.
+    {"nothing", false, -1, 1, 1, kMaxBeamWidth / kDefaultBeamWidth, true, false},
 }};
 
 class MemoryChoice : public ::testing::TestWithParam<FitCase> {};
