@@ -18,6 +18,7 @@
 #include "core/board.h"
 #include "core/fast_engine.h"
 #include "core/printable_text.h"
+#include "game/bounded_read.h"
 #include "game/game_file.h"
 #include "game/headless_game.h"
 #include "game/solve.h"
@@ -41,48 +42,10 @@ struct LoadedBoard {
   RunOutput failure;
 };
 
-// What a bounded read got: the text, the errno of a failed read (0 if none), and whether
-// the source holds more than the limit.
-struct BoundedText {
-  std::string text;
-  int error = 0;
-  bool too_long = false;
-};
-
-// Reads `fd` to its end, but never more than `limit` + 1 bytes: a device or a pipe that never
-// ends (/dev/zero) is refused after one byte more than the limit.
-BoundedText ReadBounded(int fd, std::size_t limit) {
-  BoundedText read_text;
-  char buffer[4096];
-  while (read_text.text.size() <= limit) {
-    const std::size_t wanted = std::min(sizeof buffer, limit + 1 - read_text.text.size());
-    const ssize_t got = read(fd, buffer, wanted);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      read_text.error = errno;
-      return read_text;
-    }
-    if (got == 0) return read_text;
-    read_text.text.append(buffer, static_cast<std::size_t>(got));
-  }
-  read_text.too_long = true;
-  return read_text;
-}
-
-// Reads "-" from `input_fd`, or the file at `path`, through ReadBounded; a file that cannot be
-// opened is reported as a failed read. A directory opens fine on Linux; only its read fails,
-// and is reported the same way.
+// Reads "-" from `input_fd`, or the file at `path`; a file that cannot be opened is reported
+// as a failed read.
 BoundedText ReadBoundedSource(const std::string& path, int input_fd, std::size_t limit) {
-  if (path == "-") return ReadBounded(input_fd, limit);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    BoundedText failed;
-    failed.error = errno;
-    return failed;
-  }
-  BoundedText read_text = ReadBounded(fd, limit);
-  close(fd);
-  return read_text;
+  return path == "-" ? ReadBounded(input_fd, limit) : ReadBoundedFile(path, limit);
 }
 
 LoadedBoard LoadBoard(const std::string& path, int input_fd) {
@@ -357,7 +320,7 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   }
   const SearchLimits limits = LimitsFor(command.options);
   HeadlessGame game(start, limits);
-  for (const BeamClick& click : result.clicks) game.PlayMove(click.col, click.row);
+  for (const Click& click : result.clicks) game.PlayMove(click.col, click.row);
   const bool cleared = CountBlocks(game.board()) == 0;
   const bool exact = static_cast<std::size_t>(game.TotalHits) == result.clicks.size();
   if (!cleared) {

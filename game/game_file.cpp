@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "game/bounded_read.h"
+
 namespace plovix {
 namespace {
 
@@ -318,27 +320,13 @@ std::optional<GameFile> ReadGameFile(const std::string& path, std::string* error
     if (error != nullptr) *error = name + message;
     return std::nullopt;
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
-  // One byte past the limit tells a file that is too long from one that just fits.
-  std::string text(kMaxGameFileBytes + 1, '\0');
-  std::size_t size = 0;
-  int failure = 0;
-  while (size < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failure = errno;
-    if (n <= 0) break;
-    size += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (failure != 0) return fail(std::strerror(failure));
-  if (size > kMaxGameFileBytes) {
+  const BoundedText read_text = ReadBoundedFile(path, kMaxGameFileBytes);
+  if (read_text.error != 0) return fail(std::strerror(read_text.error));
+  if (read_text.too_long) {
     return fail("longer than " + std::to_string(kMaxGameFileBytes) + " bytes");
   }
-  text.resize(size);
   std::string message;
-  std::optional<GameFile> file = ParseGameFile(text, &message);
+  std::optional<GameFile> file = ParseGameFile(read_text.text, &message);
   if (!file) return fail(message);
   return file;
 }

@@ -10,34 +10,27 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/move_log.h"
 #include "search/deadline.h"
 #include "search/thread_pool.h"
 
 namespace plovix {
 
-// One click of a solution: the cell removed, both 0 .. 15.
-struct BeamClick {
-  std::int32_t col;
-  std::int32_t row;
-
-  friend bool operator==(const BeamClick&, const BeamClick&) = default;
-};
-
 // The widths used when none is given: a wide first beam, then narrower restarts along its
 // game, chosen so that every accepted start sequence is solved in seconds on a many-core
 // desktop. Spending the time on the first beam found more than spending it on the restarts
-// (figures: docs/beam-tuning.md).
+// (figures: docs/beam-tuning.md, "Default budget").
 inline constexpr int kDefaultBeamWidth = 1 << 19;
 inline constexpr int kDefaultRestartWidth = 1 << 16;
 // The widest beam accepted. Memory grows linearly with the width and with the threads (see
-// BeamMemoryBytes), most of it the candidate tables (one per thread, each holding up to 1.5
+// BeamMemoryBytes), most of it the entry tables (one per thread, each holding up to 1.5
 // times the width) and the boards; this bound keeps a run within the memory of an ordinary
-// desktop (figures: docs/beam-tuning.md).
+// desktop (figures: docs/beam-tuning.md, "Memory").
 inline constexpr int kMaxBeamWidth = 1 << 20;
 // The widths a time-limited search starts from when none is given: twice the default ones.
 // For the same time, one wider beam found shorter games than several default-width beams
 // ranked differently (see kGrowRankings), so the time goes to width first
-// (figures: docs/beam-tuning.md).
+// (figures: docs/beam-tuning.md, "Width against rankings").
 inline constexpr int kGrowBeamWidth = kMaxBeamWidth;
 inline constexpr int kGrowRestartWidth = 2 * kDefaultRestartWidth;
 
@@ -57,7 +50,7 @@ struct BeamRanking {
 // better than the plain region count, but they fail on different sequences, so the best of
 // several is shorter than any one, and each added ranking shortens it further. Weight 3 alone
 // is worst and slowest, as its games are longer, but it finds what the others miss; another
-// seed costs what weight 0 costs (figures: docs/beam-tuning.md).
+// seed costs what weight 0 costs (figures: docs/beam-tuning.md, "The rankings").
 inline constexpr BeamRanking kGrowRankings[] = {{0, 0}, {2, 0}, {0, 1}, {3, 0}, {0, 2}, {1, 0}};
 
 struct BeamOptions {
@@ -70,7 +63,7 @@ struct BeamOptions {
   int restart_width = kDefaultRestartWidth;
   // Restarts also take a finish as short as the best game's, and go on along it: another
   // game of the same length leads the next restarts through other positions, which finds
-  // shorter games for a little more time (figures: docs/beam-tuning.md).
+  // shorter games for a little more time (figures: docs/beam-tuning.md, "Equal finishes").
   bool take_equal_finishes = true;
   BeamRanking ranking;
   // Stops the search at this many seconds (> 0) on the search's clock and returns the best
@@ -101,9 +94,9 @@ struct BeamProgress {
 };
 
 struct BeamResult {
-  // The clicks in order. Each removes a block on the fast engine; replayed from the start
-  // board they leave `blocks_left` blocks.
-  std::vector<BeamClick> clicks;
+  // The clicks in order (each cell 0 .. 15 both ways). Each removes a block on the fast engine;
+  // replayed from the start board they leave `blocks_left` blocks.
+  std::vector<Click> clicks;
   int blocks_left = 0;
   // True when the time limit ended the search before its schedule was done.
   bool timed_out = false;
@@ -132,8 +125,8 @@ int LargestBeamWidth(const BeamOptions& options);
 // An upper bound of the bytes SolveByBeam(start, options, pool) allocates on the heap, for a
 // pool of `participants` and a start board of `root_blocks` blocks. Grows linearly with the
 // widest beam's width, per position: two boards (96 bytes each), a parent index and a click
-// (5 bytes) for each layer (as many as root_blocks at most), and per participant a candidate
-// table (three candidates of 16 bytes for each of up to 1.5 times the width) and its share of
+// (5 bytes) for each layer (as many as root_blocks at most), and per participant an entry
+// table (three entries of 16 bytes for each of up to 1.5 times the width) and its share of
 // the layer's merge (24 bytes). The thread stacks and what the allocator reserves around the
 // bytes asked for are not counted. Pure.
 std::uint64_t BeamMemoryBytes(const BeamOptions& options, unsigned participants, int root_blocks);

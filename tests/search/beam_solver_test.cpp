@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/move_log.h"
 #include "core/rules.h"
 #include "game/headless_game.h"
 #include "search/beam_solver.h"
@@ -29,14 +30,14 @@ namespace {
 
 // Plays `clicks` as live clicks from `start` and returns the game: the hit count is the live
 // game's own, so a click on an empty cell would show up as a missing hit.
-HeadlessGame Replay(const Board& start, const std::vector<BeamClick>& clicks) {
+HeadlessGame Replay(const Board& start, const std::vector<Click>& clicks) {
   static const SearchLimits limits = [] {
     SearchLimits l;
     l.SetDefaults();
     return l;
   }();
   HeadlessGame game(start, limits);
-  for (const BeamClick& click : clicks) game.PlayMove(click.col, click.row);
+  for (const Click& click : clicks) game.PlayMove(click.col, click.row);
   return game;
 }
 
@@ -152,7 +153,7 @@ TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
     BeamOptions weighted = Width(200), seeded = Width(200);
     weighted.ranking.scarce_weight = 2;
     seeded.ranking.tie_seed = 1;
-    std::vector<std::vector<BeamClick>> games;
+    std::vector<std::vector<Click>> games;
     for (const BeamOptions& options : {Width(200), Width(3000, 700), weighted, seeded}) {
       const std::string what = std::string(sequence) + " width " + std::to_string(options.width) +
                                " weight " + std::to_string(options.ranking.scarce_weight) +

@@ -1,0 +1,224 @@
+// One layer of the beam solver: from the positions kept after k clicks, the best `width`
+// distinct positions after k + 1, with the path back to each.
+//
+// What a layer guarantees (BeamLayer::Run):
+// - The cut is exact: the layer keeps the `width` distinct children that come first in the
+//   layer order (score, then the seeded hash, then the path), nothing a cutoff drops on the way
+//   could have been kept.
+// - The result is the same on any number of threads: the layer order is total, and however
+//   the parents are shared among the pool's participants, the same children are kept, stored
+//   in the same order, with the same parents and clicks.
+// - Memory stays within the bound BeamMemoryBytes counts: no buffer grows past the room the
+//   widest beam needs (the sizes it counts come from here: sizeof(LayerEntry), TableLimit,
+//   EntryTableBytes, kShards).
+// - The deadline (its time limit and its stop flag) is read once per chunk of parents
+//   (kParentsPerChunk, in beam_layer.cpp); once it has passed, the layer ends early and says so,
+//   and so does every later OutOfTime().
+// - An exception thrown on any participant (std::bad_alloc) propagates from the pool to the
+//   caller of Run, the pool still usable.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/board.h"
+#include "core/fast_engine.h"
+#include "search/beam_solver.h"
+#include "search/deadline.h"
+#include "search/thread_pool.h"
+
+namespace plovix::beam {
+
+// A click of the beam: the cell index, CellIndex(col, row).
+using Cell = std::uint8_t;
+// Clicks from a beam's root, in order.
+using Path = std::vector<Cell>;
+
+// A layer's entries are merged in shards by the hash's top bits: enough shards for the
+// participants to balance.
+inline constexpr int kShardBits = 8;
+inline constexpr std::size_t kShards = std::size_t{1} << kShardBits;
+// Scores run 0 .. kCellCount.
+inline constexpr std::size_t kLevels = kCellCount + 1;
+
+// The packing of LayerEntry::rest: the score in the top bits, below it the parent's index in
+// its layer, then the click's cell.
+inline constexpr int kScoreShift = 55;
+inline constexpr int kParentShift = 8;
+inline constexpr std::uint64_t kParentMask = 0xFFFFFFFF;
+inline constexpr std::uint64_t kCellMask = 0xFF;
+static_assert(kCellCount < (1 << (64 - kScoreShift)), "a score fits above kScoreShift");
+static_assert(kParentShift + 32 <= kScoreShift, "a 32-bit parent fits below the score");
+static_assert(kCellCount - 1 <= kCellMask, "a cell fits in kCellMask");
+// An entry's key is its score above the hash's top bits: the hash is shifted right by this
+// much to fill the bits below kScoreShift.
+inline constexpr int kKeyHashShift = 64 - kScoreShift;
+
+// A child position as a layer's tables hold it (hash, score and path, no board). Named so, not
+// a candidate, because search/suggest.h's Candidate is a first click the look-ahead tries.
+// 16 bytes: the hash, then the score, the parent and the click packed in one word whose order
+// is theirs, so that two integer comparisons order entries.
+struct LayerEntry {
+  std::uint64_t hash;
+  std::uint64_t rest;  // score << kScoreShift | parent << kParentShift | cell
+
+  static LayerEntry Make(std::uint64_t hash, int score, std::uint32_t parent, Cell cell) {
+    // 0 marks a free slot of an EntryTable; the board hashed to 0 shares 1 with another.
+    return {hash + (hash == 0), static_cast<std::uint64_t>(score) << kScoreShift |
+                                    std::uint64_t{parent} << kParentShift | cell};
+  }
+  int score() const { return static_cast<int>(rest >> kScoreShift); }
+  std::uint32_t parent() const {
+    return static_cast<std::uint32_t>((rest >> kParentShift) & kParentMask);
+  }
+  Cell cell() const { return static_cast<Cell>(rest & kCellMask); }
+};
+
+// The layer order: fewest regions first, then the hash, then the path (the parent's rank in
+// its own layer, then the click), so that equal positions keep the path that ranks first.
+struct Before {
+  bool operator()(const LayerEntry& a, const LayerEntry& b) const {
+    if (a.score() != b.score()) return a.score() < b.score();
+    if (a.hash != b.hash) return a.hash < b.hash;
+    return a.rest < b.rest;
+  }
+};
+
+// A well-mixed 64-bit hash of the board for the layers' merging: twelve independent products
+// (one odd constant per word), folded and finished with the splitmix64 mix. Cheaper than a
+// chain through all twelve words, which costs a multiply's latency per word. The seed goes in
+// before the mix, so that each seed orders the boards differently; any seed keeps the hash a
+// one-to-one function of the folded words.
+inline std::uint64_t LayerHash(const PackedBoard& b, std::uint32_t seed) {
+  static constexpr std::array<std::uint64_t, 12> kOdd = {
+      0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL, 0xD6E8FEB86659FD93ULL,
+      0xFF51AFD7ED558CCDULL, 0xC4CEB9FE1A85EC53ULL, 0x87C37B91114253D5ULL, 0x4CF5AD432745937FULL,
+      0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL, 0x2545F4914F6CDD1DULL, 0xA0761D6478BD642FULL};
+  std::uint64_t h = 0;
+  for (std::size_t w = 0; w < 4; ++w) {
+    const std::uint64_t lane =
+        b.occupied[w] * kOdd[w] + b.high[w] * kOdd[4 + w] + b.low[w] * kOdd[8 + w];
+    h ^= std::rotl(lane, static_cast<int>(16 * w + 7 * w));
+  }
+  return Mix64(h + seed * 0x9E3779B97F4A7C15ULL);
+}
+
+// Calls visit(col, row) for the lowest block of every vertical run of one colour. Clicking
+// any block of a run leaves the same board (the column closes up in the same order), so the
+// other blocks of the run need no try. Holds on unsettled boards too: the whole board falls.
+template <class Visit>
+void ForEachDistinctClick(const PackedBoard& board, Visit&& visit) {
+  const PackedBoard::Plane same_below = board.SameColourBelow();
+  for (int w = 0; w < 4; ++w) {
+    const std::uint64_t o = board.occupied[static_cast<std::size_t>(w)];
+    for (std::uint64_t lowest = o & ~same_below[static_cast<std::size_t>(w)]; lowest != 0;
+         lowest &= lowest - 1) {
+      const int bit = __builtin_ctzll(lowest);
+      visit(4 * w + bit / 16, bit % 16);
+    }
+  }
+}
+
+// The beam's score of a settled board (0 only for the empty board): its regions, plus
+// `scarce_weight` per block that must be clicked on its own. Capped at kCellCount, a level no
+// board of the search comes near.
+inline int ScoreOf(const PackedBoard& board, int scarce_weight) {
+  const int regions = board.RegionsLeft();
+  if (scarce_weight == 0) return regions;
+  return std::min(regions + scarce_weight * board.ScarceBlocks(), kCellCount);
+}
+
+inline Cell CellOf(int col, int row) {
+  return static_cast<Cell>(CellIndex(col, row));
+}
+
+// Positions a participant's entry table holds before it is cut, for a beam of `width`.
+std::size_t TableLimit(std::size_t width);
+// sizeof(EntryTable), the table itself without the room it allocates.
+std::size_t EntryTableBytes();
+
+class EntryTable;
+
+// The layers of one beam at a time: its boards, and per layer the parents and clicks of the
+// positions kept, from which PathTo rebuilds a path. Runs its work on `pool`, which the caller
+// must not use meanwhile, and reads `deadline` from the pool's threads; both must outlive it.
+class BeamLayer {
+ public:
+  BeamLayer(ThreadPool& pool, const Deadline& deadline);
+  ~BeamLayer();
+  BeamLayer(const BeamLayer&) = delete;
+  BeamLayer& operator=(const BeamLayer&) = delete;
+
+  // The engine the layers play their clicks on.
+  const FastEngine& engine() const { return engine_; }
+
+  // Makes `root` (at least one block) the beam's only position, layer 0, and the bound of
+  // every later layer's distinct clicks per parent (its block count).
+  void Start(const PackedBoard& root);
+
+  struct End {
+    bool out_of_time = false;
+    bool dropped = false;  // some distinct child was not kept
+    std::size_t best = 0;  // index of the first position in the layer order
+    int best_score = 0;
+  };
+  // Builds layer depth + 1 (depth is the number of layers built since Start) from layer depth:
+  // its best `width` distinct children by `ranking`, with their parents' indices and clicks.
+  // `settled` says the parents are settled boards (any board a click produced). The new
+  // layer is stored by hash, which is the order within each score, and End::best says which
+  // of it comes first. On End::out_of_time the deadline passed and layer depth is kept.
+  End Run(int width, const BeamRanking& ranking, bool settled, std::size_t depth);
+
+  // The path from the root to position `index` of layer `depth` (both kept).
+  Path PathTo(std::size_t index, std::size_t depth) const;
+
+  // True once the deadline has passed, as seen now or by any participant of an earlier layer.
+  bool OutOfTime();
+
+  // The boards of the last layer kept (layer 0: the root).
+  const std::vector<PackedBoard>& boards() const { return boards_; }
+  // Positions expanded and moves simulated over every layer run.
+  std::uint64_t expanded() const { return expanded_; }
+  std::uint64_t simulated() const { return simulated_; }
+
+ private:
+  End ExpandLayer(int width, std::vector<std::uint32_t>& parents, std::vector<Cell>& cells);
+  bool Expand(int width);
+  void Gather(int width);
+  void Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
+
+  ThreadPool& pool_;
+  const Deadline& deadline_;  // read by the participants too
+  const FastEngine engine_;
+  std::atomic<bool> out_of_time_{false};
+  bool settled_ = false;            // the running layer's parents are settled boards
+  std::size_t root_blocks_ = 0;     // of the running beam's root
+  BeamRanking ranking_;             // of the running layer
+  std::vector<EntryTable> tables_;  // one per participant
+  std::atomic<std::uint64_t> shared_cutoff_;
+  // The running beam: its boards, the next layer's, and per layer the parents and clicks.
+  std::vector<PackedBoard> boards_, next_;
+  std::vector<std::vector<std::uint32_t>> parents_;
+  std::vector<std::vector<Cell>> cells_;
+  // The layer's entries grouped by shard, and per shard its range, its scores, its share of
+  // the cut and where its kept children go.
+  std::vector<LayerEntry> gathered_;
+  std::vector<std::size_t> shard_counts_;
+  std::array<std::size_t, kShards + 1> shard_begin_{};
+  std::array<std::size_t, kShards> shard_end_{};
+  std::vector<std::uint32_t> shard_histograms_ = std::vector<std::uint32_t>(kShards * kLevels);
+  std::array<std::size_t, kShards> shard_take_at_level_{};
+  std::array<std::size_t, kShards> shard_out_{};
+  std::array<std::pair<std::uint64_t, std::size_t>, kShards> shard_best_{};
+  std::vector<std::uint64_t> level_keys_;
+  std::uint64_t expanded_ = 0;
+  std::uint64_t simulated_ = 0;
+};
+
+}  // namespace plovix::beam
