@@ -153,10 +153,11 @@ class Schedule {
   // `width` and `restart_width` to the widths that ran.
   Cut RunDefault(const PackedBoard& root, int& width, int& restart_width, Path& line,
                  bool& optimal) {
-    bool found = false;
+    // The probe's game, kept if shorter than the schedule's own: the restarts go along the
+    // first beam's game, as they would without a probe.
+    Path probe_line, first_line;
     const auto keep = [&](const Path& path) {
-      if (!found || path.size() < line.size()) line = path;
-      found = true;
+      line = probe_line.empty() || path.size() < probe_line.size() ? path : probe_line;
       NoteBest(line);
     };
     // Moves per position and layer, as the last beam measured them.
@@ -175,6 +176,7 @@ class Schedule {
         return probe.cut;
       }
       keep(probe.path);
+      probe_line = probe.path;
       // Nothing can beat a shortest clear: no wider beam runs.
       if (probe.exhaustive) {
         optimal = true;
@@ -198,22 +200,29 @@ class Schedule {
         return first.cut;
       }
       keep(first.path);
+      first_line = first.path;
       measure(work_before, layers_before, width);
       // Nothing can beat a shortest clear; without a time limit the restarts still run, so
       // that the default games stay as they were.
       if (first.exhaustive) optimal = true;
     }
     if (!options_.restart_along_best) return Cut::kNone;
+    // Along the first beam's game (or the probe's, if no first beam ran).
+    Path along = first_beam ? first_line : line;
     if (budget_) {
-      // Restarts from every position of a game of n clicks run about n * n / 2 layers.
-      const double layers = static_cast<double>(line.size());
+      // Restarts from every position of a game of n clicks run up to n * n / 2 layers, of which
+      // kRestartWorkPercent are paid in full.
+      const double layers = static_cast<double>(along.size());
       const double left = static_cast<double>(*budget_ - std::min(Work(), *budget_));
-      while (restart_width > 1 &&
-             layers * layers / 2 * (per_position * restart_width + kLayerWork) > left) {
+      while (restart_width > 1 && layers * layers / 2 * kRestartWorkPercent / 100 *
+                                          (per_position * restart_width + kLayerWork) >
+                                      left) {
         restart_width /= 2;
       }
     }
-    return RestartAlongBest(root, restart_width, line);
+    const Cut cut = RestartAlongBest(root, restart_width, along);
+    keep(along);
+    return cut;
   }
 
   // With a time limit, after the default schedule: each width is searched with each ranking

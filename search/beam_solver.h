@@ -40,8 +40,14 @@ inline constexpr std::uint64_t kDefaultWorkBudget = 500'000'000;
 // The width of the probe beam that measures a board's work per position before the widths
 // are fitted to the budget: about a five-hundredth of the default first beam's work.
 inline constexpr int kProbeWidth = 1024;
-// The share of the budget (in percent) the first beam is fitted to; the restarts get the rest.
-inline constexpr std::uint64_t kFirstBeamSharePercent = 50;
+// The share of the budget (in percent) the first beam is fitted to, as many layers as the
+// probe's game has clicks (more than the first beam's: 1.0 to 1.5 times as many measured); the
+// restarts get the rest.
+inline constexpr std::uint64_t kFirstBeamSharePercent = 70;
+// The share (in percent) of the full-width layers of the restarts along a game of n clicks,
+// n * n / 2, that their work is predicted as: each restart's beam starts from one position and
+// many end early at their bound (34 to 64 % measured on the start sequences).
+inline constexpr std::uint64_t kRestartWorkPercent = 60;
 
 inline constexpr int kMaxScarceWeight = 4;
 
