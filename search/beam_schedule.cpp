@@ -146,10 +146,10 @@ class Schedule {
 
   // The default schedule: a first beam, then restarts along its game. With a budget, a probe
   // beam of probe_width runs first, and the widths are fitted to the budget from the work per
-  // position it measured: the first beam's (and with it the restarts') halved until its
-  // predicted work, as many layers as the probe's game has clicks, fits
-  // kFirstBeamSharePercent of the budget; after the first beam, the restarts' halved until
-  // their predicted work fits what is left. Sets `line` to the shortest clear found, and
+  // position it measured: the first beam's halved until its predicted work, as many layers as
+  // the probe's game has clicks, fits kFirstBeamSharePercent of the budget; after the first
+  // beam, from its own work per position, the restarts' halved until their predicted work
+  // fits what is left. Sets `line` to the shortest clear found, and
   // `width` and `restart_width` to the widths that ran.
   Cut RunDefault(const PackedBoard& root, int& width, int& restart_width, Path& line,
                  bool& optimal) {
@@ -185,10 +185,7 @@ class Schedule {
       measure(work_before, layers_before, options_.probe_width);
       const double layers = static_cast<double>(probe.path.size());
       const double share = static_cast<double>(*budget_) * kFirstBeamSharePercent / 100;
-      const int asked = width;
       while (width > 1 && layers * (per_position * width + kLayerWork) > share) width /= 2;
-      restart_width =
-          std::max(1, static_cast<int>(std::int64_t{restart_width} * width / std::max(asked, 1)));
       // A first beam no wider than the probe finds no more than the probe did.
       first_beam = width > options_.probe_width;
     }

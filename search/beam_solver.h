@@ -102,13 +102,13 @@ struct BeamOptions {
   // The work (see kLayerWork) the default schedule may spend, > 0; nothing means no bound.
   // With a budget, a probe beam of `probe_width` (1 .. kMaxBeamWidth) runs first when the
   // first beam is wider: its game is kept if shortest, and from its work per position the
-  // first beam's width, and the restarts' with it, are halved until the first beam is
-  // predicted to fit kFirstBeamSharePercent of the budget, then the restarts' width until
-  // they are predicted to fit the rest. Any beam then ends before a layer the budget cannot
-  // pay, and the search with it: the best clear found so far is the result (a cut first beam
-  // is finished greedily). The result depends on the options alone, never on the threads or
-  // the machine's speed; a growing search's rounds after the default schedule are bounded by
-  // the time limit alone.
+  // first beam's width is halved until the first beam is predicted to fit
+  // kFirstBeamSharePercent of the budget; after the first beam, from its own work per
+  // position, the restarts' width is halved until they are predicted to fit the rest. Any beam then
+  // ends before a layer the budget cannot pay, and the search with it: the best clear found so far
+  // is the result (a cut first beam is finished greedily). The result depends on the options alone,
+  // never on the threads or the machine's speed; a growing search's rounds after the default
+  // schedule are bounded by the time limit alone.
   std::optional<std::uint64_t> work_budget = kDefaultWorkBudget;
   int probe_width = kProbeWidth;
 };
