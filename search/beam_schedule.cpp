@@ -157,7 +157,7 @@ class Schedule {
     // first beam's game, as they would without a probe.
     Path probe_line, first_line;
     const auto keep = [&](const Path& path) {
-      line = probe_line.empty() || path.size() < probe_line.size() ? path : probe_line;
+      line = probe_line.empty() || path.size() <= probe_line.size() ? path : probe_line;
       NoteBest(line);
     };
     // Moves per position and layer, as the last beam measured them.
@@ -186,8 +186,10 @@ class Schedule {
       const double layers = static_cast<double>(probe.path.size());
       const double share = static_cast<double>(*budget_) * kFirstBeamSharePercent / 100;
       while (width > 1 && layers * (per_position * width + kLayerWork) > share) width /= 2;
-      // A first beam no wider than the probe finds no more than the probe did.
+      // A first beam no wider than the probe finds no more than the probe did: the probe is
+      // the first beam.
       first_beam = width > options_.probe_width;
+      if (!first_beam) width = options_.probe_width;
     }
     if (first_beam) {
       const std::uint64_t work_before = Work(), layers_before = layers_run_;
