@@ -18,13 +18,13 @@
 #include "core/board.h"
 #include "core/fast_engine.h"
 #include "core/printable_text.h"
+#include "game/best_line.h"
 #include "game/bounded_read.h"
 #include "game/game_file.h"
 #include "game/headless_game.h"
 #include "game/solve.h"
 #include "search/beam_solver.h"
 #include "search/lookahead.h"
-#include "search/system_memory.h"
 #include "search/thread_pool.h"
 
 namespace plovix::cli {
@@ -192,26 +192,21 @@ std::string MiBDown(std::uint64_t bytes) {
 std::optional<RunOutput> FitToMemory(const Command& command, const Board& start,
                                      const ThreadPool& pool, BeamOptions& options,
                                      std::string& note) {
-  // Read once the pool's threads have started: their stacks are mapped by now, and the
-  // allocator's arenas for them are still to come.
   const unsigned threads = pool.participants();
-  const std::optional<std::uint64_t> available =
-      AvailableBytes(ReadMemoryReadings(), std::uint64_t{threads - 1} * kAllocatorReservePerThread);
+  const std::optional<std::uint64_t> available = BeamMemoryAvailable(threads);
   if (!available) return std::nullopt;
-  const int blocks = CountBlocks(start);
-  const BeamOptions fitted =
-      command.options.width ? options : FitBeamWidths(options, threads, blocks, *available);
-  const std::uint64_t need = BeamMemoryBytes(fitted, threads, blocks);
-  if (need > *available) {
+  const MemoryFit fit = FitBeamToMemory(options, command.options.width.has_value(), threads,
+                                        CountBlocks(start), *available);
+  const BeamOptions& fitted = fit.options;
+  if (!fit.fits) {
     return Fail(
         kExitOutOfMemory,
-        "the beam search needs " + MiBUp(need) + " at width " +
+        "the beam search needs " + MiBUp(fit.need_bytes) + " at width " +
             std::to_string(LargestBeamWidth(fitted)) + " on " + std::to_string(threads) +
             (threads == 1 ? " thread, " : " threads, ") + MiBDown(*available) + " available: try " +
             (LargestBeamWidth(fitted) > 1 ? "a smaller --width or " : "") + "fewer --threads");
   }
-  if (fitted.width != options.width || fitted.restart_width != options.restart_width ||
-      fitted.max_width != options.max_width) {
+  if (fit.narrowed) {
     note = "plovix-cli: " + MiBDown(*available) + " available: beam widths narrowed to " +
            std::to_string(fitted.width) + " / " + std::to_string(fitted.restart_width) +
            (fitted.grow_width && fitted.time_limit_seconds
@@ -314,13 +309,7 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   if (!IsPackable(start)) {
     return Fail(kExitBadInput, "the beam search needs a board of codes a .. d and ?");
   }
-  BeamOptions options;
-  // One width given is used by the first beam and the restarts alike.
-  if (command.options.width) options.width = options.restart_width = *command.options.width;
-  options.time_limit_seconds = command.options.time_limit_seconds;
-  options.grow_width = !command.options.width;
-  // Given widths run to their end: the work budget is the default schedule's.
-  if (!options.grow_width) options.work_budget.reset();
+  BeamOptions options = BestLineOptions(command.options.width, command.options.time_limit_seconds);
   ThreadPool pool = PoolFor(command.options);
   std::string err;
   if (std::optional<RunOutput> refusal = FitToMemory(command, start, pool, options, err))
@@ -338,9 +327,9 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   }
   const SearchLimits limits = LimitsFor(command.options);
   HeadlessGame game(start, limits);
-  for (const Click& click : result.clicks) game.PlayMove(click.col, click.row);
-  const bool cleared = CountBlocks(game.board()) == 0;
-  const bool exact = static_cast<std::size_t>(game.TotalHits) == result.clicks.size();
+  const LineCheck check = ReplayLine(game, LineOf(result));
+  const bool cleared = check.cleared();
+  const bool exact = check.exact;
   if (!cleared) {
     err += "plovix-cli: no full clear found; the best line found leaves " +
            std::to_string(CountBlocks(game.board())) + " blocks\n";

@@ -3,6 +3,7 @@
 
 #include "core/move_log.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -139,6 +140,7 @@ TForm1::TForm1(plovix::ui::GameState& state, QWidget* parent) : QMainWindow(pare
 }
 
 TForm1::~TForm1() {
+  BestLine->Abandon();
   workers_.Shutdown();
 }
 
@@ -257,6 +259,12 @@ void TForm1::BuildMenu() {
   connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
   connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
   connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+  Game1->addSeparator();
+  BestLine1 = Game1->addAction(QString::fromUtf8("&Meilleure solution…"));
+  BestLine1->setObjectName("BestLine1");
+  BestLine1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  connect(BestLine1, &QAction::triggered, this, &TForm1::BestLine1Click);
+  BestLine = new plovix::ui::BestLineDialog(*this);
   UpdateHistoryActions();
 }
 
@@ -329,6 +337,7 @@ void TForm1::PlayMove(int col, int row) {
     SetValueText(Label6, QString::number(state_.game.TotalHits));
   }
   UpdateHistoryActions();
+  LiveBoardShown();
 }
 
 void TForm1::UpdateCounters() {
@@ -337,21 +346,21 @@ void TForm1::UpdateCounters() {
 }
 
 bool TForm1::UndoMove() {
-  if (solving_ || !state_.game.Undo()) return false;
+  if (solving_ || board_locked_ || !state_.game.Undo()) return false;
   ShowGame();
   UpdateHistoryActions();
   return true;
 }
 
 bool TForm1::RedoMove() {
-  if (solving_ || !state_.game.Redo()) return false;
+  if (solving_ || board_locked_ || !state_.game.Redo()) return false;
   ShowGame();
   UpdateHistoryActions();
   return true;
 }
 
 bool TForm1::OpenGameFile(const QString& path) {
-  if (solving_) return false;
+  if (solving_ || board_locked_) return false;
   std::string error;
   // Everything is checked before the game changes: the read, the format, every line.
   const std::optional<plovix::GameFile> file =
@@ -381,6 +390,7 @@ void TForm1::ShowNewGame() {
   ListBox1->clear();
   SetSearchButtonsEnabled(true);
   UpdateHistoryActions();
+  LiveBoardShown();
 }
 
 void TForm1::ShowOpenedGame() {
@@ -393,6 +403,7 @@ void TForm1::ShowGame() {
   DrawBoard(state_.game.board());
   ShowLog();
   ShowCounters();
+  LiveBoardShown();
 }
 
 void TForm1::ShowLog() {
@@ -417,8 +428,34 @@ void TForm1::ShowCounters() {
 }
 
 void TForm1::UpdateHistoryActions() {
-  Undo1->setEnabled(state_.game.CanUndo());
-  Redo1->setEnabled(state_.game.CanRedo());
+  Undo1->setEnabled(!board_locked_ && state_.game.CanUndo());
+  Redo1->setEnabled(!board_locked_ && state_.game.CanRedo());
+}
+
+void TForm1::LiveBoardShown() {
+  BestLine->LiveBoardChanged();
+}
+
+bool TForm1::SuggestionBusy() {
+  const std::shared_ptr<const plovix::ui::SuggestCompletion> last = workers_.last_completion();
+  return solving_ || (last != nullptr && !last->done());
+}
+
+bool TForm1::PlayLineClick(int col, int row) {
+  if (solving_) return false;
+  PlayMove(col, row);
+  return true;
+}
+
+void TForm1::LockLiveBoard(bool locked) {
+  if (locked == board_locked_) return;
+  if (locked) buttons_before_lock_ = Button1->isEnabled();
+  board_locked_ = locked;
+  // Shown disabled while locked, so that nothing offers what would be refused.
+  SetSearchButtonsEnabled(locked ? false : buttons_before_lock_);
+  ReInit1->setEnabled(!locked);
+  Open1->setEnabled(!locked);
+  UpdateHistoryActions();
 }
 
 void TForm1::ShowSuggestParams(std::int32_t depth, std::int32_t lines) {
@@ -461,11 +498,16 @@ void TForm1::RepaintNow() {
 void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos) {
   // Real input is held back during a solve; this also turns away input delivered directly.
   if (solving_) return;
+  // The best-line search works on the board as it was: a click is refused, with a beep.
+  if (board_locked_) {
+    QApplication::beep();
+    return;
+  }
   PlayMove(pos.x() / kCellPixels, pos.y() / kCellPixels);
 }
 
 void TForm1::ReInit1Click() {
-  if (solving_) return;
+  if (solving_ || board_locked_) return;
   // A change of the live board that is no click: nothing before it can be undone.
   state_.game.ResetBoard();
   UpdateHistoryActions();
@@ -524,7 +566,7 @@ QString TForm1::ChooseGamePath(bool save) {
 }
 
 void TForm1::Open1Click() {
-  if (solving_) return;
+  if (solving_ || board_locked_) return;
   const QString path = ChooseGamePath(false);
   if (!path.isEmpty()) OpenGameFile(path);
 }
@@ -535,13 +577,21 @@ void TForm1::Save1Click() {
   if (!path.isEmpty()) SaveGameFile(path);
 }
 
-void TForm1::Button1Click() {
+void TForm1::BestLine1Click() {
   if (solving_) return;
+  BestLine->show();
+  BestLine->raise();
+  BestLine->activateWindow();
+}
+
+void TForm1::Button1Click() {
+  if (solving_ || board_locked_) return;
   StartSuggestion();
 }
 
 void TForm1::Button2Click() {
-  if (solving_) return;
+  if (solving_ || board_locked_) return;
+  BestLine->StopPlay();
   solving_ = true;
   WindowGame game(*this);
   plovix::RunSolve(game);
@@ -559,6 +609,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // The best-line search is stopped and joined; its dialog closes with the window.
+  BestLine->Abandon();
+  BestLine->close();
   workers_.Shutdown();
   closed_ = true;
   event->accept();

@@ -20,6 +20,8 @@
 #include "game/game.h"
 #include "game/game_file.h"
 #include "search/suggest.h"
+#include "ui/best_line_board.h"
+#include "ui/best_line_dialog.h"
 #include "ui/cell_colour.h"
 #include "ui/game_state.h"
 #include "ui/platform/canvas.h"
@@ -50,7 +52,10 @@ inline constexpr std::string_view kGameFileFilter =
 // (constructing it binds `state.resolution` to this window) and the host of the suggestion
 // workers. Everything here runs on the user-interface thread; a worker thread reaches the
 // window only through the SuggestHost interface, whose hand-offs run these operations there.
-class TForm1 : public QMainWindow, public plovix::ui::SuggestHost, public plovix::ui::StartHost {
+class TForm1 : public QMainWindow,
+               public plovix::ui::SuggestHost,
+               public plovix::ui::StartHost,
+               public plovix::ui::BestLineBoard {
   Q_OBJECT
 
  public:
@@ -88,7 +93,8 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost, public plovix
   // Takes back the last click, or plays again the last one taken back (the game's history):
   // the board, the log, the three counters and TotalHits become what they were, and the board
   // is drawn (so the suggestion's markers go). The buttons stay as they are. Returns false,
-  // changing nothing, when there is nothing to undo or redo, or while "&Solve" runs.
+  // changing nothing, when there is nothing to undo or redo, while "&Solve" runs, or while a
+  // best-line search runs.
   bool UndoMove();
   bool RedoMove();
 
@@ -98,7 +104,8 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost, public plovix
   // file says and its clicks are replayed through the move path, without drawings or debug
   // boxes, each undoable; then the board is drawn, the log and the counters show the game as
   // those clicks left them (as after that start and those clicks), and both buttons are
-  // enabled if blocks remain, else disabled. Returns false, doing nothing, while "&Solve" runs.
+  // enabled if blocks remain, else disabled. Returns false, doing nothing, while "&Solve" or a
+  // best-line search runs.
   bool OpenGameFile(const QString& path);
   // Saves the game as it stands (its start and the clicks since, undone ones excluded) at
   // `path`, replacing the file whole or not at all. A failure is reported in an error box and
@@ -159,9 +166,22 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost, public plovix
   QLabel* Label18;
   QMenu* File1;
   QAction *ReInit1, *Debug1, *Quitter1, *Configuration1, *About1;
-  // "&Partie", after "&About": the game's history and its files.
+  // "&Partie", after "&About": the game's history and its files, then the best line.
   QMenu* Game1;
-  QAction *Undo1, *Redo1, *Open1, *Save1;
+  QAction *Undo1, *Redo1, *Open1, *Save1, *BestLine1;
+  // The best-line dialog that "&Meilleure solution…" shows (a child of this window).
+  plovix::ui::BestLineDialog* BestLine;
+
+  // BestLineBoard: the dialog's way to the live game and the board view.
+  QWidget* BestLineDialogParent() override { return this; }
+  const plovix::Game& LiveGame() override { return state_.game; }
+  bool SuggestionBusy() override;
+  void LockLiveBoard(bool locked) override;
+  bool PlayLineClick(int col, int row) override;
+  bool UndoLineClick() override { return UndoMove(); }
+  void MarkLineClick(int col, int row) override { DrawMarker(0, col, row); }
+  // True while a best-line search runs: the commands that change the live board are refused.
+  bool board_locked() const { return board_locked_; }
 
  public slots:
   // Any mouse button at (x, y) of the board view plays the cell (x / 25, y / 25).
@@ -180,6 +200,7 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost, public plovix
   void Button1Click();
   // "&Solve": plays suggestion after suggestion until the board is empty (or no move is
   // found), inside this click; acts on no user input meanwhile; both buttons end disabled.
+  // The best line's play, if running, stops first: the solve plays its own moves.
   void Button2Click();
   // "&Annuler" and "&Rétablir": UndoMove and RedoMove.
   void Undo1Click();
@@ -188,6 +209,8 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost, public plovix
   // OpenGameFile or SaveGameFile. Nothing happens when the dialog is cancelled.
   void Open1Click();
   void Save1Click();
+  // "&Meilleure solution…": shows the best-line dialog (non-modal) and brings it to the front.
+  void BestLine1Click();
 
  protected:
   // During a solve a close is put off until the solve has ended. Otherwise the workers are
@@ -208,8 +231,10 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost, public plovix
   void ShowLog();
   // Label2, Label4 and Label6 := the game's shown counters.
   void ShowCounters();
-  // "&Annuler" and "&Rétablir" enabled as the history allows.
+  // "&Annuler" and "&Rétablir" enabled as the history allows (both off while locked).
   void UpdateHistoryActions();
+  // The live board as shown has changed: the best-line dialog follows it.
+  void LiveBoardShown();
   // A modal file dialog for a game file; the path chosen, or empty when cancelled.
   QString ChooseGamePath(bool save);
   // A close request from the window system while a modal box blocks the window (which Qt would
@@ -225,6 +250,9 @@ class TForm1 : public QMainWindow, public plovix::ui::SuggestHost, public plovix
   plovix::UiDispatcher dispatcher_;
   plovix::ui::SuggestWorkers workers_{dispatcher_};
   bool solving_ = false;
+  bool board_locked_ = false;
+  // "&Suggest Next" and "&Solve" as they were when the lock began.
+  bool buttons_before_lock_ = true;
   // The folder of the last game file opened or saved: where the next file dialog starts.
   QString game_folder_;
   bool close_put_off_ = false;

@@ -15,6 +15,9 @@
 // every message box that still comes, printing "box after the close" at the first one.
 // "wm-solve-box": requested in a debug box of an automatic solve on a small board, while every
 // box is dismissed as it comes; prints what "solve" prints.
+//
+// "best-line": closed while the best-line search runs, at its first progress report; prints
+// "closed" once the close has returned (the search stopped and joined).
 #include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QMessageBox>
@@ -131,6 +134,26 @@ int RunPlatformCloseDuringSolve(plovix::ui::testing::Windows& w) {
   return status;
 }
 
+// "best-line": the search of a full board, at a width that takes long under any build.
+int RunCloseDuringBestLine(plovix::ui::testing::Windows& w) {
+  w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
+  w.form1.ShowNewGame();
+  w.form1.show();
+  w.form1.BestLine1->trigger();
+  bool closed = false;
+  QObject::connect(w.form1.BestLine, &plovix::ui::BestLineDialog::ProgressShown, [&] {
+    if (closed) return;
+    closed = true;
+    w.form1.close();
+    std::puts(w.form1.isVisible() || w.form1.BestLine->searching() ? "still open" : "closed");
+    std::fflush(stdout);
+  });
+  QTimer::singleShot(0, &w.form1, [&] {
+    if (!w.form1.BestLine->StartSearch({.width = 1 << 16})) std::puts("not started");
+  });
+  return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +164,7 @@ int main(int argc, char** argv) {
 
   plovix::ui::testing::Windows w;
   if (argc > 1 && std::strcmp(argv[1], "wm-solve-box") == 0) return RunPlatformCloseDuringSolve(w);
+  if (argc > 1 && std::strcmp(argv[1], "best-line") == 0) return RunCloseDuringBestLine(w);
   if (argc > 1 && std::strncmp(argv[1], "wm-", 3) == 0) return RunPlatformClose(w, argv[1]);
   if (solve) {
     for (int k = 1; k <= plovix::kDepthLevels; ++k)

@@ -542,6 +542,7 @@ class SuggestWorkerTest : public QObject {
   // at depth 5 on a full board (hours of work), or while it waits in a debug box, ends the
   // process with 0 and no output besides the probe's own.
   // During a solve the close waits for the solve's end, then the process ends the same way.
+  // During a best-line search the close stops and joins it, and the process ends the same way.
   void closeDuringSearchEndsTheProcess_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("output");
@@ -551,6 +552,9 @@ class SuggestWorkerTest : public QObject {
                                     << "closed\n";
     QTest::newRow("solving") << "solve"
                              << "put off\n0 blocks left\n";
+    // The best-line search stops at its next chunk of positions and its thread is joined.
+    QTest::newRow("best line") << "best-line"
+                               << "closed\n";
   }
   void closeDuringSearchEndsTheProcess() {
     QFETCH(QString, mode);

@@ -1,0 +1,34 @@
+// What the best-line dialog needs of the window it belongs to: the one way it reaches the live
+// game and its board view.
+#pragma once
+
+#include <QWidget>
+
+#include "game/game.h"
+
+namespace plovix::ui {
+
+// The main window implements it. User-interface thread only.
+class BestLineBoard {
+ public:
+  virtual ~BestLineBoard() = default;
+  // The widget the dialog is a child of (it lives as long as the dialog).
+  virtual QWidget* BestLineDialogParent() = 0;
+  // The live game, to read: its board is the search's start and the stepping's check.
+  virtual const Game& LiveGame() = 0;
+  // True while a suggestion worker or "&Solve" runs: a search does not start then.
+  virtual bool SuggestionBusy() = 0;
+  // While locked, every command that would change the live board is refused (and shown
+  // disabled): board clicks, "&Suggest Next", "&Solve", "&Reset", undo, redo, open. Unlocking
+  // gives each back its state from before the lock.
+  virtual void LockLiveBoard(bool locked) = 0;
+  // One click through the game's move path, drawn as a board click is (undoable); false,
+  // playing nothing, while "&Solve" runs (its wait runs timers, not input).
+  virtual bool PlayLineClick(int col, int row) = 0;
+  // The game's undo of the last click, drawn; false when there is none.
+  virtual bool UndoLineClick() = 0;
+  // The first suggestion's marker on (col, row), over the board as drawn.
+  virtual void MarkLineClick(int col, int row) = 0;
+};
+
+}  // namespace plovix::ui

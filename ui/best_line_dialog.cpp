@@ -1,0 +1,347 @@
+// The dialog's texts are French, as the game menu's are; the line's clicks read as the move
+// log's lines.
+#include "ui/best_line_dialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QVBoxLayout>
+
+#include "core/fast_engine.h"
+#include "game/game_file.h"
+#include "ui/platform/error_display.h"
+#include "ui/platform/fonts.h"
+
+namespace plovix::ui {
+namespace {
+
+// The time limits offered, in seconds; 0 is the default budget.
+constexpr int kLimitChoices[] = {0, 10, 30, 60};
+
+QString Seconds(double seconds) {
+  return QString::number(seconds, 'f', 1).replace('.', ',') + " s";
+}
+
+QString Utf8(const char* text) {
+  return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+BestLineDialog::BestLineDialog(BestLineBoard& board)
+    : QDialog(board.BestLineDialogParent()), board_(board) {
+  setObjectName("BestLineDialog");
+  setWindowTitle(Utf8("Meilleure solution"));
+  setFont(WindowFont());
+  setModal(false);
+  // The program ends with its main window, not with this one.
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(Utf8("Limite de temps :"), this));
+  TimeLimit = new QComboBox(this);
+  TimeLimit->setObjectName("TimeLimit");
+  for (int seconds : kLimitChoices) {
+    TimeLimit->addItem(seconds == 0 ? Utf8("budget par d\u00e9faut") : QString("%1 s").arg(seconds),
+                       seconds);
+  }
+  top->addWidget(TimeLimit, 1);
+  layout->addLayout(top);
+  auto* run = new QHBoxLayout;
+  StartButton = new QPushButton(Utf8("&Chercher"), this);
+  StartButton->setObjectName("StartButton");
+  StopButton = new QPushButton(Utf8("&Arr\u00eater"), this);
+  StopButton->setObjectName("StopButton");
+  run->addWidget(StartButton);
+  run->addWidget(StopButton);
+  layout->addLayout(run);
+
+  ProgressLabel = new QLabel(Utf8("Pas encore de recherche."), this);
+  ProgressLabel->setObjectName("ProgressLabel");
+  ProgressLabel->setWordWrap(true);
+  MemoryLabel = new QLabel(this);
+  MemoryLabel->setObjectName("MemoryLabel");
+  MemoryLabel->setWordWrap(true);
+  ResultLabel = new QLabel(this);
+  ResultLabel->setObjectName("ResultLabel");
+  ResultLabel->setWordWrap(true);
+  layout->addWidget(ProgressLabel);
+  layout->addWidget(MemoryLabel);
+  layout->addWidget(ResultLabel);
+
+  ClickList = new QListWidget(this);
+  ClickList->setObjectName("ClickList");
+  ClickList->setSelectionMode(QAbstractItemView::SingleSelection);
+  // The list shows the line; the user steps through the buttons, not by picking an item.
+  ClickList->setFocusPolicy(Qt::NoFocus);
+  layout->addWidget(ClickList);
+  StepLabel = new QLabel(this);
+  StepLabel->setObjectName("StepLabel");
+  StepLabel->setWordWrap(true);
+  layout->addWidget(StepLabel);
+
+  auto* steps = new QHBoxLayout;
+  PreviousButton = new QPushButton(Utf8("&Pr\u00e9c\u00e9dent"), this);
+  PreviousButton->setObjectName("PreviousButton");
+  NextButton = new QPushButton(Utf8("&Suivant"), this);
+  NextButton->setObjectName("NextButton");
+  PlayButton = new QPushButton(Utf8("&Lecture"), this);
+  PlayButton->setObjectName("PlayButton");
+  SaveButton = new QPushButton(Utf8("&Enregistrer\u2026"), this);
+  SaveButton->setObjectName("SaveButton");
+  for (QPushButton* button : {PreviousButton, NextButton, PlayButton}) steps->addWidget(button);
+  layout->addLayout(steps);
+  layout->addWidget(SaveButton);
+  // Beside the main window on a small screen: as high as its client area, narrow.
+  resize(340, 465);
+
+  connect(StartButton, &QPushButton::clicked, this, &BestLineDialog::StartClicked);
+  connect(StopButton, &QPushButton::clicked, this, &BestLineDialog::StopSearch);
+  connect(PreviousButton, &QPushButton::clicked, this, &BestLineDialog::StepPrevious);
+  connect(NextButton, &QPushButton::clicked, this, &BestLineDialog::StepNext);
+  connect(PlayButton, &QPushButton::clicked, this, &BestLineDialog::TogglePlay);
+  connect(SaveButton, &QPushButton::clicked, this, [this] {
+    QFileDialog dialog(this, Utf8("Enregistrer la ligne"), folder_,
+                       Utf8("Parties Plovix (*.plovix);;Tous les fichiers (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("plovix");
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      SaveLine(dialog.selectedFiles().constFirst());
+  });
+  play_timer_.setInterval(kLinePlayIntervalMs);
+  connect(&play_timer_, &QTimer::timeout, this, &BestLineDialog::PlayTick);
+  UpdateControls();
+}
+
+BestLineDialog::~BestLineDialog() {
+  Abandon();
+}
+
+QString BestLineDialog::LimitText() const {
+  return limit_ ? Seconds(*limit_) : Utf8("budget par d\u00e9faut");
+}
+
+bool BestLineDialog::StartSearch(const BestLineSetup& setup) {
+  if (searching()) return false;
+  if (board_.SuggestionBusy()) {
+    ProgressLabel->setText(Utf8("Une suggestion est en cours : r\u00e9essayez apr\u00e8s elle."));
+    return false;
+  }
+  const Game& game = board_.LiveGame();
+  if (!IsPackable(game.board())) {
+    ProgressLabel->setText(Utf8("Le plateau contient d'autres codes que a .. d."));
+    return false;
+  }
+  BestLineRequest request;
+  request.start = game.board();
+  request.options = BestLineOptions(setup.width, setup.time_limit_seconds);
+  request.fixed_width = setup.width.has_value();
+  request.threads = setup.threads;
+  if (!worker_.Start(request)) return false;
+  stop_requested_ = false;
+  play_timer_.stop();
+  limit_ = setup.time_limit_seconds;
+  start_ = request.start;
+  // A game file of the game's own start when no click was played since; else of the board.
+  file_start_ =
+      game.clicks().empty() && game.start().board == start_ ? game.start() : GameStart{"", start_};
+  line_.clear();
+  positions_.clear();
+  step_.reset();
+  check_ = {};
+  ClickList->clear();
+  MemoryLabel->clear();
+  ResultLabel->clear();
+  ProgressLabel->setText(Utf8("Recherche\u2026 0,0 s / ") + LimitText());
+  clock_.start();
+  board_.LockLiveBoard(true);
+  UpdateControls();
+  return true;
+}
+
+void BestLineDialog::StartClicked() {
+  BestLineSetup setup;
+  if (const int seconds = TimeLimit->currentData().toInt(); seconds > 0)
+    setup.time_limit_seconds = seconds;
+  StartSearch(setup);
+}
+
+void BestLineDialog::StopSearch() {
+  if (!searching()) return;
+  worker_.Stop();
+  stop_requested_ = true;
+  UpdateControls();
+}
+
+void BestLineDialog::BestLineWidths(const BeamOptions& options, bool narrowed,
+                                    std::optional<std::uint64_t> available_bytes) {
+  if (!narrowed) return;
+  QString text = Utf8("M\u00e9moire : ");
+  if (available_bytes) text += QString("%1 Mio disponibles, ").arg(*available_bytes >> 20);
+  text +=
+      Utf8("largeurs r\u00e9duites \u00e0 %1 / %2").arg(options.width).arg(options.restart_width);
+  MemoryLabel->setText(text);
+}
+
+void BestLineDialog::BestLineProgress(const BeamProgress& progress) {
+  const QString best =
+      progress.best_hits >= 0 ? QString("%1 coups").arg(progress.best_hits) : Utf8("aucune encore");
+  ProgressLabel->setText(Utf8("Couche %1 \u00b7 meilleure : %2 \u00b7 %3 / %4")
+                             .arg(progress.layer)
+                             .arg(best, Seconds(progress.elapsed_seconds), LimitText()));
+  emit ProgressShown();
+}
+
+void BestLineDialog::BestLineFound(const BeamResult& result) {
+  line_ = LineOf(result);
+  // What is offered is what the live rules do with the line, from the search's start.
+  Game replay;
+  replay.StartFromBoard(start_);
+  check_ = ReplayLine(replay, line_);
+  positions_ = LinePositions(start_, line_);
+  for (std::size_t i = 0; i < line_.size(); ++i) {
+    ClickList->addItem(QString("%1.  %2").arg(i + 1).arg(
+        QString::fromStdString(MoveLogLine(line_[i].col, line_[i].row))));
+  }
+  QString text =
+      check_.cleared()
+          ? Utf8("Ligne v\u00e9rifi\u00e9e : %1 coups, le plateau vide").arg(check_.hits)
+          : Utf8("Ligne : %1 coups, %2 blocs restent").arg(check_.hits).arg(check_.blocks_left);
+  if (!check_.exact)
+    text += Utf8(" (rejou\u00e9e en %1 coups, pas %2)").arg(check_.hits).arg(line_.size());
+  text += Utf8(" \u2014 en %1").arg(Seconds(static_cast<double>(clock_.elapsed()) / 1000.0));
+  if (result.interrupted)
+    text += Utf8(", arr\u00eat\u00e9e : la meilleure trouv\u00e9e jusque-l\u00e0");
+  if (result.optimal) text += Utf8(", la plus courte possible");
+  ResultLabel->setText(text);
+  step_ = 0;
+  EndSearch();
+}
+
+void BestLineDialog::BestLineFailed(const std::string& message) {
+  ResultLabel->setText(QString::fromStdString(message));
+  EndSearch();
+  ShowHandlerError(message);
+}
+
+void BestLineDialog::EndSearch() {
+  board_.LockLiveBoard(false);
+  LiveBoardChanged();
+  emit SearchEnded();
+}
+
+bool BestLineDialog::StepNext() {
+  if (searching() || !step_ || *step_ >= line_.size()) return false;
+  const Click click = line_[*step_];
+  // The window's move path draws the click and calls LiveBoardChanged, which moves the step.
+  return board_.PlayLineClick(click.col, click.row);
+}
+
+bool BestLineDialog::StepPrevious() {
+  if (searching() || !step_ || *step_ == 0) return false;
+  return board_.UndoLineClick();
+}
+
+void BestLineDialog::TogglePlay() {
+  if (playing()) {
+    play_timer_.stop();
+  } else if (!searching() && step_ && *step_ < line_.size()) {
+    play_timer_.start();
+  }
+  UpdateControls();
+}
+
+void BestLineDialog::StopPlay() {
+  play_timer_.stop();
+  UpdateControls();
+}
+
+void BestLineDialog::PlayTick() {
+  if (!StepNext() || !step_ || *step_ >= line_.size()) play_timer_.stop();
+  UpdateControls();
+}
+
+bool BestLineDialog::SaveLine(const QString& path) {
+  if (line_.empty()) return false;
+  std::string error;
+  if (!WriteGameFile(QFile::encodeName(path).toStdString(), GameFile{file_start_, line_}, &error)) {
+    ShowHandlerError(error);
+    return false;
+  }
+  folder_ = QFileInfo(path).absolutePath();
+  return true;
+}
+
+void BestLineDialog::LiveBoardChanged() {
+  if (positions_.empty()) return;
+  const Board& live = board_.LiveGame().board();
+  // The step after the last one is the likeliest, then the one before; a line's boards never
+  // repeat while each of its clicks removes a block.
+  std::optional<std::size_t> found;
+  for (std::size_t guess : {step_.value_or(0), step_.value_or(0) + 1, step_.value_or(1) - 1}) {
+    if (guess < positions_.size() && positions_[guess] == live) {
+      found = guess;
+      break;
+    }
+  }
+  if (!found) {
+    for (std::size_t i = 0; i < positions_.size() && !found; ++i)
+      if (positions_[i] == live) found = i;
+  }
+  step_ = found;
+  if (!step_) play_timer_.stop();
+  if (step_ && *step_ < line_.size() && isVisible())
+    board_.MarkLineClick(line_[*step_].col, line_[*step_].row);
+  UpdateControls();
+}
+
+void BestLineDialog::UpdateControls() {
+  const bool busy = searching();
+  const bool on_line = !busy && step_.has_value();
+  TimeLimit->setEnabled(!busy);
+  StartButton->setEnabled(!busy);
+  StopButton->setEnabled(busy && !stop_requested_);
+  PreviousButton->setEnabled(on_line && *step_ > 0 && board_.LiveGame().CanUndo());
+  NextButton->setEnabled(on_line && *step_ < line_.size());
+  PlayButton->setEnabled(playing() || (on_line && *step_ < line_.size()));
+  PlayButton->setText(playing() ? Utf8("Pa&use") : Utf8("&Lecture"));
+  SaveButton->setEnabled(!busy && !line_.empty());
+  if (busy) {
+    ClickList->setCurrentRow(-1);
+    StepLabel->setText(Utf8("Le plateau est verrouill\u00e9 pendant la recherche."));
+  } else if (positions_.empty()) {
+    StepLabel->clear();
+  } else if (step_) {
+    // The next click is the one selected; at the end, none.
+    ClickList->setCurrentRow(*step_ < line_.size() ? static_cast<int>(*step_) : -1);
+    StepLabel->setText(*step_ < line_.size()
+                           ? Utf8("Coup %1 sur %2 : le prochain est marqu\u00e9 sur le plateau.")
+                                 .arg(*step_ + 1)
+                                 .arg(line_.size())
+                           : Utf8("Fin de la ligne : %1 coups jou\u00e9s.").arg(line_.size()));
+  } else {
+    ClickList->setCurrentRow(-1);
+    StepLabel->setText(Utf8("Le plateau ne correspond plus \u00e0 la ligne."));
+  }
+}
+
+void BestLineDialog::Abandon() {
+  play_timer_.stop();
+  worker_.Shutdown();
+}
+
+void BestLineDialog::hideEvent(QHideEvent* event) {
+  // A spontaneous hide is the window system's (the main window minimised), not the user's.
+  if (!event->spontaneous()) {
+    play_timer_.stop();
+    StopSearch();
+  }
+  QDialog::hideEvent(event);
+}
+
+}  // namespace plovix::ui

@@ -1,0 +1,151 @@
+// The best-line dialog: searches the shortest clear of the live board with the beam solver,
+// shows its progress, and offers the line found as clicks to step through, play or save.
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "core/board.h"
+#include "core/move_log.h"
+#include "game/best_line.h"
+#include "game/game.h"
+#include "search/beam_solver.h"
+#include "ui/best_line_board.h"
+#include "ui/best_line_worker.h"
+#include "ui/platform/ui_dispatcher.h"
+
+namespace plovix::ui {
+
+// The time between two clicks of "&Lecture": slow enough to follow each fall.
+inline constexpr int kLinePlayIntervalMs = 400;
+
+// What a search is asked for beyond the dialog's own choice.
+struct BestLineSetup {
+  // Seconds the search may take; nothing: the default budget (no limit, the default widths).
+  std::optional<double> time_limit_seconds{};
+  // A fixed width for both beams (kept, only checked against the memory); nothing: the
+  // default widths, narrowed to the memory available.
+  std::optional<int> width{};
+  // The search pool's participants; 0: one per hardware thread.
+  unsigned threads = 0;
+};
+
+// Non-modal, a child of the main window. While a search runs, the live board is locked (see
+// BestLineBoard::LockLiveBoard); the search works on a snapshot taken at its start, and the
+// line refers to that board. The line is replayed on the live rules before it is offered.
+// Stepping goes through the main window's move path and undo, and only while the live board
+// is the line's position at that step; the next click is marked as the first suggestion's
+// marker is. User-interface thread only; the worker reaches it through BestLineHost.
+class BestLineDialog : public QDialog, public BestLineHost {
+  Q_OBJECT
+
+ public:
+  explicit BestLineDialog(BestLineBoard& board);
+  ~BestLineDialog() override;
+
+  // Starts a search of the live board with `setup` and returns at once: the board is locked,
+  // the old line forgotten. Returns false, starting nothing, while a search or a suggestion
+  // runs, after Abandon, or when the board holds other codes than a .. d (the reason is shown).
+  bool StartSearch(const BestLineSetup& setup);
+  // "&Chercher": StartSearch with the time limit chosen in the list.
+  void StartClicked();
+  // "&Arrêter": the search ends soon and offers its best line so far. Nothing if none runs.
+  void StopSearch();
+  bool searching() const { return worker_.running(); }
+
+  // "&Suivant": plays the line's next click through the main window's move path; false (doing
+  // nothing) when the live board is not the line's position, the line is at its end, or the
+  // window refuses the click ("&Solve" runs).
+  bool StepNext();
+  // "&Précédent": the game's undo of one click; false when the line is at its start, the live
+  // board is off the line, or there is nothing to undo.
+  bool StepPrevious();
+  // "&Lecture": starts or stops playing the rest of the line, one click every
+  // kLinePlayIntervalMs; it stops by itself at the end or when the board leaves the line.
+  void TogglePlay();
+  bool playing() const { return play_timer_.isActive(); }
+  // Stops the play, if it runs.
+  void StopPlay();
+  // One click of the play (the timer's tick): StepNext, or the play's end.
+  void PlayTick();
+
+  // Writes a game file of the line's start and its clicks at `path` (whole or not at all); a
+  // failure is an error box, and false. False with nothing written when there is no line.
+  bool SaveLine(const QString& path);
+
+  // The main window calls this after every change of the live board it shows: the line's
+  // step is found again (or the line marked as no longer matching) and the next click marked.
+  void LiveBoardChanged();
+  // The window closes: the search is abandoned and joined; nothing more reaches the window.
+  void Abandon();
+
+  // The line offered (empty before the first result), its check on the live rules, the board
+  // it starts from, and the step the live board is at (nothing when off the line).
+  const std::vector<Click>& line() const { return line_; }
+  const LineCheck& line_check() const { return check_; }
+  const Board& line_start() const { return start_; }
+  std::optional<std::size_t> step() const { return step_; }
+
+  // BestLineHost (hand-offs of the worker).
+  void BestLineWidths(const BeamOptions& options, bool narrowed,
+                      std::optional<std::uint64_t> available_bytes) override;
+  void BestLineProgress(const BeamProgress& progress) override;
+  void BestLineFound(const BeamResult& result) override;
+  void BestLineFailed(const std::string& message) override;
+
+  // Controls.
+  QComboBox* TimeLimit;
+  QPushButton *StartButton, *StopButton;
+  QLabel *ProgressLabel, *MemoryLabel, *ResultLabel;
+  QListWidget* ClickList;
+  QLabel* StepLabel;
+  QPushButton *PreviousButton, *NextButton, *PlayButton, *SaveButton;
+
+ signals:
+  // A progress report has been shown.
+  void ProgressShown();
+  // The search has ended: a line is offered, or the failure has been reported.
+  void SearchEnded();
+
+ protected:
+  // Closing the dialog (its close box, Escape) stops a running search, whose line is still
+  // offered, and the play.
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // The search's end, either way: the board unlocked, the controls as the line allows.
+  void EndSearch();
+  // The buttons and the step text as the search, the line and the live board allow.
+  void UpdateControls();
+  // The limit's text: "budget par défaut" or "30 s".
+  QString LimitText() const;
+
+  BestLineBoard& board_;
+  // The dispatcher before the worker: the worker is joined before the dispatcher goes.
+  UiDispatcher dispatcher_;
+  BestLineWorker worker_{dispatcher_, *this};
+  QTimer play_timer_;
+  QElapsedTimer clock_;
+  std::optional<double> limit_;
+  bool stop_requested_ = false;
+  // The search's start: the snapshot, and how a game file names it.
+  Board start_{};
+  GameStart file_start_;
+  std::vector<Click> line_;
+  LineCheck check_;
+  // positions_[i]: the board after the line's first i clicks, from start_.
+  std::vector<Board> positions_;
+  std::optional<std::size_t> step_;
+  QString folder_;  // where the save dialog starts
+};
+
+}  // namespace plovix::ui
