@@ -224,10 +224,11 @@ ThreadPool PoolFor(const CliOptions& options) {
                                         : ThreadPool::DefaultParticipants());
 }
 
-// The solve's report: the move log, the hits and the blocks left of the game as played. With
-// --save the game is written first; if that fails nothing else is reported.
+// The solve's report: the move log, the hits and the blocks left of the game as played, and
+// with --json the fields of `more_json` (", \"name\": value" each) after them. With --save
+// the game is written first; if that fails nothing else is reported.
 RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::string_view end,
-                      std::string err) {
+                      std::string err, std::string_view more_json = {}) {
   if (command.save_path) {
     std::string error;
     if (!WriteGameFile(*command.save_path, SavedGame(command, game), &error)) {
@@ -239,7 +240,7 @@ RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::str
   if (command.options.json) {
     out << JsonStart() << "\"moves\": " << JsonStrings(game.move_log())
         << ", \"total_hits\": " << game.TotalHits << ", \"blocks_left\": " << left
-        << ", \"end\": " << JsonString(end) << "}\n";
+        << ", \"end\": " << JsonString(end) << more_json << "}\n";
   } else {
     for (const std::string& line : game.move_log()) out << line << "\n";
     out << "Total Hits: " << game.TotalHits << "\nBlocs left: " << left << "\n";
@@ -283,6 +284,25 @@ class ProgressLine {
   bool shown_ = false;
 };
 
+// The JSON fields a beam solve adds to the solve's: whether the line is proven shortest, the
+// widths of each round that ran (the default schedule's first, then a time limit's growing
+// ones) and whether it ran to its end, the work spent, and what cut the search short.
+std::string BeamJson(const BeamResult& result) {
+  std::ostringstream out;
+  out << ", \"optimal\": " << (result.optimal ? "true" : "false") << ", \"rounds\": [";
+  for (std::size_t i = 0; i < result.rounds.size(); ++i) {
+    const BeamRound& round = result.rounds[i];
+    out << (i ? ", " : "") << "{\"width\": " << round.width
+        << ", \"restart_width\": " << round.restart_width
+        << ", \"completed\": " << (round.completed ? "true" : "false") << "}";
+  }
+  out << "], \"work\": " << result.work
+      << ", \"budget_limited\": " << (result.budget_limited ? "true" : "false")
+      << ", \"timed_out\": " << (result.timed_out ? "true" : "false")
+      << ", \"interrupted\": " << (result.interrupted ? "true" : "false");
+  return out.str();
+}
+
 // The beam's line, replayed click by click on the live rules from the start board: what is
 // printed is what the rules did, so the count is right even if the search were wrong.
 RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::ostream* progress) {
@@ -317,9 +337,17 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
     err += "plovix-cli: the beam's line replays in " + std::to_string(game.TotalHits) +
            " hits, not " + std::to_string(result.clicks.size()) + "; printed as replayed\n";
   }
-  if (stop_signal != 0) err += "plovix-cli: interrupted: the best line found so far is printed\n";
-  RunOutput output =
-      SolveReport(command, game, cleared ? "board_empty" : "not_cleared", std::move(err));
+  if (stop_signal != 0) {
+    err += "plovix-cli: interrupted: the best line found so far is printed\n";
+  } else if (result.budget_limited) {
+    err += "plovix-cli: the work budget limited the search (beam widths " +
+           std::to_string(result.rounds.front().width) + " / " +
+           std::to_string(result.rounds.front().restart_width) +
+           "): the best line found within it is "
+           "printed\n";
+  }
+  RunOutput output = SolveReport(command, game, cleared ? "board_empty" : "not_cleared",
+                                 std::move(err), BeamJson(result));
   if (stop_signal != 0)
     output.exit_code = stop_signal == SIGTERM ? kExitTerminated : kExitInterrupted;
   return output;

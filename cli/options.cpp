@@ -466,14 +466,23 @@ Options:
                                  rules before it is printed.
   --width=N                      Beam only: positions kept per hit (default 524288 for the
                                  first beam, 65536 for the restarts along its line; at most
-                                 2097152). The same width gives the same line. A width whose
-                                 memory the system cannot give is refused at once; without
-                                 --width the widths are narrowed to fit (said on stderr).
+                                 2097152), run to the end. The same width gives the same
+                                 line. A width whose memory the system cannot give is
+                                 refused at once; without --width the widths are narrowed
+                                 to fit (said on stderr).
+                                 Without --width the search keeps to a budget of work, not
+                                 time: on a board that would take longer the widths are
+                                 narrowed or the search ends early (said on stderr). It ends
+                                 in about ten seconds on fifteen cores, and its line is the
+                                 same on any machine and thread count.
   --time-limit=SECONDS           Beam only: stop then and print the best line found. Without
-                                 --width the beams start twice as wide (1048576, restarts
-                                 131072) and try six rankings in turn, then the restarts
-                                 widen (doubling) until the time is up, or until a beam
-                                 that dropped nothing proves its line the shortest.
+                                 --width the default search runs first, then twice its
+                                 widths with six rankings in turn, then the widths double
+                                 until the time is up, or until a beam that dropped nothing
+                                 proves its line the shortest: a limit at least as long as
+                                 the default search takes never gives a longer line. Where
+                                 the time cuts the search, the line depends on the
+                                 machine's speed.
   --threads=N                    Threads sharing the search (solve, suggest), 1 .. 256;
                                  default one per hardware thread. The result is the same
                                  for every N.

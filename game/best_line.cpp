@@ -12,10 +12,8 @@ BeamOptions BestLineOptions(std::optional<int> width, std::optional<double> time
   if (width) options.width = options.restart_width = *width;
   options.time_limit_seconds = time_limit_seconds;
   options.grow_width = !width;
-  if (options.grow_width && options.time_limit_seconds) {
-    options.width = kGrowBeamWidth;
-    options.restart_width = kGrowRestartWidth;
-  }
+  // Given widths run to their end: the work budget is the default schedule's.
+  if (width) options.work_budget.reset();
   return options;
 }
 

@@ -16,9 +16,9 @@
 namespace plovix {
 
 // The beam options of a request: `width` (1 .. kMaxBeamWidth) for both the first beam and the
-// restarts, else the default widths growing while time remains; with a time limit and no
-// width, the growing search starts from kGrowBeamWidth / kGrowRestartWidth. The stop flag is
-// left unset. Pure.
+// restarts, run to the end with no work budget; else the default widths within the default
+// work budget, and with a time limit the default search first, then growing while time
+// remains. The stop flag is left unset. Pure.
 BeamOptions BestLineOptions(std::optional<int> width, std::optional<double> time_limit_seconds);
 
 // The widths a search may run at within `available_bytes`.

@@ -33,6 +33,11 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
     return "scarce weight " + std::to_string(weight) + " is out of range (0 .. " +
            std::to_string(kMaxScarceWeight) + ")";
   }
+  if (options.probe_width < 1 || options.probe_width > kMaxBeamWidth) {
+    return "probe width " + std::to_string(options.probe_width) + " is out of range (1 .. " +
+           std::to_string(kMaxBeamWidth) + ")";
+  }
+  if (options.work_budget && *options.work_budget == 0) return "work budget must be more than 0";
   if (options.time_limit_seconds && !(*options.time_limit_seconds > 0)) {
     return "time limit must be more than 0 seconds";
   }

@@ -26,12 +26,27 @@ inline constexpr int kDefaultRestartWidth = 1 << 16;
 // of it the boards and the paths, and hardly with the threads; this bound keeps a run within
 // the memory of an ordinary desktop (figures: docs/beam-tuning.md, "Memory").
 inline constexpr int kMaxBeamWidth = 1 << 21;
-// The widths a time-limited search starts from when none is given: twice the default ones.
-// For the same time, one wider beam found shorter games than several default-width beams
-// ranked differently (see kGrowRankings), so the time goes to width first
-// (figures: docs/beam-tuning.md, "Width against rankings").
-inline constexpr int kGrowBeamWidth = 1 << 20;
-inline constexpr int kGrowRestartWidth = 2 * kDefaultRestartWidth;
+// The work a search spends, in units of one simulated move: every move its layers simulate,
+// plus kLayerWork for each layer run, the fixed cost of handing a layer's phases to the pool
+// (measured on fifteen threads, about the time of that many moves), which a beam of few
+// positions pays more than its moves. Counted alike on any number of threads, so that a
+// budget of work ends a search at the same point on any machine.
+inline constexpr std::uint64_t kLayerWork = 16384;
+// The work the default schedule spends at most: every accepted start sequence runs its whole
+// default schedule within it, and any board ends within about ten seconds on fifteen cores
+// (figures: docs/beam-tuning.md, "The work budget").
+inline constexpr std::uint64_t kDefaultWorkBudget = 500'000'000;
+// The width of the probe beam that measures a board's work per position before the widths
+// are fitted to the budget: about a five-hundredth of the default first beam's work.
+inline constexpr int kProbeWidth = 1024;
+// The share of the budget (in percent) the first beam is fitted to, as many layers as the
+// probe's game has clicks (more than the first beam's: 1.0 to 1.5 times as many measured); the
+// restarts get the rest.
+inline constexpr std::uint64_t kFirstBeamSharePercent = 70;
+// The share (in percent) of the full-width layers of the restarts along a game of n clicks,
+// n * n / 2, that their work is predicted as: each restart's beam starts from one position and
+// many end early at their bound (34 to 64 % measured on the start sequences).
+inline constexpr std::uint64_t kRestartWorkPercent = 60;
 
 inline constexpr int kMaxScarceWeight = 4;
 
@@ -68,11 +83,13 @@ struct BeamOptions {
   // Stops the search at this many seconds (> 0) on the search's clock and returns the best
   // game found so far; nothing means no limit.
   std::optional<double> time_limit_seconds;
-  // With a time limit: the widths are searched with each ranking of kGrowRankings in turn (in
-  // place of `ranking`), each restarting along the best game its own beams found, then again
-  // at twice both widths (up to max_width), and so on until the time runs out or a first
+  // With a time limit: once the default schedule (`width`, `restart_width` and `ranking`, within
+  // work_budget) is done, twice the widths that ran are searched with each ranking of
+  // kGrowRankings in turn, each restarting along the best game its own beams found, then
+  // again at twice both widths (up to max_width), and so on until the time runs out or a first
   // beam proves its clear the shortest (see BeamResult::optimal); the shortest game of all is
-  // returned.
+  // returned, the default schedule's of equal ones. So a limit the default schedule fits in
+  // never gives a longer game than no limit.
   bool grow_width = false;
   // The widest beam a growing search runs, 1 .. kMaxBeamWidth and at least both widths:
   // FitBeamWidths lowers it to what the memory holds.
@@ -81,6 +98,25 @@ struct BeamOptions {
   // so in BeamResult::interrupted. May be set from any thread or from a signal handler; must
   // outlive the search.
   const std::atomic<bool>* stop = nullptr;
+  // The work (see kLayerWork) the default schedule may spend, > 0; nothing means no bound.
+  // With a budget, a probe beam of `probe_width` (1 .. kMaxBeamWidth) runs first when the
+  // first beam is wider: its game is kept if shortest, and from its work per position the
+  // first beam's width is halved until the first beam is predicted to fit
+  // kFirstBeamSharePercent of the budget; after the first beam, from its own work per
+  // position, the restarts' width is halved until they are predicted to fit the rest. Any beam then
+  // ends before a layer the budget cannot pay, and the search with it: the best clear found so far
+  // is the result (a cut first beam is finished greedily). The result depends on the options alone,
+  // never on the threads or the machine's speed; a growing search's rounds after the default
+  // schedule are bounded by the time limit alone.
+  std::optional<std::uint64_t> work_budget = kDefaultWorkBudget;
+  int probe_width = kProbeWidth;
+};
+
+// The widths of one round of a search: its first beam and its restarts.
+struct BeamRound {
+  int width = 0;
+  int restart_width = 0;
+  bool completed = false;  // it ran to its end, not cut by the budget, the time or the stop
 };
 
 // What the search is doing, reported to a progress callback between layers.
@@ -112,6 +148,13 @@ struct BeamResult {
   // breadth-first search, so no shorter clear exists (barring a 64-bit hash collision while
   // merging, which could only have hidden one). A time-limited search stops there.
   bool optimal = false;
+  // True when the work budget narrowed the default schedule's widths or ended it early.
+  bool budget_limited = false;
+  // The work spent (see kLayerWork), the same on any number of threads.
+  std::uint64_t work = 0;
+  // The rounds that ran, in order: the default schedule's (with the widths the budget left
+  // it), then a growing search's, each ranking of a round at its widths.
+  std::vector<BeamRound> rounds;
 };
 
 // A message naming the problem when `options` cannot be searched with, or nothing.
@@ -148,9 +191,10 @@ BeamOptions FitBeamWidths(const BeamOptions& options, unsigned participants, int
 // regions left (see BeamRanking), ties broken by the board's seeded hash and then by the path
 // to it; positions that repeat are merged, and of the clicks of one colour stacked in one
 // column only the lowest is tried, since they all leave the same board. The result
-// depends on the options only, never on the number of threads (while no time limit or stop
-// cuts it short). The result always clears the board: when the time limit or the stop cuts
-// the first beam short, its best position is finished greedily.
+// depends on the options only, never on the number of threads or the machine's speed (the
+// work budget included; while no time limit or stop cuts it short). The result always clears
+// the board: when the budget, the time limit or the stop cuts the first beam short, its best
+// position is finished greedily.
 // `progress`, if set, is called on the calling thread between layers. Runs the layers on
 // `pool`, which the caller must not use meanwhile. The time limit and the elapsed time of the
 // progress reports are read on `clock`, from the pool's threads too. Its memory stays within

@@ -286,17 +286,38 @@ TEST(CliSolve, BeamStrategyPrintsAReplayedClear) {
   const CliRun json =
       RunCli({"solve", "dcba", "--strategy=beam", "--width=32", "--threads=1", "--json"});
   EXPECT_EQ(json.code, 0);
-  EXPECT_NE(json.out.find("\"total_hits\": " + std::to_string(hits) +
-                          ", \"blocks_left\": 0, \"end\": \"board_empty\"}"),
-            std::string::npos)
+  // The solve's fields, then the beam's: not proven shortest, the one round at the width given
+  // (no budget), what the search spent, and nothing cut it short.
+  const std::string json_end = "\"total_hits\": " + std::to_string(hits) +
+                               ", \"blocks_left\": 0, \"end\": \"board_empty\", \"optimal\": "
+                               "false, \"rounds\": [{\"width\": 32, \"restart_width\": 32, "
+                               "\"completed\": true}], \"work\": ";
+  const std::size_t at = json.out.find(json_end);
+  ASSERT_NE(at, std::string::npos) << json.out;
+  const std::string rest = json.out.substr(at + json_end.size());
+  const std::size_t digits = rest.find_first_not_of("0123456789");
+  EXPECT_GT(digits, 0u) << json.out;
+  EXPECT_EQ(rest.substr(digits),
+            ", \"budget_limited\": false, \"timed_out\": false, \"interrupted\": false}\n")
       << json.out;
 
-  // A board from a file may hold holes and clusters; a time limit still ends on a clear.
+  // A board from a file may hold holes and clusters; a time limit still ends on a clear. A
+  // board this small is searched whole: the line is proven shortest, and the search ends
+  // there, long before its limit.
   Board holes = testing::BottomRows({"aabbc", "?ab?c", "cca?c", "a??bb"});
   const CliRun board =
       RunCli({"solve", "--board=-", "--strategy=beam", "--time-limit=30"}, BoardToText(holes));
   ASSERT_EQ(board.code, 0) << board.err;
   EXPECT_NE(board.out.find("Blocs left: 0\n"), std::string::npos) << board.out;
+  const CliRun proven = RunCli(
+      {"solve", "--board=-", "--strategy=beam", "--time-limit=30", "--json"}, BoardToText(holes));
+  ASSERT_EQ(proven.code, 0) << proven.err;
+  EXPECT_NE(proven.out.find("\"optimal\": true, \"rounds\": [{\"width\": 524288, "
+                            "\"restart_width\": 65536, \"completed\": true}]"),
+            std::string::npos)
+      << proven.out;
+  EXPECT_NE(proven.out.find("\"budget_limited\": false, \"timed_out\": false"), std::string::npos)
+      << proven.out;
 }
 
 // Whether `pid` catches `number` (the SigCgt mask of /proc/PID/status), or has ended.
@@ -380,7 +401,12 @@ TEST(CliSignals, AnInterruptedBeamSearchPrintsItsBestLine) {
     EXPECT_EQ(err.back(), kInterruptedLine) << what;
     if (c.json) {
       EXPECT_EQ(run.out.rfind("{\"version\": 1, \"moves\": [\"", 0), 0u) << what << run.out;
-      const std::string end = "\"blocks_left\": 0, \"end\": \"board_empty\"}\n";
+      EXPECT_NE(run.out.find("\"blocks_left\": 0, \"end\": \"board_empty\", "), std::string::npos)
+          << what << ": " << run.out;
+      // The default schedule's round was cut short, by the stop.
+      EXPECT_NE(run.out.find("\"completed\": false}]"), std::string::npos)
+          << what << ": " << run.out;
+      const std::string end = "\"timed_out\": false, \"interrupted\": true}\n";
       EXPECT_TRUE(run.out.size() > end.size() &&
                   run.out.compare(run.out.size() - end.size(), end.size(), end) == 0)
           << what << ": " << run.out;

@@ -21,18 +21,23 @@ TEST(BestLineOptions, WidthAndTimeLimitChooseTheSchedule) {
   EXPECT_EQ(plain.restart_width, kDefaultRestartWidth);
   EXPECT_TRUE(plain.grow_width);
   EXPECT_FALSE(plain.time_limit_seconds);
+  EXPECT_EQ(plain.work_budget, kDefaultWorkBudget);
 
+  // A time limit runs the default search first, within its budget, then grows.
   const BeamOptions timed = BestLineOptions(std::nullopt, 30.0);
-  EXPECT_EQ(timed.width, kGrowBeamWidth);
-  EXPECT_EQ(timed.restart_width, kGrowRestartWidth);
+  EXPECT_EQ(timed.width, kDefaultBeamWidth);
+  EXPECT_EQ(timed.restart_width, kDefaultRestartWidth);
   EXPECT_TRUE(timed.grow_width);
   EXPECT_EQ(timed.time_limit_seconds, 30.0);
+  EXPECT_EQ(timed.work_budget, kDefaultWorkBudget);
 
+  // A width given runs to its end: no budget.
   const BeamOptions fixed = BestLineOptions(300, 5.0);
   EXPECT_EQ(fixed.width, 300);
   EXPECT_EQ(fixed.restart_width, 300);
   EXPECT_FALSE(fixed.grow_width);
   EXPECT_EQ(fixed.time_limit_seconds, 5.0);
+  EXPECT_FALSE(fixed.work_budget);
   EXPECT_EQ(fixed.stop, nullptr);
 }
 
@@ -50,7 +55,7 @@ std::uint64_t AvailableFor(BeamOptions options, int halvings, unsigned threads, 
 
 struct FitCase {
   const char* name;
-  bool timed;    // the request has a time limit (its widths start at the grow widths)
+  bool timed;    // the request has a time limit (its widths grow up to max_width)
   int halvings;  // the available memory holds the widths halved this many times (-1: none)
   int width;     // widths expected, and whether they were narrowed
   int restart_width;
@@ -68,9 +73,9 @@ constexpr std::array<FitCase, 6> kFitCases{{
      true},
     {"one eighth", false, 3, kDefaultBeamWidth / 8, kDefaultRestartWidth / 8, kMaxBeamWidth / 8,
      true, true},
-    {"timed, plenty", true, 0, kGrowBeamWidth, kGrowRestartWidth, kMaxBeamWidth, false, true},
-    {"timed, one quarter", true, 2, kGrowBeamWidth / 4, kGrowRestartWidth / 4, kMaxBeamWidth / 4,
-     true, true},
+    {"timed, plenty", true, 0, kDefaultBeamWidth, kDefaultRestartWidth, kMaxBeamWidth, false, true},
+    {"timed, one quarter", true, 2, kDefaultBeamWidth / 4, kDefaultRestartWidth / 4,
+     kMaxBeamWidth / 4, true, true},
     // An untimed search never grows: its largest beam is the first, which reaches 1 while
     // max_width, halved with it, keeps its ratio to the default width.
     {"nothing", false, -1, 1, 1, kMaxBeamWidth / kDefaultBeamWidth, true, false},

@@ -188,9 +188,9 @@ TEST(BeamSolver, AScarceWeightCountsTheBlocksThatTakeAClickEach) {
   EXPECT_EQ(weighted.clicks.size(), 4u);
   EXPECT_GT(by_regions.clicks.size(), 4u);
 
-  // With a time limit the widths are searched with each ranking before they grow: the first
-  // round at width 1 already finds the four clicks. The time runs out as the next round
-  // begins.
+  // With a time limit, after the default schedule at width 1, twice the width is searched with
+  // each ranking before it grows again: that round already finds the four clicks. The time
+  // runs out as the next round begins.
   BeamOptions growing = Width(1);
   growing.grow_width = true;
   growing.time_limit_seconds = 0.5;
@@ -198,13 +198,13 @@ TEST(BeamSolver, AScarceWeightCountsTheBlocksThatTakeAClickEach) {
   const BeamResult grown = SolveByBeam(
       board, growing, pool,
       [&](const BeamProgress& p) {
-        if (p.width > 1) clock.Advance(std::chrono::seconds(1));
+        if (p.width > 2) clock.Advance(std::chrono::seconds(1));
       },
       clock);
   ExpectReplaysToEmpty(board, grown, "grown");
   EXPECT_EQ(grown.clicks.size(), 4u);
   EXPECT_TRUE(grown.timed_out);
-  EXPECT_EQ(grown.completed_width, 1);
+  EXPECT_EQ(grown.completed_width, 2);
 
   // Once a width holds every position of every layer, the clear is the shortest: the search
   // ends there, however much time is left (the clock stands still).
@@ -327,6 +327,95 @@ TEST(BeamSolver, AStopEndsTheSearchOnAClear) {
   }
 }
 
+// The default schedule under a small work budget: a probe of 16 positions, then a first beam
+// of 256 and restarts of 32, narrowed or cut short as the budget says. Every budget ends on a
+// full clear, the same on one thread and on three, and a smaller budget never spends more.
+TEST(BeamSchedule, AWorkBudgetEndsTheSearchOnAClearOnAnyThreadCount) {
+  const Board start = TemplateWithSequence("dcba");
+  ThreadPool one(1), three(3);
+  BeamOptions options = Width(256, 32);
+  options.probe_width = 16;
+  options.work_budget.reset();
+  const BeamResult unbounded = SolveByBeam(start, options, one);
+  ASSERT_FALSE(unbounded.budget_limited);
+  struct Case {
+    std::uint64_t budget;
+    bool limited;
+  };
+  // Less than a layer: the start board finished greedily. Then cuts in the probe, in the first
+  // beam or in its restarts; and a budget that pays for the whole schedule.
+  const std::uint64_t whole = 4 * unbounded.work;
+  for (const Case c :
+       {Case{1, true}, Case{unbounded.work / 50, true}, Case{unbounded.work / 4, true},
+        Case{unbounded.work / 2, true}, Case{whole, false}}) {
+    const std::string what = "budget " + std::to_string(c.budget);
+    options.work_budget = c.budget;
+    const BeamResult serial = SolveByBeam(start, options, one);
+    const BeamResult parallel = SolveByBeam(start, options, three);
+    ExpectReplaysToEmpty(start, serial, what);
+    EXPECT_EQ(serial.clicks, parallel.clicks) << what;
+    EXPECT_EQ(serial.work, parallel.work) << what;
+    EXPECT_EQ(serial.budget_limited, c.limited) << what;
+    EXPECT_FALSE(serial.timed_out) << what;
+    if (c.budget == 1) {
+      EXPECT_EQ(serial.expanded, 0u) << what;
+    }
+    if (c.limited) {
+      EXPECT_LT(serial.work, unbounded.work) << what;
+    } else {
+      // The probe's game is kept only if shorter: the schedule's own result or better.
+      EXPECT_LE(serial.clicks.size(), unbounded.clicks.size()) << what;
+      ASSERT_EQ(serial.rounds.size(), 1u) << what;
+      EXPECT_EQ(serial.rounds[0].width, 256) << what;
+      EXPECT_EQ(serial.rounds[0].restart_width, 32) << what;
+      EXPECT_TRUE(serial.rounds[0].completed) << what;
+    }
+  }
+}
+
+// A time limit at least as long as the default schedule takes runs that schedule whole, then
+// grows: its line is never longer than the default's. The clock moves a millisecond per
+// reading, so the readings of the default schedule (run with a limit it never reaches, so
+// that it reads the clock, and without growing) say how long it took. Budgets that narrow
+// the widths, and one that does not.
+TEST(BeamSchedule, MoreTimeIsNeverWorseThanTheDefault) {
+  ThreadPool pool(2);
+  const std::vector<const char*> sequences = testing::kThreadSanitized
+                                                 ? std::vector<const char*>{"dcba"}
+                                                 : std::vector<const char*>{"dcba", "bada", "cbab"};
+  for (const char* sequence : sequences) {
+    const Board start = TemplateWithSequence(sequence);
+    for (const std::uint64_t budget : {std::uint64_t{3'000'000}, std::uint64_t{100'000'000}}) {
+      BeamOptions options = Width(128, 16);
+      options.probe_width = 8;
+      options.max_width = 256;
+      options.grow_width = true;
+      options.work_budget = budget;
+      options.grow_width = false;
+      options.time_limit_seconds = 1e9;
+      const testing::TestClock measured(std::chrono::milliseconds(1));
+      const BeamResult plain = SolveByBeam(start, options, pool, {}, measured);
+      options.grow_width = true;
+      ExpectReplaysToEmpty(start, plain, sequence);
+      const double seconds = static_cast<double>(measured.reads()) / 1000;
+      for (const double factor : {1.0, 1.5, 4.0}) {
+        const std::string what = std::string(sequence) + " budget " + std::to_string(budget) +
+                                 ", limit " + std::to_string(factor) + " x the default's time";
+        options.time_limit_seconds = factor * seconds + 0.001;
+        const BeamResult limited =
+            SolveByBeam(start, options, pool, {}, testing::TestClock(std::chrono::milliseconds(1)));
+        ExpectReplaysToEmpty(start, limited, what);
+        EXPECT_LE(limited.clicks.size(), plain.clicks.size()) << what;
+        ASSERT_FALSE(limited.rounds.empty()) << what;
+        EXPECT_EQ(limited.rounds[0].width, plain.rounds[0].width) << what;
+        EXPECT_EQ(limited.rounds[0].restart_width, plain.rounds[0].restart_width) << what;
+        EXPECT_EQ(limited.rounds[0].completed, plain.rounds[0].completed) << what;
+        EXPECT_EQ(limited.budget_limited, plain.budget_limited) << what;
+      }
+    }
+  }
+}
+
 TEST(BeamSolver, ReportsProgressBetweenLayers) {
   // Each report moves the clock on a quarter of a second: the elapsed times are the search's
   // own clock's.
@@ -390,6 +479,19 @@ TEST(BeamSolver, ChecksItsOptions) {
       EXPECT_EQ(error->find('\n'), std::string::npos);
     }
   }
+  // The budget's own options: a probe of 1 .. kMaxBeamWidth, a budget of some work or none.
+  BeamOptions budgeted;
+  for (const int probe : {0, kMaxBeamWidth + 1}) {
+    budgeted.probe_width = probe;
+    EXPECT_TRUE(CheckBeamOptions(budgeted)) << "probe width " << probe;
+  }
+  budgeted.probe_width = 1;
+  budgeted.work_budget = 0;
+  EXPECT_TRUE(CheckBeamOptions(budgeted));
+  budgeted.work_budget = 1;
+  EXPECT_FALSE(CheckBeamOptions(budgeted));
+  budgeted.work_budget.reset();
+  EXPECT_FALSE(CheckBeamOptions(budgeted));
 }
 
 // An allocation that fails inside the pool's tasks ends the search on the caller with the
@@ -510,9 +612,8 @@ TEST(BeamMemory, FitHalvesTheWidthsUntilTheNeedFits) {
     return (bytes + kBeamMemorySharePercent - 1) / kBeamMemorySharePercent * 100 + 100;
   };
   BeamOptions defaults;
+  // A growing search needs what its widest beam, max_width, needs.
   BeamOptions growing;
-  growing.width = kGrowBeamWidth;
-  growing.restart_width = kGrowRestartWidth;
   growing.grow_width = true;
   growing.time_limit_seconds = 10;
   struct Case {
@@ -528,10 +629,10 @@ TEST(BeamMemory, FitHalvesTheWidthsUntilTheNeedFits) {
       {"a quarter", defaults, holding(need(Width(1 << 17, 1 << 14))), 1 << 17},
       {"a quarter less a byte", defaults, holding(need(Width(1 << 17, 1 << 14))) - 200, 1 << 16},
       {"nothing", defaults, 0, 1},
-      {"growing, plenty", growing, std::uint64_t{1} << 50, kGrowBeamWidth},
+      {"growing, plenty", growing, std::uint64_t{1} << 50, kDefaultBeamWidth},
       // The widest beam (max_width) comes down to 1 << 18, the others keep their ratio to it.
       {"growing, capped", growing, holding(need(Width(1 << 18, 1 << 15))),
-       kGrowBeamWidth / (kMaxBeamWidth / (1 << 18))},
+       kDefaultBeamWidth / (kMaxBeamWidth / (1 << 18))},
   };
   for (const Case& c : cases) {
     const BeamOptions fitted = FitBeamWidths(c.options, kThreads, kBlocks, c.available);
