@@ -305,10 +305,6 @@ bool BeamLayer::ExpandRound() {
     // A parent has no more distinct clicks than the root has blocks.
     while (e.buffer.size() + root_blocks_ <= room) {
       if (e.next == e.end) {
-        if (deadline_.Expired()) {
-          out_of_time_.store(true, std::memory_order_relaxed);
-          break;
-        }
         const std::size_t leftover = next_leftover_.fetch_add(1, std::memory_order_relaxed);
         if (leftover < leftovers_.size()) {
           std::tie(e.next, e.end) = leftovers_[leftover];
@@ -316,6 +312,12 @@ bool BeamLayer::ExpandRound() {
           const std::size_t begin =
               next_chunk_.fetch_add(1, std::memory_order_relaxed) * kParentsPerChunk;
           if (begin >= count) break;
+          // Read once per chunk of the layer, whichever thread takes it and in whichever
+          // round: the readings are the same on every run, as a test's clock needs them.
+          if (deadline_.Expired()) {
+            out_of_time_.store(true, std::memory_order_relaxed);
+            break;
+          }
           e.next = begin;
           e.end = std::min(count, begin + kParentsPerChunk);
         }
