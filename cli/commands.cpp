@@ -327,7 +327,7 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   }
   const SearchLimits limits = LimitsFor(command.options);
   HeadlessGame game(start, limits);
-  const LineCheck check = ReplayLine(game, LineOf(result));
+  const LineCheck check = ReplayLine(game, result.clicks);
   const bool cleared = check.cleared();
   const bool exact = check.exact;
   if (!cleared) {

@@ -36,13 +36,6 @@ std::optional<std::uint64_t> BeamMemoryAvailable(unsigned threads) {
                         std::uint64_t{threads - 1} * kAllocatorReservePerThread);
 }
 
-std::vector<Click> LineOf(const BeamResult& result) {
-  std::vector<Click> line;
-  line.reserve(result.clicks.size());
-  for (const auto& click : result.clicks) line.push_back(Click{click.col, click.row});
-  return line;
-}
-
 LineCheck ReplayLine(Game& game, std::span<const Click> line) {
   const std::int32_t hits_before = game.TotalHits;
   for (const Click& click : line) game.PlayMove(click.col, click.row);

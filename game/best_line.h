@@ -44,9 +44,6 @@ MemoryFit FitBeamToMemory(const BeamOptions& options, bool fixed_width, unsigned
 // take, read from the system now; nothing when no bound is known. Any thread.
 std::optional<std::uint64_t> BeamMemoryAvailable(unsigned threads);
 
-// The clicks of a beam result, in order, as the game's clicks.
-std::vector<Click> LineOf(const BeamResult& result);
-
 // What a line did when replayed on the live rules.
 struct LineCheck {
   std::int32_t hits = 0;         // clicks that removed a block

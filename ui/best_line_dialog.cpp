@@ -198,7 +198,7 @@ void BestLineDialog::BestLineProgress(const BeamProgress& progress) {
 }
 
 void BestLineDialog::BestLineFound(const BeamResult& result) {
-  line_ = LineOf(result);
+  line_ = result.clicks;
   // What is offered is what the live rules do with the line, from the search's start.
   Game replay;
   replay.StartFromBoard(start_);

@@ -157,7 +157,7 @@ TEST(BestLine, TheBeamsLineReplaysToAClear) {
   const BeamResult result = SolveByBeam(start, options, pool);
   Game game;
   game.StartFromBoard(start);
-  const LineCheck check = ReplayLine(game, LineOf(result));
+  const LineCheck check = ReplayLine(game, result.clicks);
   EXPECT_TRUE(check.cleared());
   EXPECT_TRUE(check.exact);
   EXPECT_EQ(static_cast<std::size_t>(check.hits), result.clicks.size());
