@@ -300,7 +300,8 @@ constexpr OptionRow kOptions[] = {
      "or the board, and its moves as clicks) at FILE, replacing it\n"
      "whole; written before anything is printed.",
      StoreSave},
-    {"--help", "-h", ValueKind::kNone, "", kEveryCommand, "", "This text.", nullptr},
+    {"--help", "-h", ValueKind::kNone, "", kEveryCommand, "", "The usage text (this text).",
+     nullptr},
     {"--version", "-V", ValueKind::kNone, "", CommandSet{0}, "", "\"plovix-cli VERSION\".",
      nullptr},
 };
@@ -626,7 +627,7 @@ a, b, c, d and ? (empty); "-" reads it from standard input.
 
 Options may stand before or after the command, as --NAME=VALUE or --NAME VALUE; each is
 given at most once, and "--" ends the options. A value that starts with "--" is given as
---NAME=VALUE (--save=--odd). After play's SEQUENCE (or --board), an argument such as "-1,0"
+--NAME=VALUE (--save=--json). After play's SEQUENCE (or --board), an argument such as "-1,0"
 is read as a move (a malformed one), not as an option.
 
 Options:
