@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <array>
 
+#include "core/printable_text.h"
 #include "core/rules.h"
 #include "game/solve.h"
 #include "ui/about_box.h"
@@ -383,7 +384,7 @@ bool TForm1::SaveGameFile(const QString& path) {
   std::string error;
   if (!plovix::WriteGameFile(QFile::encodeName(path).toStdString(), plovix::GameFileOf(state_.game),
                              &error)) {
-    ShowError(error);
+    ShowError(plovix::PrintableText(error));  // it names the path as given
     return false;
   }
   game_folder_ = QFileInfo(path).absolutePath();

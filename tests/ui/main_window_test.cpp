@@ -952,6 +952,23 @@ class GameMenuTest : public QObject {
     QTest::newRow("folder is a file") << false;
     QTest::newRow("write cut short") << true;
   }
+  // The error boxes of a save and an open name the path as the user gave it, escaped.
+  void aPathWithAnEscapeSequenceIsShownEscaped() {
+    const QString folder = folder_.filePath(QString::fromUtf8("no-such-\x1B[31m"));
+    Windows w;
+    TForm1& f = w.form1;
+    f.game().StartFromSequence("dcba");
+    f.ShowNewGame();
+    MessageBoxRecorder boxes;
+    QVERIFY(!f.SaveGameFile(folder + "/saved.plovix"));
+    QVERIFY(!f.OpenGameFile(folder + "/saved.plovix"));
+    QCOMPARE(boxes.boxes.size(), std::size_t{2});
+    for (const auto& box : boxes.boxes) {
+      QVERIFY2(box.text.contains("no-such-\\x1B[31m/saved.plovix': "), qPrintable(box.text));
+      QVERIFY(!box.text.contains(QChar(0x1B)));
+    }
+  }
+
   void aFailedSaveIsReportedAndKeepsTheOldFile() {
     QFETCH(bool, cut_short);
     QVERIFY(Put(folder_.filePath("plain-file"), "not a folder\n"));
