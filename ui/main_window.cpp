@@ -363,15 +363,12 @@ bool TForm1::RedoMove() {
 
 bool TForm1::OpenGameFile(const QString& path) {
   if (solving_ || board_locked_) return false;
-  plovix::GameFileError error;
-  // Everything is checked before the game changes: the read, the format, every line.
-  const std::optional<plovix::GameFile> file =
-      plovix::ReadGameFile(QFile::encodeName(path).toStdString(), &error);
-  if (!file) {
-    ShowError(plovix::ui::GameFileErrorText(error));
-    return false;
-  }
-  if (!plovix::OpenGame(state_.game, *file, &error.fault)) {
+  const std::string name = QFile::encodeName(path).toStdString();
+  plovix::GameFileError error{name, 0, {}};
+  // Everything is checked before the game changes: the read, the format, every line. A file
+  // that parses opens; were it ever refused, the box would name the file the same way.
+  const std::optional<plovix::GameFile> file = plovix::ReadGameFile(name, &error);
+  if (!file || !plovix::OpenGame(state_.game, *file, &error.fault)) {
     ShowError(plovix::ui::GameFileErrorText(error));
     return false;
   }
