@@ -1,0 +1,41 @@
+// Pictures of a board, with the numbered clicks of a line: SVG written by hand, PNG
+// through libpng. Plain C++, no Qt: the command line draws them too.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/move_log.h"
+
+namespace plovix {
+
+struct PictureOptions {
+  // The clicks of a line, drawn on the board as markers numbered from 1 in this order.
+  std::vector<Click> line;
+  // A legend under the board: the four colours and the empty cell.
+  bool legend = true;
+  // The side of one cell, in pixels for the PNG and in user units for the SVG; 8 .. 128.
+  int cell_pixels = 32;
+};
+
+// The colour of a cell code in pictures: the window's board colours (white for '?' and any
+// unknown code). A test in the window's tests checks that they match the window's.
+struct Rgb {
+  unsigned char r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+Rgb PictureColour(CellCode code);
+
+// A standalone SVG 1.1 document with a viewBox, so that it scales without loss. Each cell
+// is a <rect> carrying class "cell", data-col, data-row and data-code attributes. Pure.
+std::string BoardSvg(const Board& board, const PictureOptions& options);
+
+// A PNG (8-bit RGB) of the same picture; `error` says why when `bytes` is empty.
+struct PngResult {
+  std::string bytes;
+  std::string error;
+};
+PngResult BoardPng(const Board& board, const PictureOptions& options);
+
+}  // namespace plovix
