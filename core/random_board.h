@@ -22,8 +22,9 @@
 // the cells after it are entered again, each with a fresh number. A region of the finished
 // board is checked when its last cell is drawn, so the board holds no region of four. The
 // search visits a finite tree in which a board without regions exists (a checkerboard), so
-// it always ends with a board; with three or four colours it never goes back, and with two
-// it goes back a few steps at a time (the test over many seeds pins the most).
+// it always ends with a board. With three or four colours it never goes back (a cell has
+// two drawn neighbours, so a third colour always fits); with two it goes back a few cells at
+// a time, a few dozen steps a board.
 #pragma once
 
 #include <cstdint>
