@@ -36,7 +36,7 @@ struct Layout {
 
 Layout LayoutFor(const PictureOptions& options) {
   Layout layout;
-  layout.cell = std::clamp(options.cell_pixels, 8, 128);
+  layout.cell = std::clamp(options.cell_pixels, 16, 128);
   layout.margin = layout.cell / 2;
   layout.line = std::max(1, layout.cell / 16);
   layout.board_side = kBoardSize * layout.cell;

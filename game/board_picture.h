@@ -15,7 +15,8 @@ struct PictureOptions {
   std::vector<Click> line;
   // A legend under the board: the four colours and the empty cell.
   bool legend = true;
-  // The side of one cell, in pixels for the PNG and in user units for the SVG; 8 .. 128.
+  // The side of one cell, in pixels for the PNG and in user units for the SVG; 16 .. 128 (others
+  // are clamped).
   int cell_pixels = 32;
 };
 
