@@ -409,7 +409,8 @@ constexpr OptionRow kOptions[] = {
      StoreSave},
     {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom), "",
      "random only: the seed, 0 .. 18446744073709551615. Without it\n"
-     "one is chosen and printed on standard error (and in --json).",
+     "one is chosen and printed on standard error (with --json, in\n"
+     "the JSON).",
      StoreSeed},
     {"--colours", "", ValueKind::kChoice, "2|3|4", Only(CommandKind::kRandom), "",
      "random only: the colours drawn, a and b, then c, then d\n"
