@@ -577,7 +577,10 @@ void AppendHelpLines(std::size_t column, std::string_view lines, std::string& te
     if (line.empty()) continue;  // after the last line end
     const std::size_t tab = line.find('\t');
     std::string label = tab == std::string::npos ? "" : "  " + line.substr(0, tab);
-    if (label.size() >= column) text.append(label).append("\n"), label.clear();
+    if (label.size() >= column) {
+      text.append(label).append("\n");
+      label.clear();
+    }
     label.resize(column, ' ');
     text.append(label).append(tab == std::string::npos ? line : line.substr(tab + 1)).append("\n");
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/limits.h"
@@ -94,7 +95,16 @@ struct Command {
 //
 // To add an option: a row in kOptions (cli/options.cpp), with a store function that checks its
 // value and keeps it in `Command` (a member there, with a comment). Its help lines appear in
-// --help, in plovix-cli(1) and its name in the completion, in the table's order.
+// --help and in plovix-cli(1), its name in the completion, in the table's order. A row:
+//   {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom), "",
+//    "random only: the seed of the board (default 0).", StoreSeed},
+// with
+//   std::optional<std::string> StoreSeed(const GivenOption& given, Command& command) {
+//     if (!given.value || ...) return "option --seed needs ...: " + Quote(given.text);
+//     command.seed = ...;
+//     return std::nullopt;
+//   }
+// A flag (ValueKind::kNone) never sees a value: "--flag=x" is refused before its store runs.
 // To add a command: a value of `CommandKind`, a row in kCommands (cli/options.cpp), its own
 // checks (what it needs, what its operands are) in ParseCommandLine's switch, and what it
 // does in RunCli (cli/commands.cpp); then the options it takes name it in their `commands`.
@@ -142,21 +152,26 @@ struct OptionRow {
   // Refused unless this option is given with this value, e.g. "--strategy=beam".
   std::string_view needs;
   // The --help lines after its name, '\n' between them, wrapped to stand from column 34.
+  // The manual page joins them into one paragraph, so they are plain text.
   std::string_view help;
   OptionStore store;  // null for --help and --version
 };
 
 // What a command takes after its name, for the parser's generic check and the completion.
 enum class Operands {
-  kNone,      // nothing: an operand is refused ("unexpected argument")
-  kSequence,  // a start sequence first (the completion offers the accepted ones), then its own
+  kNone,  // nothing: an operand is refused ("unexpected argument")
+  // A start sequence first (the completion offers the accepted ones), then what the
+  // command's own checks read (play's moves).
+  kSequence,
 };
 
 struct CommandRow {
   CommandKind kind;
   std::string_view name;  // "solve"
   Operands operands;
-  // Its lines in the --help text's "Commands:" list, as printed.
+  // Its lines in the --help text's "Commands:" list: "LABEL\tTEXT", or "TEXT" going on from
+  // the line before; '\n' between them. The text stands from column 30, the label before it
+  // (or alone on its line when it is longer).
   std::string_view help;
 };
 
