@@ -8,17 +8,23 @@
 // The state starts at the seed. Only unsigned 64-bit arithmetic is used, so every platform
 // draws the same numbers.
 //
-// How a board is drawn, for `colours` = k (2 .. 4, the codes 'a' .. the k-th):
+// How a board is drawn, for `colours` = k (2 .. 4: the codes kColours[0 .. k - 1]):
 //   - cells are visited in row-major order, index 0 (top left) to 255 (bottom right);
-//   - a cell's colour is drawn as kColours[next % k] from the next number of the stream;
-//     the bias of the modulo is below 2^-61 and is part of the definition;
-//   - every cell gets a colour: the board is full.
-// With no_regions, a cell drawn into a region of four or more of one colour (counting only
-// the cells already drawn, above and to the left, which are all drawn before it) is drawn
-// again from the stream, up to kRedrawLimit times; then the first colour in 'a' .. order
-// that makes no such region is taken. One such colour always exists for k >= 2 (see
-// random_board.cpp), so a board is always made, and the redraw limit bounds the work. The
-// result holds no region of four or more, so its first fall and cluster pass change nothing.
+//     every cell gets a colour: the board is full;
+//   - on entering a cell, one number n is taken from the stream; the cell's order of colours
+//     is the permutation number n % k! of the k colours, in lexicographic order (so its
+//     first colour is kColours[(n % k!) / (k - 1)!], uniform);
+//   - a plain board takes the first colour of that order.
+// With no_regions, the cell takes the first colour of its order that makes no region of four
+// or more cells of one colour among the cells drawn so far. When none does (possible only
+// with two colours: its left and upper neighbours each close a region of three, in the two
+// colours), the search goes back: the previous cell takes the next colour of its order, and
+// the cells after it are entered again, each with a fresh number. A region of the finished
+// board is checked when its last cell is drawn, so the board holds no region of four. The
+// search visits a finite tree in which a board without regions exists (a checkerboard), so
+// it always ends with a board. With three or four colours it never goes back (a cell has
+// two drawn neighbours, so a third colour always fits); with two it goes back a few cells at
+// a time, a few dozen steps a board.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +35,6 @@ namespace plovix {
 
 constexpr int kMinRandomColours = 2;
 constexpr int kMaxRandomColours = 4;
-// How many times a no-regions cell is drawn again before the fixed fallback is taken.
-constexpr int kRedrawLimit = 64;
 
 // The stream above; a plain value, copy it to replay from a point.
 class SplitMix64 {

@@ -15,7 +15,8 @@ struct PictureOptions {
   std::vector<Click> line;
   // A legend under the board: the four colours and the empty cell.
   bool legend = true;
-  // The side of one cell, in pixels for the PNG and in user units for the SVG; 8 .. 128.
+  // The side of one cell, in pixels for the PNG and in user units for the SVG; 16 .. 128 (others
+  // are clamped).
   int cell_pixels = 32;
 };
 
@@ -27,11 +28,20 @@ struct Rgb {
 };
 Rgb PictureColour(CellCode code);
 
+// The picture: a white margin of half a cell, the 16 x 16 cells in their colours with a grey
+// grid, a marker on each clicked cell (a white disc with the numbers of the clicks on that
+// cell, joined by ','; the first number and '+' when they do not fit), and the legend below:
+// a swatch and the code of each colour and of the empty cell. Clicks off the board are not
+// drawn. Both formats draw the same layout at the same size.
+//
 // A standalone SVG 1.1 document with a viewBox, so that it scales without loss. Each cell
-// is a <rect> carrying class "cell", data-col, data-row and data-code attributes. Pure.
+// is a <rect> of class "cell" with data-col, data-row and data-code ('a' .. 'd', '?')
+// attributes; each marker a <g> of class "click" with data-col, data-row and data-label (all
+// its numbers). Pure; any thread.
 std::string BoardSvg(const Board& board, const PictureOptions& options);
 
-// A PNG (8-bit RGB) of the same picture; `error` says why when `bytes` is empty.
+// A PNG (8-bit RGB, no alpha) of the same picture, its text in a built-in 5 x 7 pixel font;
+// `error` says why when `bytes` is empty. Pure; any thread.
 struct PngResult {
   std::string bytes;
   std::string error;

@@ -55,7 +55,9 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 // Where the child's standard output goes.
-enum class Stdout { kFile, kDevFull, kClosed, kBrokenPipe };
+// kBrokenPipe: with SIGPIPE ignored, as a caller may run it; kBrokenPipeSignalled: with
+// SIGPIPE at its default, as a shell runs it.
+enum class Stdout { kFile, kDevFull, kClosed, kBrokenPipe, kBrokenPipeSignalled };
 
 struct SpawnSetup {
   std::string input;                 // written to a file that becomes standard input
@@ -117,6 +119,7 @@ SpawnedCli SpawnCli(const std::vector<std::string>& args, const SpawnSetup& setu
       posix_spawn_file_actions_addclose(&actions, 1);
       break;
     case Stdout::kBrokenPipe:
+    case Stdout::kBrokenPipeSignalled:
       // The read end is closed before the child starts: every write fails with EPIPE.
       if (pipe2(pipe_ends, O_CLOEXEC) == 0) {
         posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
@@ -132,6 +135,7 @@ SpawnedCli SpawnCli(const std::vector<std::string>& args, const SpawnSetup& setu
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
+  if (setup.stdout_to == Stdout::kBrokenPipeSignalled) sigaddset(&defaults, SIGPIPE);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
@@ -739,6 +743,11 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
   const Case cases[] = {
       {{}, "", "no command"},
       {{"frobnicate"}, "", "'frobnicate'"},
+      {{"--bogus"}, "", "unknown option '--bogus'"},
+      {{"-v"}, "", "unknown option '-v'"},
+      {{"--version=3"}, "", "'--version=3'"},
+      // Not a file named --json: the value was forgotten.
+      {{"solve", "--save", "--json", "dcba"}, "", "--save needs a value, not '--json'"},
       {{"solve", "dcba", "--frob"}, "", "'--frob'"},
       {{"solve", "dcba", "--threads=0"}, "", "'--threads=0'"},
       {{"solve", "dcba", "--threads=two"}, "", "'--threads=two'"},
@@ -886,6 +895,19 @@ TEST(CliOutput, AnUnwrittenOutputExitsOne) {
     EXPECT_EQ(run.err,
               std::string("plovix-cli: cannot write the output: ") + std::strerror(c.error) + "\n")
         << named;
+  }
+}
+
+// Where SIGPIPE is at its default, a closed pipe ends the program by the signal, as it does
+// other tools (the README's exit-code table says so): no line on stderr, 141 in a shell.
+TEST(CliOutput, AClosedPipeIsSigpipeWhereItIsNotIgnored) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"sequences"}, {"solve", "dcba"}}) {
+    SpawnSetup setup;
+    setup.stdout_to = Stdout::kBrokenPipeSignalled;
+    const CliRun run = RunCliWith(args, setup);
+    EXPECT_EQ(run.signal, SIGPIPE) << args[0] << ": exit " << run.code << ": " << run.err;
+    EXPECT_EQ(run.err, "") << args[0];
   }
 }
 
