@@ -61,9 +61,10 @@ PastedBoard FromText(std::string_view text) {
 PastedBoard BoardFromPaste(std::string_view text) {
   const std::string_view trimmed = Trim(text);
   if (trimmed.empty()) return {std::nullopt, "Le presse-papiers ne contient aucun texte."};
-  // One line only: a code, or the first line of a board that is cut short.
+  // One line cannot be a board text: a line that starts as a code does is read as one, so that
+  // a code with a bad character is named as such; anything else gets the general message.
   if (trimmed.find('\n') == std::string_view::npos) {
-    if (LooksLikeBoardCode(trimmed)) return FromCode(trimmed);
+    if (trimmed.starts_with(kBoardCodePrefix.substr(0, 1))) return FromCode(trimmed);
     return FromText(trimmed);
   }
   // Several lines: a board text, with or without its code on a last line.

@@ -17,7 +17,8 @@ struct PastedBoard {
 };
 
 // The board of `text`, which is one of:
-//   - a board code (BoardFromCode), with spaces and line ends around it;
+//   - a board code (BoardFromCode), with spaces and line ends around it: a single line that
+//     starts with the code's first letter is read as a code;
 //   - a board text (BoardFromText: 16 lines of 16 codes);
 //   - a board text, then its code on a line of its own after it (blank lines between
 //     allowed): what ClipboardText writes. Both are read, and must name the same board.
