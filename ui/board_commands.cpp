@@ -99,7 +99,7 @@ void BoardCommands::Random1Click() {
   another->setAutoDefault(false);
   row->addWidget(another);
   layout->addLayout(row);
-  auto* no_regions = new QCheckBox(Utf8("sans r\u00e9&gions de quatre"), &dialog);
+  auto* no_regions = new QCheckBox(Utf8("sans r\u00e9gions de &quatre"), &dialog);
   no_regions->setObjectName("NoRegions");
   layout->addWidget(no_regions);
   auto* last = new QLabel(&dialog);

@@ -214,7 +214,7 @@ BoardEditor::BoardEditor(const Board& board, std::uint64_t seed, QWidget* parent
   SeedEdit = new QLineEdit(QString::number(seed), this);
   SeedEdit->setObjectName("SeedEdit");
   random->addWidget(SeedEdit, 0, 1);
-  NoRegions = new QCheckBox(Utf8("sans r\u00e9&gions de quatre"), this);
+  NoRegions = new QCheckBox(Utf8("sans r\u00e9gions de &quatre"), this);
   NoRegions->setObjectName("NoRegions");
   random->addWidget(NoRegions, 1, 1);
   RandomButton = new QPushButton(Utf8("Remplir au &hasard"), this);

@@ -84,7 +84,7 @@ class BoardEditor : public QDialog {
   void EndStroke();
 
   // "Remplir au &hasard": the board := RandomBoard of the seed in the field (and the
-  // "sans ré&gions" choice); false with an error box when the field holds no seed.
+  // "sans régions de &quatre" choice); false with an error box when the field holds no seed.
   bool FillRandom();
   // "&Vider": every cell empty.
   void Clear();
