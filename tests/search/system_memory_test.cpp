@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "search/cgroup.h"
 #include "search/system_memory.h"
 
 namespace plovix {
