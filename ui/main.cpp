@@ -14,6 +14,7 @@
 #include <string>
 
 #include "game/game_file.h"
+#include "search/system_memory.h"
 #include "ui/about_box.h"
 #include "ui/game_state.h"
 #include "ui/main_window.h"
@@ -122,6 +123,8 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts: one arena for all, so a search thread costs no arena's space.
+  plovix::CapAllocatorArenas();
   const CommandLine command_line = HandleCommandLine(argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
   // A game file is input named on the command line: checked whole before anything else, so a
