@@ -18,8 +18,8 @@ struct MemoryReadings {
   // The memory limit of our cgroup (v2 memory.max, v1 memory.limit_in_bytes), missing when
   // unlimited; of the levels from our group up, the one that leaves the least.
   std::optional<std::uint64_t> cgroup_max{};
-  std::optional<std::uint64_t>
-      cgroup_current{};  // that level's use (memory.current, usage_in_bytes)
+  // That level's use (memory.current, memory.usage_in_bytes).
+  std::optional<std::uint64_t> cgroup_current{};
 
   friend bool operator==(const MemoryReadings&, const MemoryReadings&) = default;
 };
@@ -41,7 +41,7 @@ struct MemoryBound {
 
 // The address space the C library's allocator maps for each thread that allocates, beyond
 // the bytes asked for: glibc reserves an arena of 64 MiB per thread on 64-bit systems at its
-// first allocation (up to eight per CPU). Untouched, it counts against RLIMIT_AS only.
+// first allocation (up to eight arenas per CPU). Untouched, it counts against RLIMIT_AS only.
 inline constexpr std::uint64_t kAllocatorArenaBytes = std::uint64_t{64} << 20;
 
 // Makes every thread of the process allocate from the one main arena (mallopt M_ARENA_MAX 1),
@@ -79,9 +79,9 @@ CgroupMemory ReadCgroupMemory(const std::string& root, std::string_view membersh
 
 // The bytes this process can still allocate: the least of MemAvailable, the address-space
 // limit less what is mapped already and less `address_reserve` (what the allocator will map
-// beyond the bytes asked for, e.g. kAllocatorReservePerThread for each thread still to
-// allocate), and the cgroup's limit less its use; none below 0. Nothing when no bound is known.
-// A tie goes to the cgroup, then the address space: the limit the user set is named. Pure.
+// beyond the bytes asked for, e.g. a stack and AllocatorReservePerThread for each thread
+// still to start), and the cgroup's limit less its use; none below 0. Nothing when no bound is
+// known. A tie goes to the cgroup, then the address space: the limit the user set is named. Pure.
 std::optional<MemoryBound> LeastMemoryBound(const MemoryReadings& readings,
                                             std::uint64_t address_reserve = 0);
 // LeastMemoryBound's bytes. Pure.
