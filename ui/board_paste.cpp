@@ -3,6 +3,7 @@
 #include "ui/board_paste.h"
 
 #include "core/board_code.h"
+#include "ui/error_text.h"
 
 namespace plovix::ui {
 namespace {
@@ -48,12 +49,12 @@ PastedBoard FromCode(std::string_view code) {
 }
 
 PastedBoard FromText(std::string_view text) {
-  std::string error;
+  ParseError error;
   if (std::optional<Board> board = BoardFromText(text, &error)) return {board, {}};
   return {std::nullopt,
           "Ce n'est ni un plateau (16 lignes de 16 codes a .. d ou ?) ni un "
           "code de plateau : " +
-              error};
+              ParseErrorText(error)};
 }
 
 }  // namespace
