@@ -124,8 +124,8 @@ std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::si
   return boards + paths + rounds + kept;
 }
 
-BeamLayer::BeamLayer(ThreadPool& pool, const Deadline& deadline)
-    : pool_(pool), deadline_(deadline), expanders_(pool.participants()) {}
+BeamLayer::BeamLayer(TaskRunner& runner, const Deadline& deadline)
+    : runner_(runner), deadline_(deadline), expanders_(runner.participants()) {}
 
 BeamLayer::~BeamLayer() = default;
 
@@ -208,7 +208,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   }
   ResizeWithin(merged_, total, kept_most_);
   std::array<std::pair<std::uint64_t, std::size_t>, kShards> shard_best{};
-  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+  runner_.ParallelFor(static_cast<int>(kShards), [&](int s, unsigned) {
     const std::size_t shard = static_cast<std::size_t>(s);
     std::uint32_t* histogram = &shard_histograms_[shard * kLevels];
     std::fill(histogram, histogram + kLevels, 0u);
@@ -232,7 +232,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   ResizeWithin(cells, total, want);
   // The kept children are played on their parents' boards, in chunks of the layer.
   const std::size_t chunks = (total + kChildrenPerChunk - 1) / kChildrenPerChunk;
-  pool_.ParallelFor(static_cast<int>(chunks), [&](int chunk) {
+  runner_.ParallelFor(static_cast<int>(chunks), [&](int chunk, unsigned) {
     const std::size_t begin = static_cast<std::size_t>(chunk) * kChildrenPerChunk;
     const std::size_t last = std::min(total, begin + kChildrenPerChunk);
     for (std::size_t i = begin; i < last; ++i) {
@@ -255,7 +255,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
     }
   }
   ResizeWithin(next_order_, total, want);
-  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+  runner_.ParallelFor(static_cast<int>(kShards), [&](int s, unsigned) {
     const std::size_t shard = static_cast<std::size_t>(s);
     std::uint32_t* starts = &shard_histograms_[shard * kLevels];
     for (std::size_t o = out[shard]; o < out[shard] + kept_live_[shard]; ++o)
@@ -295,7 +295,7 @@ bool BeamLayer::ExpandRound() {
   }
   std::fill(shard_counts_.begin(), shard_counts_.end(), 0);
   next_leftover_.store(0, std::memory_order_relaxed);
-  pool_.ParallelFor(static_cast<int>(expanders_.size()), [&](int, unsigned participant) {
+  runner_.ParallelFor(static_cast<int>(expanders_.size()), [&](int, unsigned participant) {
     Expander& e = expanders_[participant];
     // A second task on this thread: the round's buffer is done.
     if (e.grouped) return;
@@ -364,7 +364,7 @@ void BeamLayer::MergeRound() {
       merged += shard_counts_[t * row + s + 1] - shard_counts_[t * row + s];
   }
   ResizeWithin(merged_, merged, kept_most_);
-  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+  runner_.ParallelFor(static_cast<int>(kShards), [&](int s, unsigned) {
     const std::size_t shard = static_cast<std::size_t>(s);
     LayerEntry* const out = merged_.data() + merged_begin_[shard];
     LayerEntry* const fresh = out + kept_live_[shard];

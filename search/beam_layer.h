@@ -14,8 +14,8 @@
 // - The deadline (its time limit and its stop flag) is read once per chunk of parents
 //   (kParentsPerChunk, in beam_layer.cpp); once it has passed, the layer ends early and says so,
 //   and so does every later OutOfTime().
-// - An exception thrown on any participant (std::bad_alloc) propagates from the pool to the
-//   caller of Run, the pool still usable.
+// - An exception thrown on any participant (std::bad_alloc) propagates from the runner to the
+//   caller of Run, the runner still usable.
 #pragma once
 
 #include <algorithm>
@@ -31,7 +31,7 @@
 #include "core/fast_engine.h"
 #include "search/beam_solver.h"
 #include "search/deadline.h"
-#include "search/thread_pool.h"
+#include "search/task_runner.h"
 
 namespace plovix::beam {
 
@@ -149,11 +149,12 @@ std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::si
 struct Expander;
 
 // The layers of one beam at a time: its boards, and per layer the parents and clicks of the
-// positions kept, from which PathTo rebuilds a path. Runs its work on `pool`, which the caller
-// must not use meanwhile, and reads `deadline` from the pool's threads; both must outlive it.
+// positions kept, from which PathTo rebuilds a path. Runs its work on `runner` (the search's
+// ThreadPool, or a test's scheduler), which the caller must not use meanwhile, and reads
+// `deadline` from the runner's participants; both must outlive it.
 class BeamLayer {
  public:
-  BeamLayer(ThreadPool& pool, const Deadline& deadline);
+  BeamLayer(TaskRunner& runner, const Deadline& deadline);
   ~BeamLayer();
   BeamLayer(const BeamLayer&) = delete;
   BeamLayer& operator=(const BeamLayer&) = delete;
@@ -198,7 +199,7 @@ class BeamLayer {
   std::size_t KeptSize() const;
   void Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
 
-  ThreadPool& pool_;
+  TaskRunner& runner_;
   const Deadline& deadline_;  // read by the participants too
   const FastEngine engine_;
   std::atomic<bool> out_of_time_{false};

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "search/task_runner.h"
+
 namespace plovix {
 
 // `participants` threads in all run the work of a ParallelFor: the calling thread plus
@@ -23,7 +25,7 @@ namespace plovix {
 // milliseconds to be scheduled), and only as many workers are woken as the job has tasks
 // beyond the caller's. One job at a time: concurrent callers are served in turn.
 // Not re-entrant: a task must not call ParallelFor on the same pool.
-class ThreadPool {
+class ThreadPool final : public TaskRunner {
  public:
   // How long a worker stays awake after a job, and the caller before it sleeps until the
   // job's last task returns. Waking a sleeping thread costs from tens of microseconds to
@@ -40,7 +42,7 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  unsigned participants() const { return static_cast<unsigned>(workers_.size()) + 1; }
+  unsigned participants() const override { return static_cast<unsigned>(workers_.size()) + 1; }
 
   // Runs task(i) once for every i in [0, count), in any order and on any participant, and
   // returns when all have returned. Indices are handed out one at a time, so uneven tasks
@@ -52,7 +54,8 @@ class ThreadPool {
   // The same, telling each task which participant runs it: task(i, p) with p in
   // [0, participants()), 0 being the calling thread. No two tasks with the same p run at once,
   // so p can index per-thread scratch state.
-  void ParallelFor(int count, const std::function<void(int index, unsigned participant)>& task);
+  void ParallelFor(int count,
+                   const std::function<void(int index, unsigned participant)>& task) override;
 
   // std::thread::hardware_concurrency(), at least 1.
   static unsigned DefaultParticipants();
