@@ -284,7 +284,9 @@ std::size_t BeamLayer::KeptSize() const {
 // from the last round first, then new chunks. The buffers belong to the threads, not to the
 // tasks: a thread that runs a second task finds its buffer full, and one that runs none leaves
 // its buffer empty, so that no round waits for a thread that was slow to start. What a thread
-// had left of its chunk is left over for the next round. False when the deadline passed.
+// had left of its range, and every range left over that no thread took, is left over for the
+// next round: however the tasks fell, each parent is expanded once. False when the deadline
+// passed.
 bool BeamLayer::ExpandRound() {
   const std::size_t count = boards_.size();
   const std::uint64_t cutoff = cutoff_;
@@ -309,11 +311,15 @@ bool BeamLayer::ExpandRound() {
         if (leftover < leftovers_.size()) {
           std::tie(e.next, e.end) = leftovers_[leftover];
         } else {
+          // Once a participant has seen the deadline pass, the layer is given up: the others
+          // take no more chunks.
+          if (out_of_time_.load(std::memory_order_relaxed)) break;
           const std::size_t begin =
               next_chunk_.fetch_add(1, std::memory_order_relaxed) * kParentsPerChunk;
           if (begin >= count) break;
           // Read once per chunk of the layer, whichever thread takes it and in whichever
-          // round: the readings are the same on every run, as a test's clock needs them.
+          // round: a layer that runs to its end reads it as many times on every run, as a
+          // test's clock needs.
           if (deadline_.Expired()) {
             out_of_time_.store(true, std::memory_order_relaxed);
             break;
@@ -340,11 +346,19 @@ bool BeamLayer::ExpandRound() {
     GroupByShard(e.buffer, counts);
     e.grouped = true;
   });
-  leftovers_.clear();
+  // The ranges no participant took stay for the next round, ahead of what the participants
+  // left of theirs: a participant that ran no task (its thread was not scheduled in time) took
+  // none, and the others may have filled their buffers first. Dropped, their parents would
+  // never be expanded, and the layer would depend on the scheduling. Every participant that
+  // runs takes a range before anything else, so no more ranges than participants are left.
+  const std::size_t taken =
+      std::min(next_leftover_.load(std::memory_order_relaxed), leftovers_.size());
+  leftovers_.erase(leftovers_.begin(), leftovers_.begin() + static_cast<std::ptrdiff_t>(taken));
   for (Expander& e : expanders_) {
     if (e.next < e.end) leftovers_.emplace_back(e.next, e.end);
     e.next = e.end = 0;
   }
+  assert(leftovers_.size() <= expanders_.size());
   return !out_of_time_.load(std::memory_order_relaxed);
 }
 
