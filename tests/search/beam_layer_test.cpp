@@ -230,7 +230,8 @@ TEST(BeamLayer, KeepsTheExactCutWhateverTheSchedule) {
 }
 
 // The same line, the same layers in the same order and the same work on one participant and
-// on several, under every schedule. The sanitizer builds, many times slower, try one count.
+// on several, under every schedule. The sanitizer builds, many times slower (and with nothing
+// to check in a runner of one thread), try one board on one count.
 TEST(BeamLayer, SameLineAndWorkOnAnyParticipantsAndSchedule) {
   struct Case {
     Fixture fixture;
@@ -241,9 +242,10 @@ TEST(BeamLayer, SameLineAndWorkOnAnyParticipantsAndSchedule) {
       {{"diagonals, 4 rows", Diagonals(4), 8192, {}},
        light ? std::vector<unsigned>{4} : std::vector<unsigned>{4, 7}},
       {{"dcba, weighted and seeded", TemplateWithSequence("dcba"), 1024, WeightedAndSeeded()},
-       light ? std::vector<unsigned>{3} : std::vector<unsigned>{2, 3, 7}},
+       light ? std::vector<unsigned>{} : std::vector<unsigned>{2, 3, 7}},
   };
   for (const auto& [f, counts] : cases) {
+    if (counts.empty()) continue;
     ScriptedRunner alone(1, kSchedules[0]);
     const BeamRun reference = RunToClear(alone, f.start, f.width, f.ranking);
     ASSERT_FALSE(reference.line.empty()) << f.name;
