@@ -125,7 +125,10 @@ std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::si
 }
 
 BeamLayer::BeamLayer(TaskRunner& runner, const Deadline& deadline)
-    : runner_(runner), deadline_(deadline), expanders_(runner.participants()) {}
+    : runner_(runner), deadline_(deadline), expanders_(runner.participants()) {
+  // A round leaves at most one range per participant (see ExpandRound).
+  leftovers_.reserve(expanders_.size());
+}
 
 BeamLayer::~BeamLayer() = default;
 
