@@ -8,23 +8,30 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <system_error>
 
 #include "cli/stop_signals.h"
 #include "core/board.h"
+#include "core/board_code.h"
 #include "core/fast_engine.h"
 #include "core/printable_text.h"
+#include "core/random_board.h"
 #include "game/best_line.h"
+#include "game/board_picture.h"
 #include "game/bounded_read.h"
 #include "game/game_file.h"
 #include "game/headless_game.h"
+#include "game/parse_error_text.h"
 #include "game/solve.h"
 #include "search/beam_solver.h"
 #include "search/lookahead.h"
+#include "search/system_memory.h"
 #include "search/thread_pool.h"
 
 namespace plovix::cli {
@@ -50,7 +57,7 @@ BoundedText ReadBoundedSource(const std::string& path, int input_fd, std::size_t
 
 LoadedBoard LoadBoard(const std::string& path, int input_fd) {
   const bool from_input = path == "-";
-  const std::string name = from_input ? "standard input" : "'" + path + "'";
+  const std::string name = from_input ? "standard input" : "'" + PrintableText(path) + "'";
   const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxBoardTextBytes);
   if (read_text.error != 0) {
     const std::string what = from_input ? "cannot read the board from " : "cannot read board file ";
@@ -61,9 +68,11 @@ LoadedBoard LoadBoard(const std::string& path, int input_fd) {
                                                   std::to_string(kMaxBoardTextBytes) +
                                                   " bytes (a board text is 16 lines of 16 codes)")};
   }
-  std::string error;
+  ParseError error;
   std::optional<Board> board = BoardFromText(read_text.text, &error);
-  if (!board) return {std::nullopt, Fail(kExitBadInput, "board " + name + ": " + error)};
+  if (!board) {
+    return {std::nullopt, Fail(kExitBadInput, "board " + name + ": " + EnglishText(error))};
+  }
   return {board, {}};
 }
 
@@ -84,12 +93,10 @@ LoadedGame LoadGame(const std::string& path, int input_fd) {
   };
   const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxGameFileBytes);
   if (read_text.error != 0) return fail(std::strerror(read_text.error));
-  if (read_text.too_long) {
-    return fail("longer than " + std::to_string(kMaxGameFileBytes) + " bytes");
-  }
-  std::string error;
+  // A text cut past the limit is the parser's to refuse, after whatever says it is not text.
+  ParseError error;
   std::optional<GameFile> file = ParseGameFile(read_text.text, &error);
-  if (!file) return fail(error);
+  if (!file) return fail(EnglishText(error));
   return {std::move(file), {}};
 }
 
@@ -186,42 +193,88 @@ std::string MiBDown(std::uint64_t bytes) {
   return std::to_string(bytes >> 20) + " MiB";
 }
 
-// The widths a beam search runs at, fitted to the memory the system says is available: with
-// --width the request is refused if it cannot fit, without it the widths are narrowed until
-// they do. `note` gets the line that says so. Nothing to check when no figure is known.
-std::optional<RunOutput> FitToMemory(const Command& command, const Board& start,
-                                     const ThreadPool& pool, BeamOptions& options,
+std::string Threads(unsigned threads) {
+  return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
+
+// What was measured: "the address-space limit leaves 466 MiB for 15 threads".
+std::string Measured(const MemoryBound& bound, unsigned threads) {
+  const char* source = "";
+  switch (bound.source) {
+    case MemorySource::kSystem:
+      source = "the system's available memory (MemAvailable) is ";
+      break;
+    case MemorySource::kAddressSpace:
+      source = "the address-space limit (ulimit -v) leaves ";
+      break;
+    case MemorySource::kCgroup:
+      source = "the cgroup's memory limit leaves ";
+      break;
+  }
+  return source + MiBDown(bound.bytes) + " for " + Threads(threads);
+}
+
+// How to give a search more memory when neither its widths nor its threads can go lower.
+std::string RaiseText(MemorySource source) {
+  switch (source) {
+    case MemorySource::kSystem:
+      return "free some memory";
+    case MemorySource::kAddressSpace:
+      return "raise the limit (ulimit -v)";
+    case MemorySource::kCgroup:
+      return "raise the cgroup's memory.max or memory.limit_in_bytes";
+  }
+  return "";
+}
+
+// The threads a command asks for: --threads, else one per CPU this process may use.
+unsigned RequestedThreads(const CliOptions& options) {
+  return options.threads > 0 ? static_cast<unsigned>(options.threads)
+                             : ThreadPool::DefaultParticipants();
+}
+
+// The beam's widths and threads fitted to the memory the system has before the pool starts
+// (FitBeam), in words: the refusal, or in `note` the line that says what was narrowed.
+std::optional<RunOutput> FitToMemory(const Command& command, const BeamFit& fit,
                                      std::string& note) {
-  const unsigned threads = pool.participants();
-  const std::optional<std::uint64_t> available = BeamMemoryAvailable(threads);
-  if (!available) return std::nullopt;
-  const MemoryFit fit = FitBeamToMemory(options, command.options.width.has_value(), threads,
-                                        CountBlocks(start), *available);
+  if (!fit.measured) return std::nullopt;
   const BeamOptions& fitted = fit.options;
   if (!fit.fits) {
-    return Fail(
-        kExitOutOfMemory,
-        "the beam search needs " + MiBUp(fit.need_bytes) + " at width " +
-            std::to_string(LargestBeamWidth(fitted)) + " on " + std::to_string(threads) +
-            (threads == 1 ? " thread, " : " threads, ") + MiBDown(*available) + " available: try " +
-            (LargestBeamWidth(fitted) > 1 ? "a smaller --width or " : "") + "fewer --threads");
+    std::string lower;
+    if (command.options.width && LargestBeamWidth(fitted) > 1) lower = "a smaller --width";
+    if (command.options.threads > 0 && fit.threads > 1)
+      lower += (lower.empty() ? "" : " or ") + std::string("fewer --threads");
+    if (lower.empty()) lower = RaiseText(fit.measured->source);
+    return Fail(kExitOutOfMemory, "the beam search needs " + MiBUp(fit.need_bytes) + " at width " +
+                                      std::to_string(LargestBeamWidth(fitted)) + " on " +
+                                      Threads(fit.threads) + ", but " +
+                                      Measured(*fit.measured, fit.threads) + ": try " + lower);
   }
-  if (fit.narrowed) {
-    note = "plovix-cli: " + MiBDown(*available) + " available: beam widths narrowed to " +
-           std::to_string(fitted.width) + " / " + std::to_string(fitted.restart_width) +
-           (fitted.grow_width && fitted.time_limit_seconds
-                ? ", growing up to " + std::to_string(fitted.max_width)
-                : "") +
-           "\n";
+  if (fit.narrowed || fit.threads_lowered) {
+    note = "plovix-cli: " + Measured(*fit.measured, fit.threads) + ":";
+    if (fit.threads_lowered) note += " search threads lowered to " + std::to_string(fit.threads);
+    if (fit.narrowed) {
+      note += std::string(fit.threads_lowered ? "," : "") + " beam widths narrowed to " +
+              std::to_string(fitted.width) + " / " + std::to_string(fitted.restart_width) +
+              (fitted.grow_width && fitted.time_limit_seconds
+                   ? ", growing up to " + std::to_string(fitted.max_width)
+                   : "");
+    }
+    note += "\n";
   }
-  options = fitted;
   return std::nullopt;
 }
 
-// The pool that a search command's suggestions share, started once for the whole command.
-ThreadPool PoolFor(const CliOptions& options) {
-  return ThreadPool(options.threads > 0 ? static_cast<unsigned>(options.threads)
-                                        : ThreadPool::DefaultParticipants());
+// The pool that a look-ahead command's suggestions share, started once for the whole command:
+// without --threads, lowered to what the memory holds (FitLookaheadThreads), said in `note`.
+ThreadPool PoolFor(const CliOptions& options, std::string& note) {
+  const ThreadFit fit = FitLookaheadThreads(RequestedThreads(options), options.threads > 0,
+                                            ReadMemoryReadings(), ThreadReserveBytes());
+  if (fit.lowered && fit.measured) {
+    note = "plovix-cli: " + Measured(*fit.measured, fit.threads) + ": search threads lowered to " +
+           std::to_string(fit.threads) + "\n";
+  }
+  return ThreadPool(fit.threads);
 }
 
 // The solve's report: the move log, the hits and the blocks left of the game as played, and
@@ -250,10 +303,11 @@ RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::str
 
 RunOutput Solve(const Command& command, const Board& start) {
   const SearchLimits limits = LimitsFor(command.options);
-  ThreadPool pool = PoolFor(command.options);
+  std::string note;
+  ThreadPool pool = PoolFor(command.options, note);
   HeadlessGame game(start, limits, &pool);
   const SolveEnd end = RunSolve(game);
-  return SolveReport(command, game, EndName(end), "");
+  return SolveReport(command, game, EndName(end), std::move(note));
 }
 
 // Rewrites one status line in place; ends it when the search is over.
@@ -309,11 +363,17 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   if (!IsPackable(start)) {
     return Fail(kExitBadInput, "the beam search needs a board of codes a .. d and ?");
   }
-  BeamOptions options = BestLineOptions(command.options.width, command.options.time_limit_seconds);
-  ThreadPool pool = PoolFor(command.options);
+  BeamFitRequest request;
+  request.options = BestLineOptions(command.options.width, command.options.time_limit_seconds);
+  request.fixed_width = command.options.width.has_value();
+  request.threads = RequestedThreads(command.options);
+  request.fixed_threads = command.options.threads > 0;
+  request.blocks = CountBlocks(start);
+  const BeamFit fit = FitBeam(request, ReadMemoryReadings(), ThreadReserveBytes());
   std::string err;
-  if (std::optional<RunOutput> refusal = FitToMemory(command, start, pool, options, err))
-    return *refusal;
+  if (std::optional<RunOutput> refusal = FitToMemory(command, fit, err)) return *refusal;
+  BeamOptions options = fit.options;
+  ThreadPool pool(fit.threads);
   BeamResult result;
   int stop_signal = 0;
   {
@@ -355,7 +415,8 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
 
 RunOutput Suggest(const Command& command, const Board& board) {
   const SearchLimits limits = LimitsFor(command.options);
-  ThreadPool pool = PoolFor(command.options);
+  std::string note;
+  ThreadPool pool = PoolFor(command.options, note);
   HeadlessGame game(board, limits, &pool);
   const SuggestionResult result = game.Suggest();
   std::ostringstream out;
@@ -383,16 +444,18 @@ RunOutput Suggest(const Command& command, const Board& board) {
       out << "Step " << i << ": " << step.Col << " " << step.Row << " " << step.Score << "\n";
     }
   }
-  return {kExitOk, out.str(), ""};
+  return {kExitOk, out.str(), std::move(note)};
 }
 
 // `saved`, when given, is the game to continue (--game): its start and its clicks come first.
 RunOutput Play(const Command& command, const Board& start, const GameFile* saved) {
   const SearchLimits limits = LimitsFor(command.options);
   HeadlessGame game(start, limits);
-  std::string error;
+  ParseError error;
   // A parsed game file is valid, so it opens.
-  if (saved != nullptr && !OpenGame(game, *saved, &error)) return Fail(kExitBadInput, error);
+  if (saved != nullptr && !OpenGame(game, *saved, &error)) {
+    return Fail(kExitBadInput, EnglishText(error));
+  }
   for (const Move& move : command.moves) game.PlayMove(move.col, move.row);
   const Board& board = game.board();
   std::ostringstream out;
@@ -410,21 +473,170 @@ RunOutput Play(const Command& command, const Board& start, const GameFile* saved
   return {kExitOk, out.str(), ""};
 }
 
+// ---- Positions: board codes in place of files, random boards, codes and pictures ----
+
+// A refused code, in the command line's words.
+std::string CodeRefusal(const std::string& text, const DecodedBoard& decoded) {
+  std::string why;
+  switch (decoded.error) {
+    case BoardCodeError::kNone:
+    case BoardCodeError::kNoText:
+      why = "no code given";
+      break;
+    case BoardCodeError::kBadCharacter:
+      why = "character " + std::to_string(decoded.position + 1) + " is not a letter or a digit";
+      break;
+    case BoardCodeError::kWrongVersion:
+      why =
+          "not a code this version reads (codes start with " + std::string(kBoardCodePrefix) + ")";
+      break;
+    case BoardCodeError::kTruncated:
+      why = "too short: " + std::to_string(CharacterCount(text)) + " characters, a code has " +
+            std::to_string(kBoardCodeLength) + " (cut short when copied?)";
+      break;
+    case BoardCodeError::kTooLong:
+      why = "too long: " + std::to_string(CharacterCount(text)) + " characters, a code has " +
+            std::to_string(kBoardCodeLength);
+      break;
+    case BoardCodeError::kBadChecksum:
+      why = "its check does not match: a character was changed or mistyped";
+      break;
+  }
+  return "board code '" + PrintableText(text) + "': " + why +
+         " (to read a file of that name, write ./ before it)";
+}
+
+// A --board or --game value that looks like a code (core/board_code.h LooksLikeBoardCode) is
+// a code, whether or not a file of that name exists: the same command means the same board in
+// every folder, and "./NAME" always reaches the file.
+std::optional<LoadedBoard> BoardOfCode(const std::string& text) {
+  if (!LooksLikeBoardCode(text)) return std::nullopt;
+  const DecodedBoard decoded = BoardFromCode(text);
+  if (!decoded.board)
+    return LoadedBoard{std::nullopt, Fail(kExitBadInput, CodeRefusal(text, decoded))};
+  return LoadedBoard{decoded.board, {}};
+}
+
+// --board: a code, else the board file (or "-").
+LoadedBoard LoadBoardSource(const std::string& path, int input_fd) {
+  if (auto coded = BoardOfCode(path)) return std::move(*coded);
+  return LoadBoard(path, input_fd);
+}
+
+// --game: a code is a game begun on that board with no click; else the game file (or "-").
+LoadedGame LoadGameSource(const std::string& path, int input_fd) {
+  if (auto coded = BoardOfCode(path)) {
+    if (!coded->board) return {std::nullopt, coded->failure};
+    return {GameFile{GameStart{"", *coded->board}, {}}, {}};
+  }
+  return LoadGame(path, input_fd);
+}
+
+// A seed nobody chose: the system's random device mixed with the clock, so that two runs in
+// one second differ even where the device is a fixed sequence.
+std::uint64_t ChosenSeed() {
+  std::uint64_t seed =
+      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    seed ^= (std::uint64_t{device()} << 32) | device();
+  } catch (const std::exception&) {
+    // No random device: the clock alone.
+  }
+  return SplitMix64(seed).Next();
+}
+
+RunOutput RandomCommand(const Command& command) {
+  const std::uint64_t seed = command.seed ? *command.seed : ChosenSeed();
+  const Board board = RandomBoard({seed, command.colours, command.no_regions});
+  if (command.options.json) {
+    // The seed as a string: JSON readers keep only 53 bits of a number.
+    std::string out = JsonStart() + "\"seed\": " + JsonString(std::to_string(seed)) +
+                      ", \"colours\": " + std::to_string(command.colours) +
+                      ", \"no_regions\": " + (command.no_regions ? "true" : "false") +
+                      ", \"board\": " + JsonStrings(BoardLines(board)) +
+                      ", \"code\": " + JsonString(BoardCode(board)) + "}\n";
+    return {kExitOk, std::move(out), ""};
+  }
+  // Standard output stays a board text, ready for --board=-; the chosen seed goes to stderr.
+  std::string note;
+  if (!command.seed) {
+    note = "plovix-cli: random board of seed " + std::to_string(seed) +
+           " (--seed=" + std::to_string(seed) + " makes it again)\n";
+  }
+  return {kExitOk, BoardToText(board), std::move(note)};
+}
+
+RunOutput CodeCommand(const Command& command, const Board& board) {
+  const std::string code = BoardCode(board);
+  if (command.options.json) {
+    return {kExitOk,
+            JsonStart() + "\"code\": " + JsonString(code) +
+                ", \"board\": " + JsonStrings(BoardLines(board)) + "}\n",
+            ""};
+  }
+  return {kExitOk, code + "\n", ""};
+}
+
+// Writes `bytes` to the file at `path`, created or truncated; 0 or the errno that stopped it.
+// The picture is whole in memory first, so only the system can cut the file short.
+int WritePictureFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int failure = 0;
+  while (!bytes.empty() && failure == 0) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failure = written < 0 ? errno : EIO;
+    } else {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  return failure;
+}
+
+// `saved`, when given (--game), brings the line: its clicks, drawn on its start board.
+RunOutput RenderCommand(const Command& command, const Board& board, const GameFile* saved) {
+  PictureOptions options;
+  if (saved != nullptr) {
+    options.line = saved->clicks;
+  } else {
+    for (const Move& move : command.line) options.line.push_back({move.col, move.row});
+  }
+  std::string picture;
+  if (command.format == PictureFormat::kPng) {
+    PngResult png = BoardPng(board, options);
+    if (!png.error.empty()) return Fail(kExitOutputFailed, png.error);
+    picture = std::move(png.bytes);
+  } else {
+    picture = BoardSvg(board, options);
+  }
+  if (*command.output_path == "-") return {kExitOk, std::move(picture), ""};
+  if (const int error = WritePictureFile(*command.output_path, picture); error != 0) {
+    return Fail(kExitOutputFailed, "cannot write picture '" + PrintableText(*command.output_path) +
+                                       "': " + std::strerror(error));
+  }
+  return {kExitOk, "", ""};
+}
+
 }  // namespace
 
 RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress) {
   if (command.kind == CommandKind::kHelp) return {kExitOk, UsageText(), ""};
   if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences(command);
+  if (command.kind == CommandKind::kRandom) return RandomCommand(command);
 
   LoadedGame saved;
   LoadedBoard loaded;
   if (command.game_path) {
-    saved = LoadGame(*command.game_path, input_fd);
+    saved = LoadGameSource(*command.game_path, input_fd);
     if (!saved.file) return saved.failure;
     loaded.board = saved.file->start.board;
   } else {
-    loaded = command.board_path ? LoadBoard(*command.board_path, input_fd)
+    loaded = command.board_path ? LoadBoardSource(*command.board_path, input_fd)
                                 : StartBoard(command.sequence);
   }
   if (!loaded.board) return loaded.failure;
@@ -441,9 +653,14 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
         return Suggest(command, *loaded.board);
       case CommandKind::kPlay:
         return Play(command, *loaded.board, saved.file ? &*saved.file : nullptr);
+      case CommandKind::kCode:
+        return CodeCommand(command, *loaded.board);
+      case CommandKind::kRender:
+        return RenderCommand(command, *loaded.board, saved.file ? &*saved.file : nullptr);
       case CommandKind::kHelp:
       case CommandKind::kVersion:
       case CommandKind::kSequences:
+      case CommandKind::kRandom:
         break;
     }
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/limits.h"
@@ -23,7 +24,20 @@ inline constexpr std::size_t kMaxBoardTextBytes = 4096;
 // The longest --time-limit, in seconds: a day.
 inline constexpr int kMaxTimeLimitSeconds = 86400;
 
-enum class CommandKind { kHelp, kVersion, kSequences, kSolve, kSuggest, kPlay };
+enum class CommandKind {
+  kHelp,
+  kVersion,
+  kSequences,
+  kSolve,
+  kSuggest,
+  kPlay,
+  kRandom,
+  kCode,
+  kRender,
+};
+
+// The format of a picture that render writes.
+enum class PictureFormat { kSvg, kPng };
 
 // How solve chooses its moves: the look-ahead's automatic solve, or the whole-game beam.
 enum class SolveStrategy { kLookahead, kBeam };
@@ -41,7 +55,7 @@ struct CliOptions {
   std::optional<std::array<std::int32_t, kDepthLevels>> depth_triggers;  // --depth-triggers=
   std::optional<std::array<std::int32_t, kLineLevels>> line_triggers;    // --line-triggers=
   bool json = false;                                                     // --json
-  // --threads=N (N >= 1): search threads; 0 when not given, meaning one per hardware thread.
+  // --threads=N (N >= 1): search threads; 0 when not given, meaning one per CPU allowed.
   int threads = 0;
   SolveStrategy strategy = SolveStrategy::kLookahead;  // --strategy= (solve only)
   std::optional<int> width;                            // --width=N (beam only)
@@ -50,17 +64,123 @@ struct CliOptions {
 
 struct Command {
   CommandKind kind = CommandKind::kHelp;
-  std::string sequence;                   // solve and play: four codes a .. d
-  std::optional<std::string> board_path;  // solve, suggest, play: a file, or "-" for stdin
-  // play --game=FILE: a saved game (or "-" for stdin) in place of a sequence or a board; the
-  // moves are played after its clicks.
+  std::string sequence;  // solve and play: four codes a .. d
+  // solve, suggest, play, code, render: a file, "-" for stdin, or a board code: a value that
+  // LooksLikeBoardCode (core/board_code.h) is a code, whatever files exist.
+  std::optional<std::string> board_path;
+  // play and render --game=FILE: a saved game (or "-" for stdin, or a board code: a game
+  // begun on that board, no clicks) in place of a sequence or a board; play plays the moves
+  // after its clicks, render draws its start board with its clicks as the line.
   std::optional<std::string> game_path;
   std::vector<Move> moves;  // play
   bool board_only = false;  // play --board-only: the board text and nothing else
   // solve --save=FILE: the game played is saved there as a game file.
   std::optional<std::string> save_path;
+  // random: --seed=N, or none to choose one; --colours=2..4; --no-regions.
+  std::optional<std::uint64_t> seed;
+  int colours = 4;
+  bool no_regions = false;
+  // render: --line=C,R,... (the clicks numbered on the picture), --format (else taken from
+  // the --output name's .svg or .png), --output=FILE or "-".
+  std::vector<Move> line;
+  std::optional<PictureFormat> format;
+  std::optional<std::string> output_path;
   CliOptions options;
 };
+
+// The option table and the command table: every command and option is one row, and
+// everything else is read from the rows: the parser (which options a command takes, which take
+// a value), the --help text, and at build time the bash completion and the manual page's
+// option list (cli/option_docs, run by data/CMakeLists.txt), so none of them can drift.
+//
+// To add an option: a row in kOptions (cli/options.cpp), with a store function that checks its
+// value and keeps it in `Command` (a member there, with a comment). Its help lines appear in
+// --help and in plovix-cli(1), its name in the completion, in the table's order. A row:
+//   {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom), "",
+//    "random only: the seed of the board (default 0).", StoreSeed},
+// with
+//   std::optional<std::string> StoreSeed(const GivenOption& given, Command& command) {
+//     if (!given.value || ...) return "option --seed needs ...: " + Quote(given.text);
+//     command.seed = ...;
+//     return std::nullopt;
+//   }
+// A flag (ValueKind::kNone) never sees a value: "--flag=x" is refused before its store runs.
+// To add a command: a value of `CommandKind`, a row in kCommands (cli/options.cpp), its own
+// checks (what it needs, what its operands are) in ParseCommandLine's switch, and what it
+// does in RunCli (cli/commands.cpp); then the options it takes name it in their `commands`.
+
+// The commands an option applies to: one bit per `CommandKind`.
+using CommandSet = std::uint32_t;
+constexpr CommandSet Only(CommandKind kind) {
+  return CommandSet{1} << static_cast<unsigned>(kind);
+}
+constexpr CommandSet operator|(CommandSet set, CommandKind kind) {
+  return set | Only(kind);
+}
+inline constexpr CommandSet kEveryCommand = ~CommandSet{0};
+
+// What an option's value is, for the completion (and whether it has one at all).
+enum class ValueKind {
+  kNone,         // a flag: --json; "--json=1" is refused
+  kFile,         // a file name: files complete
+  kFileOrStdin,  // a file name, or "-" for standard input
+  kChoice,       // one of the words of `value_name`, written a|b: the words complete
+  kText,         // anything else (numbers, lists): nothing completes
+};
+
+// An option as given: its name, its value (after '=' or the next argument) and its text as
+// the messages quote it ("--board f" for the two-argument form).
+struct GivenOption {
+  std::string_view name;
+  const std::optional<std::string>& value;
+  const std::string& text;
+};
+
+// Checks a given option's value and keeps it in `command`; returns the message when the
+// value is refused (a missing value included: only flags come without one).
+using OptionStore = std::optional<std::string> (*)(const GivenOption& given, Command& command);
+
+struct OptionRow {
+  std::string_view name;        // "--board"
+  std::string_view short_name;  // "-h", or empty; only --help and --version have one
+  ValueKind value;
+  std::string_view value_name;  // as --help writes it after '=': "FILE|-"; empty for a flag
+  // The commands it applies to. --help and --version are read wherever they stand, before
+  // anything else; their set says only where the completion offers them (--version: before
+  // the command).
+  CommandSet commands;
+  // Refused unless this option is given with this value, e.g. "--strategy=beam".
+  std::string_view needs;
+  // The --help lines after its name, '\n' between them, wrapped to stand from column 34.
+  // The manual page joins them into one paragraph, so they are plain text.
+  std::string_view help;
+  OptionStore store;  // null for --help and --version
+};
+
+// What a command takes after its name, for the parser's generic check and the completion.
+enum class Operands {
+  kNone,  // nothing: an operand is refused ("unexpected argument")
+  // A start sequence first (the completion offers the accepted ones), then what the
+  // command's own checks read (play's moves).
+  kSequence,
+};
+
+struct CommandRow {
+  CommandKind kind;
+  std::string_view name;  // "solve"
+  Operands operands;
+  // Its lines in the --help text's "Commands:" list: "LABEL\tTEXT", or "TEXT" going on from
+  // the line before; '\n' between them. The text stands from column 30, the label before it
+  // (or alone on its line when it is longer).
+  std::string_view help;
+};
+
+// The tables, in the order --help lists them.
+std::span<const OptionRow> OptionTable();
+std::span<const CommandRow> CommandTable();
+
+// An option as --help names it: "-h, --help", "--board=FILE|-".
+std::string OptionLabel(const OptionRow& row);
 
 // A command, or a one-line message naming the offending text.
 struct ParseResult {
@@ -69,8 +189,11 @@ struct ParseResult {
 };
 
 // Parses the arguments that follow the program name. "--help" or "-h" anywhere before "--"
-// asks for help, else "--version" for the version. Options may stand before or after the
-// command, as --name=VALUE or --name VALUE, each at most once; "--" ends the options. After
+// asks for help, else "--version" or "-V" for the version. Options may stand before or after
+// the command, as --name=VALUE or --name VALUE, each at most once; "--" ends the options. A
+// value that starts with "--" is taken only as --name=VALUE: in the next argument it is
+// refused, as it is most likely an option given after one whose value was forgotten. An
+// unknown option is named wherever it stands, even with no command. After
 // play's sequence (or anywhere after play with --board) an argument such as "-1,0" is a move.
 // Checks everything that can be checked without reading a file: the command, each option
 // and whether it applies to the command, the sequence's form (not whether it is accepted),
