@@ -124,8 +124,11 @@ std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::si
   return boards + paths + rounds + kept;
 }
 
-BeamLayer::BeamLayer(ThreadPool& pool, const Deadline& deadline)
-    : pool_(pool), deadline_(deadline), expanders_(pool.participants()) {}
+BeamLayer::BeamLayer(TaskRunner& runner, const Deadline& deadline)
+    : runner_(runner), deadline_(deadline), expanders_(runner.participants()) {
+  // A round leaves at most one range per participant (see ExpandRound).
+  leftovers_.reserve(expanders_.size());
+}
 
 BeamLayer::~BeamLayer() = default;
 
@@ -208,7 +211,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   }
   ResizeWithin(merged_, total, kept_most_);
   std::array<std::pair<std::uint64_t, std::size_t>, kShards> shard_best{};
-  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+  runner_.ParallelFor(static_cast<int>(kShards), [&](int s, unsigned) {
     const std::size_t shard = static_cast<std::size_t>(s);
     std::uint32_t* histogram = &shard_histograms_[shard * kLevels];
     std::fill(histogram, histogram + kLevels, 0u);
@@ -232,7 +235,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   ResizeWithin(cells, total, want);
   // The kept children are played on their parents' boards, in chunks of the layer.
   const std::size_t chunks = (total + kChildrenPerChunk - 1) / kChildrenPerChunk;
-  pool_.ParallelFor(static_cast<int>(chunks), [&](int chunk) {
+  runner_.ParallelFor(static_cast<int>(chunks), [&](int chunk, unsigned) {
     const std::size_t begin = static_cast<std::size_t>(chunk) * kChildrenPerChunk;
     const std::size_t last = std::min(total, begin + kChildrenPerChunk);
     for (std::size_t i = begin; i < last; ++i) {
@@ -255,7 +258,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
     }
   }
   ResizeWithin(next_order_, total, want);
-  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+  runner_.ParallelFor(static_cast<int>(kShards), [&](int s, unsigned) {
     const std::size_t shard = static_cast<std::size_t>(s);
     std::uint32_t* starts = &shard_histograms_[shard * kLevels];
     for (std::size_t o = out[shard]; o < out[shard] + kept_live_[shard]; ++o)
@@ -284,7 +287,9 @@ std::size_t BeamLayer::KeptSize() const {
 // from the last round first, then new chunks. The buffers belong to the threads, not to the
 // tasks: a thread that runs a second task finds its buffer full, and one that runs none leaves
 // its buffer empty, so that no round waits for a thread that was slow to start. What a thread
-// had left of its chunk is left over for the next round. False when the deadline passed.
+// had left of its range, and every range left over that no thread took, is left over for the
+// next round: however the tasks fell, each parent is expanded once. False when the deadline
+// passed.
 bool BeamLayer::ExpandRound() {
   const std::size_t count = boards_.size();
   const std::uint64_t cutoff = cutoff_;
@@ -295,7 +300,7 @@ bool BeamLayer::ExpandRound() {
   }
   std::fill(shard_counts_.begin(), shard_counts_.end(), 0);
   next_leftover_.store(0, std::memory_order_relaxed);
-  pool_.ParallelFor(static_cast<int>(expanders_.size()), [&](int, unsigned participant) {
+  runner_.ParallelFor(static_cast<int>(expanders_.size()), [&](int, unsigned participant) {
     Expander& e = expanders_[participant];
     // A second task on this thread: the round's buffer is done.
     if (e.grouped) return;
@@ -309,11 +314,15 @@ bool BeamLayer::ExpandRound() {
         if (leftover < leftovers_.size()) {
           std::tie(e.next, e.end) = leftovers_[leftover];
         } else {
+          // Once a participant has seen the deadline pass, the layer is given up: the others
+          // take no more chunks.
+          if (out_of_time_.load(std::memory_order_relaxed)) break;
           const std::size_t begin =
               next_chunk_.fetch_add(1, std::memory_order_relaxed) * kParentsPerChunk;
           if (begin >= count) break;
           // Read once per chunk of the layer, whichever thread takes it and in whichever
-          // round: the readings are the same on every run, as a test's clock needs them.
+          // round: a layer that runs to its end reads it as many times on every run, as a
+          // test's clock needs.
           if (deadline_.Expired()) {
             out_of_time_.store(true, std::memory_order_relaxed);
             break;
@@ -340,11 +349,19 @@ bool BeamLayer::ExpandRound() {
     GroupByShard(e.buffer, counts);
     e.grouped = true;
   });
-  leftovers_.clear();
+  // The ranges no participant took stay for the next round, ahead of what the participants
+  // left of theirs: a participant that ran no task (its thread was not scheduled in time) took
+  // none, and the others may have filled their buffers first. Dropped, their parents would
+  // never be expanded, and the layer would depend on the scheduling. Every participant that
+  // runs takes a range before anything else, so no more ranges than participants are left.
+  const std::size_t taken =
+      std::min(next_leftover_.load(std::memory_order_relaxed), leftovers_.size());
+  leftovers_.erase(leftovers_.begin(), leftovers_.begin() + static_cast<std::ptrdiff_t>(taken));
   for (Expander& e : expanders_) {
     if (e.next < e.end) leftovers_.emplace_back(e.next, e.end);
     e.next = e.end = 0;
   }
+  assert(leftovers_.size() <= expanders_.size());
   return !out_of_time_.load(std::memory_order_relaxed);
 }
 
@@ -364,7 +381,7 @@ void BeamLayer::MergeRound() {
       merged += shard_counts_[t * row + s + 1] - shard_counts_[t * row + s];
   }
   ResizeWithin(merged_, merged, kept_most_);
-  pool_.ParallelFor(static_cast<int>(kShards), [&](int s) {
+  runner_.ParallelFor(static_cast<int>(kShards), [&](int s, unsigned) {
     const std::size_t shard = static_cast<std::size_t>(s);
     LayerEntry* const out = merged_.data() + merged_begin_[shard];
     LayerEntry* const fresh = out + kept_live_[shard];

@@ -5,17 +5,22 @@
 // - The cut is exact: the layer keeps the `width` distinct children that come first in the
 //   layer order (score, then the seeded hash, then the path), nothing a cutoff drops on the way
 //   could have been kept.
-// - The result is the same on any number of threads: the layer order is total, and however
-//   the parents are shared among the pool's participants, the same children are kept, stored
-//   in the same order, with the same parents and clicks.
+// - Every parent is expanded exactly once, whatever the scheduling: a participant that runs no
+//   task of a round (its thread not scheduled in time, as when threads share cores) leaves
+//   the parents it would have taken to the next round.
+// - The result is a function of the board and the options alone, on any number of threads
+//   and under any scheduling: the layer order is total, and however the parents are shared
+//   among the runner's participants, the same children are kept, stored in the same order,
+//   with the same parents and clicks, and the same moves are counted.
 // - Memory stays within LayerMemoryBytes, which BeamMemoryBytes counts: no buffer grows past
 //   the room the widest beam needs. It does not grow with the threads beyond one small buffer
 //   each: the layer keeps one set of entries however many participants fill it.
 // - The deadline (its time limit and its stop flag) is read once per chunk of parents
-//   (kParentsPerChunk, in beam_layer.cpp); once it has passed, the layer ends early and says so,
-//   and so does every later OutOfTime().
-// - An exception thrown on any participant (std::bad_alloc) propagates from the pool to the
-//   caller of Run, the pool still usable.
+//   (kParentsPerChunk, in beam_layer.cpp), so a layer that runs to its end reads it as many
+//   times on every run; once it has passed, the layer ends early and says so, and so does
+//   every later OutOfTime().
+// - An exception thrown on any participant (std::bad_alloc) propagates from the runner to the
+//   caller of Run, the runner still usable.
 #pragma once
 
 #include <algorithm>
@@ -31,7 +36,7 @@
 #include "core/fast_engine.h"
 #include "search/beam_solver.h"
 #include "search/deadline.h"
-#include "search/thread_pool.h"
+#include "search/task_runner.h"
 
 namespace plovix::beam {
 
@@ -149,11 +154,12 @@ std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::si
 struct Expander;
 
 // The layers of one beam at a time: its boards, and per layer the parents and clicks of the
-// positions kept, from which PathTo rebuilds a path. Runs its work on `pool`, which the caller
-// must not use meanwhile, and reads `deadline` from the pool's threads; both must outlive it.
+// positions kept, from which PathTo rebuilds a path. Runs its work on `runner` (the search's
+// ThreadPool, or a test's scheduler), which the caller must not use meanwhile, and reads
+// `deadline` from the runner's participants; both must outlive it.
 class BeamLayer {
  public:
-  BeamLayer(ThreadPool& pool, const Deadline& deadline);
+  BeamLayer(TaskRunner& runner, const Deadline& deadline);
   ~BeamLayer();
   BeamLayer(const BeamLayer&) = delete;
   BeamLayer& operator=(const BeamLayer&) = delete;
@@ -198,7 +204,7 @@ class BeamLayer {
   std::size_t KeptSize() const;
   void Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
 
-  ThreadPool& pool_;
+  TaskRunner& runner_;
   const Deadline& deadline_;  // read by the participants too
   const FastEngine engine_;
   std::atomic<bool> out_of_time_{false};
@@ -207,8 +213,9 @@ class BeamLayer {
   BeamRanking ranking_;                     // of the running layer
   std::vector<Expander> expanders_;         // one per participant
   std::atomic<std::size_t> next_chunk_{0};  // of the running layer's parents, in order_
-  // Parents the last round left unexpanded (at most one range per thread), and the next of
-  // them to take.
+  // Parents the last round left unexpanded (at most one range per participant: the ranges
+  // left over that no participant took, then what the participants left of theirs), and the
+  // next of them to take.
   std::vector<std::pair<std::size_t, std::size_t>> leftovers_;
   std::atomic<std::size_t> next_leftover_{0};
   std::size_t round_buffer_ = 0;  // entries a participant collects in a round

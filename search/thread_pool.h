@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "search/task_runner.h"
+
 namespace plovix {
 
 // `participants` threads in all run the work of a ParallelFor: the calling thread plus
@@ -25,7 +27,7 @@ namespace plovix {
 // milliseconds to be scheduled), and only as many workers are woken as the job has tasks
 // beyond the caller's. One job at a time: concurrent callers are served in turn.
 // Not re-entrant: a task must not call ParallelFor on the same pool.
-class ThreadPool {
+class ThreadPool final : public TaskRunner {
  public:
   // How long a worker stays awake after a job, and the caller before it sleeps until the
   // job's last task returns. Waking a sleeping thread costs from tens of microseconds to
@@ -53,7 +55,7 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  unsigned participants() const {
+  unsigned participants() const override {
     return static_cast<unsigned>(workers_.size()) + 1;
   }
 
@@ -67,7 +69,8 @@ class ThreadPool {
   // The same, telling each task which participant runs it: task(i, p) with p in
   // [0, participants()), 0 being the calling thread. No two tasks with the same p run at once,
   // so p can index per-thread scratch state.
-  void ParallelFor(int count, const std::function<void(int index, unsigned participant)>& task);
+  void ParallelFor(int count,
+                   const std::function<void(int index, unsigned participant)>& task) override;
 
   // The CPUs this process may run on (SystemCpusAllowed: the affinity mask, capped by a
   // cgroup CPU quota), at least 1. Reads the system each time.

@@ -1,0 +1,268 @@
+// One beam layer under schedules the test chooses: which participant runs which task of a
+// round, and which takes none (as happens when threads share cores), never changes the
+// positions a layer keeps, their paths, or the work it counts. The schedules are injected
+// through a TaskRunner that runs every task on the calling thread, so each verdict is the same
+// on any machine and load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/fast_engine.h"
+#include "search/beam_layer.h"
+#include "search/deadline.h"
+#include "search/task_runner.h"
+#include "tests/support/board_builder.h"
+#include "tests/support/sanitizer.h"
+#include "tests/support/test_clock.h"
+
+namespace plovix::beam {
+namespace {
+
+// Which participant runs task `task` of job `job` (the runner's jobs counted from 0) on a
+// runner of `participants`.
+using Assign = unsigned (*)(std::uint64_t job, int task, unsigned participants);
+
+struct Schedule {
+  const char* name;
+  Assign assign;
+};
+
+// A layer's rounds are jobs whose tasks fill per-participant buffers: a participant that the
+// schedule gives no task leaves its buffer empty, one given several fills it in the first.
+const Schedule kSchedules[] = {
+    {"one task each", [](std::uint64_t, int task, unsigned n) { return task % n; }},
+    {"every task on the caller", [](std::uint64_t, int, unsigned) { return 0u; }},
+    {"the last participant never",
+     [](std::uint64_t, int task, unsigned n) { return task % std::max(n - 1, 1u); }},
+    // A round is two jobs, the participants' expansion and then the merge: in every other
+    // round the caller works alone, after a round where every participant left part of a
+    // chunk over.
+    {"the caller alone in every other round",
+     [](std::uint64_t job, int task, unsigned n) { return job / 2 % 2 == 1 ? 0u : task % n; }},
+    {"the last takes none every third job",
+     [](std::uint64_t job, int task, unsigned n) {
+       return job % 3 == 2 ? task % std::max(n - 1, 1u) : task % n;
+     }},
+    {"seeded at random",
+     [](std::uint64_t job, int task, unsigned n) {
+       return static_cast<unsigned>(Mix64(job << 20 | static_cast<std::uint64_t>(task)) % n);
+     }},
+};
+
+// Runs each job's tasks one after another on the calling thread, each as the participant the
+// schedule names.
+class ScriptedRunner final : public TaskRunner {
+ public:
+  ScriptedRunner(unsigned participants, const Schedule& schedule)
+      : participants_(participants), schedule_(schedule) {}
+
+  unsigned participants() const override { return participants_; }
+
+  void ParallelFor(int count, const std::function<void(int, unsigned)>& task) override {
+    const std::uint64_t job = jobs_++;
+    for (int i = 0; i < count; ++i)
+      task(i, schedule_.assign(job, i, participants_) % participants_);
+  }
+
+ private:
+  const unsigned participants_;
+  const Schedule& schedule_;
+  std::uint64_t jobs_ = 0;
+};
+
+// The bottom `rows` rows of a board where no two neighbours are alike: every block is a
+// distinct click, so a chunk of parents has more children than a participant's round buffer
+// holds.
+Board Diagonals(int rows) {
+  Board board = testing::EmptyBoard();
+  for (int row = kBoardSize - rows; row < kBoardSize; ++row) {
+    for (int col = 0; col < kBoardSize; ++col)
+      board.at(col, row) = "abcd"[static_cast<std::size_t>(row + 2 * col) % 4];
+  }
+  return board;
+}
+
+// A kept position as the test compares it: its board's hash and its path from the root.
+struct Kept {
+  std::uint64_t hash;
+  Path path;
+  bool operator==(const Kept&) const = default;
+  bool operator<(const Kept& o) const { return hash != o.hash ? hash < o.hash : path < o.path; }
+};
+
+// The literal cut of the layer after `layer`'s last: of every child of every position, the
+// first `width` distinct ones in the layer order (Before), as a sorted set.
+struct Cut {
+  std::vector<Kept> kept;
+  std::size_t distinct = 0;  // children, counting each position once
+};
+
+Cut LiteralCut(const BeamLayer& layer, std::size_t depth, int width, const BeamRanking& ranking) {
+  const std::vector<PackedBoard>& parents = layer.boards();
+  std::vector<LayerEntry> children;
+  for (std::size_t p = 0; p < parents.size(); ++p) {
+    ForEachDistinctClick(parents[p], [&](int col, int row) {
+      PackedBoard child = parents[p];
+      layer.engine().SimulateMove(child, col, row);
+      children.push_back(LayerEntry::Make(LayerHash(child, ranking.tie_seed),
+                                          ScoreOf(child, ranking.scarce_weight),
+                                          static_cast<std::uint32_t>(p), CellOf(col, row)));
+    });
+  }
+  std::sort(children.begin(), children.end(), Before());
+  Cut cut;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const LayerEntry& c = children[i];
+    if (i > 0 && c.hash == children[i - 1].hash && c.score() == children[i - 1].score()) continue;
+    if (cut.distinct++ >= static_cast<std::size_t>(width)) continue;
+    Path path = layer.PathTo(c.parent(), depth);
+    path.push_back(c.cell());
+    cut.kept.push_back({c.hash, std::move(path)});
+  }
+  std::sort(cut.kept.begin(), cut.kept.end());
+  return cut;
+}
+
+// What the layer holds after layer `depth`, as a sorted set.
+std::vector<Kept> KeptSet(const BeamLayer& layer, std::size_t depth, const BeamRanking& ranking) {
+  std::vector<Kept> kept;
+  for (std::size_t i = 0; i < layer.boards().size(); ++i)
+    kept.push_back({LayerHash(layer.boards()[i], ranking.tie_seed), layer.PathTo(i, depth)});
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+// The moves that expanding every one of `boards` once simulates.
+std::uint64_t MovesToExpand(const std::vector<PackedBoard>& boards) {
+  std::uint64_t moves = 0;
+  for (const PackedBoard& b : boards) ForEachDistinctClick(b, [&](int, int) { ++moves; });
+  return moves;
+}
+
+// A beam of `width` from `start` run to its first clear: the line, the work, and each layer's
+// kept positions in the order the layer stores them.
+struct BeamRun {
+  Path line;
+  std::uint64_t expanded = 0;
+  std::uint64_t simulated = 0;
+  std::vector<std::vector<std::uint64_t>> layers;
+};
+
+BeamRun RunToClear(TaskRunner& runner, const Board& start, int width, const BeamRanking& ranking) {
+  const testing::TestClock clock;
+  const Deadline deadline(clock, std::nullopt);
+  BeamLayer layer(runner, deadline);
+  layer.Start(Pack(start));
+  BeamRun run;
+  for (std::size_t depth = 0; depth < static_cast<std::size_t>(kCellCount); ++depth) {
+    const BeamLayer::End end = layer.Run(width, ranking, depth > 0, depth);
+    std::vector<std::uint64_t>& stored = run.layers.emplace_back();
+    for (const PackedBoard& b : layer.boards()) stored.push_back(LayerHash(b, ranking.tie_seed));
+    stored.push_back(end.best);
+    if (end.best_score == 0) {
+      run.line = layer.PathTo(end.best, depth + 1);
+      break;
+    }
+  }
+  run.expanded = layer.expanded();
+  run.simulated = layer.simulated();
+  return run;
+}
+
+struct Fixture {
+  const char* name;
+  Board start;
+  int width;
+  BeamRanking ranking;
+};
+
+BeamRanking WeightedAndSeeded() {
+  BeamRanking ranking;
+  ranking.scarce_weight = 2;
+  ranking.tie_seed = 3;
+  return ranking;
+}
+
+// Layer by layer against the literal cut: whatever the schedule, every parent is expanded
+// exactly once (the moves counted are the parents' distinct clicks and the kept children's
+// plays) and the positions kept, with their paths, are the first `width` of all children.
+// Widths of several round buffers, so that a round that every participant ends in the middle
+// of a range can come before the round the cut begins.
+TEST(BeamLayer, KeepsTheExactCutWhateverTheSchedule) {
+  struct Case {
+    Fixture fixture;
+    std::size_t layers;
+  };
+  const Case cases[] = {
+      {{"diagonals, 6 rows", Diagonals(6), 16384, {}}, 3},
+      {{"diagonals", Diagonals(16), 1024, {}}, 4},
+      {{"dcba, weighted and seeded", TemplateWithSequence("dcba"), 16384, WeightedAndSeeded()}, 2},
+  };
+  for (const auto& [f, layers] : cases) {
+    for (const Schedule& schedule : kSchedules) {
+      const std::string what = std::string(f.name) + ", " + schedule.name;
+      ScriptedRunner runner(4, schedule);
+      const testing::TestClock clock;
+      const Deadline deadline(clock, std::nullopt);
+      BeamLayer layer(runner, deadline);
+      layer.Start(Pack(f.start));
+      for (std::size_t depth = 0; depth < layers; ++depth) {
+        const Cut literal = LiteralCut(layer, depth, f.width, f.ranking);
+        const std::uint64_t moves = MovesToExpand(layer.boards());
+        const std::uint64_t simulated_before = layer.simulated();
+        const BeamLayer::End end = layer.Run(f.width, f.ranking, depth > 0, depth);
+        const std::string at = what + ", layer " + std::to_string(depth + 1);
+        ASSERT_FALSE(end.out_of_time) << at;
+        EXPECT_EQ(layer.simulated() - simulated_before, moves + layer.boards().size())
+            << at << ": a parent was not expanded exactly once";
+        EXPECT_TRUE(KeptSet(layer, depth + 1, f.ranking) == literal.kept)
+            << at << ": not the literal cut";
+        EXPECT_EQ(end.dropped, literal.distinct > static_cast<std::size_t>(f.width)) << at;
+      }
+    }
+  }
+}
+
+// The same line, the same layers in the same order and the same work on one participant and
+// on several, under every schedule. The sanitizer builds, many times slower (and with nothing
+// to check in a runner of one thread), try one board on one count.
+TEST(BeamLayer, SameLineAndWorkOnAnyParticipantsAndSchedule) {
+  struct Case {
+    Fixture fixture;
+    std::vector<unsigned> participants;
+  };
+  const bool light = testing::kSanitized;
+  const Case cases[] = {
+      {{"diagonals, 4 rows", Diagonals(4), 8192, {}},
+       light ? std::vector<unsigned>{4} : std::vector<unsigned>{4, 7}},
+      {{"dcba, weighted and seeded", TemplateWithSequence("dcba"), 1024, WeightedAndSeeded()},
+       light ? std::vector<unsigned>{} : std::vector<unsigned>{2, 3, 7}},
+  };
+  for (const auto& [f, counts] : cases) {
+    if (counts.empty()) continue;
+    ScriptedRunner alone(1, kSchedules[0]);
+    const BeamRun reference = RunToClear(alone, f.start, f.width, f.ranking);
+    ASSERT_FALSE(reference.line.empty()) << f.name;
+    for (const unsigned participants : counts) {
+      for (const Schedule& schedule : kSchedules) {
+        const std::string what =
+            std::string(f.name) + ", " + schedule.name + ", " + std::to_string(participants);
+        ScriptedRunner runner(participants, schedule);
+        const BeamRun run = RunToClear(runner, f.start, f.width, f.ranking);
+        EXPECT_EQ(run.line, reference.line) << what;
+        EXPECT_EQ(run.expanded, reference.expanded) << what;
+        EXPECT_EQ(run.simulated, reference.simulated) << what;
+        EXPECT_TRUE(run.layers == reference.layers) << what << ": the layers differ";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plovix::beam
