@@ -40,7 +40,7 @@ bench: deps-test
 # build-package/plovix-cli_<version>_<arch>.deb and plovix_<version>_<arch>.deb: the Release
 # programs, their desktop files, manual pages and documentation.
 package: deps-package
-	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DPLOVIX_BUILD_TESTS=OFF -DPLOVIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
 	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB

@@ -487,7 +487,7 @@ Options:
                                  default one per hardware thread. The result is the same
                                  for every N.
   --json                         Machine-readable output (sequences, solve, suggest, play):
-                                 one JSON object with "version": 1 (README.md, "JSON
+                                 one JSON object with "version": 2 (README.md, "JSON
                                  output").
   --board-only                   play only: print the board text alone, ready for
                                  plovix-cli suggest --board=-.
