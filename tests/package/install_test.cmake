@@ -95,7 +95,10 @@ if(NOT entry STREQUAL want)
 endif()
 
 plovix_require_tool(appstreamcli appstreamcli)
-plovix_run(out ${appstreamcli} validate-tree --no-net --strict ${WORK_DIR})
+plovix_run(out ${appstreamcli} validate-tree --no-net --strict --pedantic ${WORK_DIR})
+if(out MATCHES "(^|\n) *[EWIP]: ")
+  message(FATAL_ERROR "appstreamcli validate-tree:\n${out}")
+endif()
 
 # The databases that the triggers of shared-mime-info and desktop-file-utils build when a
 # package installs these files, built here for the prefix alone; then the desktop's own
