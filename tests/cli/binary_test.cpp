@@ -538,10 +538,11 @@ TEST(CliPlay, PrintsTheBoardAndCounters) {
             StartBoardText() + "Show Grid Penalty: 1012\nBlocs left: 256\nTotal Hits: 0\n");
 
   const CliRun json = RunCli({"play", "dcba", "0,F", "0,0", "--json"});
-  EXPECT_NE(json.out.find("\"penalty\": 1010, \"blocks_left\": 255, \"total_hits\": 1, "
-                          "\"log\": [{\"col\": 0, \"row\": 15, \"cell\": 240, \"text\": \"0,F = F0\"}, "
-                          "{\"col\": 0, \"row\": 0, \"cell\": 0, \"text\": \"0,0 = 00\"}]}"),
-            std::string::npos)
+  EXPECT_NE(
+      json.out.find("\"penalty\": 1010, \"blocks_left\": 255, \"total_hits\": 1, "
+                    "\"log\": [{\"col\": 0, \"row\": 15, \"cell\": 240, \"text\": \"0,F = F0\"}, "
+                    "{\"col\": 0, \"row\": 0, \"cell\": 0, \"text\": \"0,0 = 00\"}]}"),
+      std::string::npos)
       << json.out;
   EXPECT_EQ(json.out.rfind("{\"version\": 2, \"board\": [\"?dbdcdbdddcbdbab\", ", 0), 0u)
       << json.out;
