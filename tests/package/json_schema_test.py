@@ -68,7 +68,6 @@ def text_lines(args, stdin=""):
 start_board = run(["play", "dcba", "--board-only"])
 empty_board = ("?" * 16 + "\n") * 16
 game_path = os.path.join(WORK_DIR, "short.plovix")
-run(["solve", "dcba", "--strategy=beam", "--width=16", f"--save={game_path}"])
 
 # Each check takes the JSON document and the command's text output, and returns the faults.
 def solve_check(doc, text):
@@ -94,11 +93,18 @@ def play_check(doc, text):
 
 
 def play_log(clicks):
-    """A play check that also wants the log to be exactly `clicks` (C,R texts)."""
+    """A play check that also wants the log to be exactly `clicks` (C,R texts, or a function
+    that gives them)."""
     def check(doc, text):
+        want = clicks() if callable(clicks) else clicks
         logged = [m["text"].split(" = ")[0] for m in doc["log"]]
-        return play_check(doc, text) + ([] if logged == clicks else [f"log {logged} is not {clicks}"])
+        return play_check(doc, text) + ([] if logged == want else [f"log {logged} is not {want}"])
     return check
+
+
+def saved_clicks():
+    with open(game_path, encoding="utf-8") as f:
+        return [line.split()[1] for line in f if line.startswith("click ")]
 
 
 def suggest_check(doc, text):
@@ -116,14 +122,14 @@ def suggest_check(doc, text):
     return faults
 
 
-saved_clicks = [line.split()[1] for line in open(game_path, encoding="utf-8")
-                if line.startswith("click ")]
 # name, command line, standard input, the command's shape, its check.
 cases = [
     ("sequences", ["sequences"], "", "sequences",
      lambda doc, text: [] if doc["sequences"] == text.splitlines() else ["not the text's list"]),
     ("solve, look-ahead", ["solve", "dcba"], "", "solve", solve_check),
-    ("solve, beam", ["solve", "dcba", "--strategy=beam", "--width=16"], "", "solve", solve_check),
+    # Its game, saved, is the one the saved-game case plays on.
+    ("solve, beam", ["solve", "dcba", "--strategy=beam", "--width=16", f"--save={game_path}"], "",
+     "solve", solve_check),
     ("solve, a board", ["solve", "--board=-"], start_board, "solve", solve_check),
     ("suggest", ["suggest", "--board=-"], start_board, "suggest", suggest_check),
     ("suggest, no candidate", ["suggest", "--board=-"], empty_board, "suggest", suggest_check),
@@ -132,7 +138,7 @@ cases = [
      play_log(["3,F", "0,0", "F,F"])),
     ("play, a board", ["play", "--board=-", "A,E"], start_board, "play", play_log(["A,E"])),
     ("play, a saved game", ["play", f"--game={game_path}", "0,0"], "", "play",
-     play_log(saved_clicks + ["0,0"])),
+     play_log(lambda: saved_clicks() + ["0,0"])),
 ]
 documents = {}
 for name, args, stdin, shape, check in cases:
