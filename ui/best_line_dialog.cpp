@@ -13,6 +13,7 @@
 #include "core/fast_engine.h"
 #include "core/printable_text.h"
 #include "game/game_file.h"
+#include "ui/picture_export.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
 
@@ -97,6 +98,13 @@ BestLineDialog::BestLineDialog(BestLineBoard& board)
   for (QPushButton* button : {PreviousButton, NextButton, PlayButton}) steps->addWidget(button);
   layout->addLayout(steps);
   layout->addWidget(SaveButton);
+  ExportButton = new QPushButton(Utf8("E&xporter l'image\u2026"), this);
+  ExportButton->setObjectName("ExportButton");
+  layout->addWidget(ExportButton);
+  connect(ExportButton, &QPushButton::clicked, this, [this] {
+    const QString path = ChoosePicturePath(this, Utf8("Exporter l'image de la ligne"), folder_);
+    if (!path.isEmpty()) ExportLine(path);
+  });
   // Beside the main window on a small screen: as high as its client area, narrow.
   resize(340, 465);
 
@@ -278,6 +286,18 @@ bool BestLineDialog::SaveLine(const QString& path) {
   return true;
 }
 
+bool BestLineDialog::ExportLine(const QString& path) {
+  if (line_.empty()) return false;
+  PictureOptions options;
+  options.line = line_;
+  std::string error;
+  if (!WritePictureFile(path, start_, options, &error)) {
+    ShowHandlerError(error);
+    return false;
+  }
+  return true;
+}
+
 void BestLineDialog::LiveBoardChanged() {
   if (positions_.empty()) return;
   const Board& live = board_.LiveGame().board();
@@ -312,6 +332,7 @@ void BestLineDialog::UpdateControls() {
   PlayButton->setEnabled(playing() || (on_line && *step_ < line_.size()));
   PlayButton->setText(playing() ? Utf8("Pa&use") : Utf8("&Lecture"));
   SaveButton->setEnabled(!busy && !line_.empty());
+  ExportButton->setEnabled(!busy && !line_.empty());
   if (busy) {
     ClickList->setCurrentRow(-1);
     StepLabel->setText(Utf8("Le plateau est verrouill\u00e9 pendant la recherche."));

@@ -81,6 +81,10 @@ class BestLineDialog : public QDialog, public BestLineHost {
   // Writes a game file of the line's start and its clicks at `path` (whole or not at all); a
   // failure is an error box, and false. False with nothing written when there is no line.
   bool SaveLine(const QString& path);
+  // Writes the picture of the line at `path` (SVG, or PNG for a ".png" name): its start board
+  // with its clicks numbered in order, as `plovix-cli render --line` draws it. A failure is an
+  // error box, and false; false with nothing written when there is no line.
+  bool ExportLine(const QString& path);
 
   // The main window calls this after every change of the live board it shows: the line's
   // step is found again (or the line marked as no longer matching) and the next click marked.
@@ -109,6 +113,7 @@ class BestLineDialog : public QDialog, public BestLineHost {
   QListWidget* ClickList;
   QLabel* StepLabel;
   QPushButton *PreviousButton, *NextButton, *PlayButton, *SaveButton;
+  QPushButton* ExportButton;
 
  signals:
   // A progress report has been shown.

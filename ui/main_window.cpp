@@ -267,6 +267,7 @@ void TForm1::BuildMenu() {
   BestLine1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
   connect(BestLine1, &QAction::triggered, this, &TForm1::BestLine1Click);
   BestLine = new plovix::ui::BestLineDialog(*this);
+  Boards = new plovix::ui::BoardCommands(*this);
   UpdateHistoryActions();
 }
 
@@ -377,6 +378,13 @@ bool TForm1::OpenGameFile(const QString& path) {
   return true;
 }
 
+bool TForm1::PlayBoard(const Board& board) {
+  if (solving_ || board_locked_) return false;
+  state_.game.StartFromBoard(board);
+  ShowOpenedGame();
+  return true;
+}
+
 bool TForm1::SaveGameFile(const QString& path) {
   std::string error;
   if (!plovix::WriteGameFile(QFile::encodeName(path).toStdString(), plovix::GameFileOf(state_.game),
@@ -458,6 +466,7 @@ void TForm1::LockLiveBoard(bool locked) {
   SetSearchButtonsEnabled(locked ? false : buttons_before_lock_);
   ReInit1->setEnabled(!locked);
   Open1->setEnabled(!locked);
+  Boards->SetLocked(locked);
   UpdateHistoryActions();
 }
 

@@ -122,6 +122,18 @@ def suggest_check(doc, text):
     return faults
 
 
+def random_check(doc, text):
+    faults = [] if doc["board"] == text.splitlines() else ["board differs from the text's"]
+    code = run(["code", "--board=-"], text).strip()
+    return faults + ([] if doc["code"] == code else [f"code {doc['code']} is not the board's {code}"])
+
+
+def code_check(doc, text):
+    board = run(["play", f"--board={doc['code']}", "--board-only"]).splitlines()
+    return ([] if doc["code"] == text.strip() else ["code differs from the text's"]) + (
+        [] if doc["board"] == board else ["board is not the code's"])
+
+
 # name, command line, standard input, the command's shape, its check.
 cases = [
     ("sequences", ["sequences"], "", "sequences",
@@ -139,6 +151,10 @@ cases = [
     ("play, a board", ["play", "--board=-", "A,E"], start_board, "play", play_log(["A,E"])),
     ("play, a saved game", ["play", f"--game={game_path}", "0,0"], "", "play",
      play_log(lambda: saved_clicks() + ["0,0"])),
+    ("random", ["random", "--seed=18446744073709551615"], "", "random", random_check),
+    ("random, two colours, no regions", ["random", "--seed=7", "--colours=2", "--no-regions"], "",
+     "random", random_check),
+    ("code", ["code", "--board=-"], start_board, "code", code_check),
 ]
 documents = {}
 for name, args, stdin, shape, check in cases:
@@ -167,6 +183,8 @@ refused = [
                                                  if k != "cell"}])),
     ("a row of 16", dict(play, log=[dict(play["log"][0], row=16)])),
     ("a board of 15 lines", dict(play, board=play["board"][:15])),
+    ("a seed as a number", dict(documents["random"], seed=7)),
+    ("a code cut short", dict(documents["code"], code=documents["code"]["code"][:-1])),
 ]
 for name, doc in refused:
     if whole.is_valid(doc):

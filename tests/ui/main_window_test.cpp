@@ -583,7 +583,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.File1->actions(), (QList<QAction*>{f.ReInit1, f.Debug1, f.Quitter1}));
     for (QAction* item : f.File1->actions()) QVERIFY(item->shortcut().isEmpty());
     const QList<QAction*> top = f.menuBar()->actions();
-    QCOMPARE(top.size(), 4);
+    QCOMPARE(top.size(), 5);
     QCOMPARE(top[0]->menu(), f.File1);
     QCOMPARE(top[1], f.Configuration1);
     QCOMPARE(top[2], f.About1);
@@ -593,6 +593,8 @@ class MainWindowTest : public QObject {
     // The game's own menu comes after them, so theirs keep their places and letters.
     QCOMPARE(top[3]->menu(), f.Game1);
     QCOMPARE(f.Game1->title(), QString("&Partie"));
+    // The board's menu comes last.
+    QCOMPARE(top[4]->menu(), f.Boards->Board1);
     const QList<QAction*> game = f.Game1->actions();
     QCOMPARE(game.size(), 7);
     QCOMPARE(game[0], f.Undo1);
