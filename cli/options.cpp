@@ -369,8 +369,8 @@ constexpr OptionRow kOptions[] = {
      StoreTimeLimit},
     {"--threads", "", ValueKind::kText, "N", kSearching, "",
      "Threads sharing the search (solve, suggest), 1 .. 256;\n"
-     "default one per hardware thread. The result is the same\n"
-     "for every N.",
+     "default one per CPU allowed (the affinity mask, capped by\n"
+     "a cgroup CPU quota). The result is the same for every N.",
      StoreThreads},
     {"--json", "", ValueKind::kNone, "",
      Only(CommandKind::kSequences) | CommandKind::kSolve | CommandKind::kSuggest |

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "core/fast_engine.h"
@@ -29,6 +30,41 @@ QString Seconds(double seconds) {
 
 QString Utf8(const char* text) {
   return QString::fromUtf8(text);
+}
+
+QString Threads(unsigned threads) {
+  return threads == 1 ? Utf8("1 fil") : QString("%1 fils").arg(threads);
+}
+
+// What the memory fit measured: "la limite d'espace d'adressage (ulimit -v) laisse 466 Mio
+// pour 15 fils".
+QString Measured(const plovix::MemoryBound& bound, unsigned threads) {
+  const QString mib = QString("%1 Mio").arg(bound.bytes >> 20);
+  switch (bound.source) {
+    case plovix::MemorySource::kSystem:
+      return Utf8("la m\u00e9moire disponible du syst\u00e8me est de %1 pour %2")
+          .arg(mib, Threads(threads));
+    case plovix::MemorySource::kAddressSpace:
+      return Utf8("la limite d'espace d'adressage (ulimit -v) laisse %1 pour %2")
+          .arg(mib, Threads(threads));
+    case plovix::MemorySource::kCgroup:
+      return Utf8("la limite de m\u00e9moire du cgroup laisse %1 pour %2")
+          .arg(mib, Threads(threads));
+  }
+  return {};
+}
+
+// How to give the search more memory.
+QString RaiseText(plovix::MemorySource source) {
+  switch (source) {
+    case plovix::MemorySource::kSystem:
+      return Utf8("Fermez d'autres programmes et r\u00e9essayez.");
+    case plovix::MemorySource::kAddressSpace:
+      return Utf8("Relevez la limite (ulimit -v) et r\u00e9essayez.");
+    case plovix::MemorySource::kCgroup:
+      return Utf8("Relevez la limite de m\u00e9moire du cgroup et r\u00e9essayez.");
+  }
+  return {};
 }
 
 }  // namespace
@@ -151,6 +187,7 @@ bool BestLineDialog::StartSearch(const BestLineSetup& setup) {
   request.options = BestLineOptions(setup.width, setup.time_limit_seconds);
   request.fixed_width = setup.width.has_value();
   request.threads = setup.threads;
+  request.read_memory = setup.read_memory;
   if (!worker_.Start(request)) return false;
   stop_requested_ = false;
   play_timer_.stop();
@@ -187,14 +224,33 @@ void BestLineDialog::StopSearch() {
   UpdateControls();
 }
 
-void BestLineDialog::BestLineWidths(const BeamOptions& options, bool narrowed,
-                                    std::optional<std::uint64_t> available_bytes) {
-  if (!narrowed) return;
-  QString text = Utf8("M\u00e9moire : ");
-  if (available_bytes) text += QString("%1 Mio disponibles, ").arg(*available_bytes >> 20);
-  text +=
-      Utf8("largeurs r\u00e9duites \u00e0 %1 / %2").arg(options.width).arg(options.restart_width);
-  MemoryLabel->setText(text);
+void BestLineDialog::BestLineWidths(const BeamFit& fit) {
+  if (!fit.measured || (!fit.narrowed && !fit.threads_lowered)) return;
+  QStringList changes;
+  if (fit.threads_lowered)
+    changes << Utf8("fils de recherche r\u00e9duits \u00e0 %1").arg(fit.threads);
+  if (fit.narrowed) {
+    changes << Utf8("largeurs r\u00e9duites \u00e0 %1 / %2")
+                   .arg(fit.options.width)
+                   .arg(fit.options.restart_width);
+  }
+  MemoryLabel->setText(
+      Utf8("M\u00e9moire : %1 ; %2").arg(Measured(*fit.measured, fit.threads), changes.join(", ")));
+}
+
+void BestLineDialog::BestLineRefused(const BeamFit& fit) {
+  QString text = Utf8(
+                     "Pas assez de m\u00e9moire pour chercher la meilleure solution : il faut %1 "
+                     "Mio (largeur %2, %3)")
+                     .arg((fit.need_bytes + (1u << 20) - 1) >> 20)
+                     .arg(LargestBeamWidth(fit.options))
+                     .arg(Threads(fit.threads));
+  if (fit.measured) text += Utf8(", mais %1").arg(Measured(*fit.measured, fit.threads));
+  text += ". " + RaiseText(fit.measured ? fit.measured->source : MemorySource::kSystem);
+  ProgressLabel->setText(Utf8("Recherche refus\u00e9e : pas assez de m\u00e9moire."));
+  ResultLabel->setText(text);
+  EndSearch();
+  ShowHandlerError(text.toStdString());
 }
 
 void BestLineDialog::BestLineProgress(const BeamProgress& progress) {
@@ -233,6 +289,7 @@ void BestLineDialog::BestLineFound(const BeamResult& result) {
 }
 
 void BestLineDialog::BestLineFailed(const std::string& message) {
+  ProgressLabel->setText(Utf8("Recherche interrompue : pas assez de m\u00e9moire."));
   ResultLabel->setText(QString::fromStdString(message));
   EndSearch();
   ShowHandlerError(message);
@@ -240,7 +297,10 @@ void BestLineDialog::BestLineFailed(const std::string& message) {
 
 void BestLineDialog::EndSearch() {
   board_.LockLiveBoard(false);
+  // With no line (a refusal, a failure) LiveBoardChanged has nothing to find: the controls
+  // are brought back here all the same.
   LiveBoardChanged();
+  UpdateControls();
   emit SearchEnded();
 }
 

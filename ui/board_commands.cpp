@@ -40,7 +40,7 @@ BoardCommands::BoardCommands(TForm1& window) : QObject(&window), window_(window)
   Edit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   Random1 = Board1->addAction(Utf8("&Nouvelle partie al\u00e9atoire\u2026"));
   Random1->setObjectName("Random1");
-  Random1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  Random1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
   Board1->addSeparator();
   Copy1 = Board1->addAction(Utf8("&Copier le plateau"));
   Copy1->setObjectName("Copy1");

@@ -15,6 +15,7 @@
 
 #include "core/printable_text.h"
 #include "game/game_file.h"
+#include "search/system_memory.h"
 #include "ui/about_box.h"
 #include "ui/error_text.h"
 #include "ui/game_state.h"
@@ -130,6 +131,8 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts: one arena for all, so a search thread costs no arena's space.
+  plovix::CapAllocatorArenas();
   const CommandLine command_line = HandleCommandLine(argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
   // A game file is input named on the command line: checked whole before anything else, so a
