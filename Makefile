@@ -37,11 +37,12 @@ bench: deps-test
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target plovix_bench plovix-cli
 	$(BUILD_DIR)/bench/plovix_bench
 
-# build-package/plovix_<version>_<arch>.deb: the Release programs and their desktop files.
+# build-package/plovix-cli_<version>_<arch>.deb and plovix_<version>_<arch>.deb: the Release
+# programs, their desktop files, manual pages and documentation.
 package: deps-package
-	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DPLOVIX_BUILD_TESTS=OFF -DPLOVIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS) --target plovix plovix-cli
+	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
 	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
 
 clean:

@@ -116,8 +116,9 @@ LoadedBoard StartBoard(const std::string& sequence) {
   return {TemplateWithSequence(sequence), {}};
 }
 
-// Every JSON object starts with "version": this number, raised when a shape changes.
-constexpr int kJsonVersion = 1;
+// Every JSON object starts with "version": this number, raised when a shape changes (2: moves
+// became objects). data/plovix-cli-<version>.schema.json describes every shape.
+constexpr int kJsonVersion = 2;
 
 std::string JsonStart() {
   return "{\"version\": " + std::to_string(kJsonVersion) + ", ";
@@ -143,6 +144,19 @@ std::string JsonString(std::string_view text) {
 std::string JsonStrings(const std::vector<std::string>& items) {
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
+  return out + "]";
+}
+
+// The clicks as played, each with its column, row and cell and the move log's line for it.
+std::string JsonMoves(std::span<const Click> clicks) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < clicks.size(); ++i) {
+    const Click click = clicks[i];
+    out += (i ? ", " : "");
+    out += "{\"col\": " + std::to_string(click.col) + ", \"row\": " + std::to_string(click.row) +
+           ", \"cell\": " + std::to_string(click.row * kBoardSize + click.col) +
+           ", \"text\": " + JsonString(MoveLogLine(click.col, click.row)) + "}";
+  }
   return out + "]";
 }
 
@@ -291,7 +305,7 @@ RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::str
   const std::int32_t left = CountBlocks(game.board());
   std::ostringstream out;
   if (command.options.json) {
-    out << JsonStart() << "\"moves\": " << JsonStrings(game.move_log())
+    out << JsonStart() << "\"moves\": " << JsonMoves(game.clicks())
         << ", \"total_hits\": " << game.TotalHits << ", \"blocks_left\": " << left
         << ", \"end\": " << JsonString(end) << more_json << "}\n";
   } else {
@@ -464,7 +478,7 @@ RunOutput Play(const Command& command, const Board& start, const GameFile* saved
   } else if (command.options.json) {
     out << JsonStart() << "\"board\": " << JsonStrings(BoardLines(board))
         << ", \"penalty\": " << GridPenalty(board) << ", \"blocks_left\": " << CountBlocks(board)
-        << ", \"total_hits\": " << game.TotalHits << ", \"log\": " << JsonStrings(game.move_log())
+        << ", \"total_hits\": " << game.TotalHits << ", \"log\": " << JsonMoves(game.clicks())
         << "}\n";
   } else {
     out << BoardToText(board) << "Show Grid Penalty: " << GridPenalty(board)

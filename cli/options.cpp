@@ -378,7 +378,7 @@ constexpr OptionRow kOptions[] = {
      "",
      "Machine-readable output (sequences, solve, suggest, play,\n"
      "random, code):\n"
-     "one JSON object with \"version\": 1 (README.md, \"JSON\n"
+     "one JSON object with \"version\": 2 (README.md, \"JSON\n"
      "output\").",
      StoreJson},
     {"--board", "", ValueKind::kFileOrStdin, "FILE|CODE|-",

@@ -245,8 +245,12 @@ TEST(CliSolve, PlaysToTheEndAndPrintsTheLog) {
 
   const CliRun json = RunCli({"solve", "--board=-", "--json"}, row);
   EXPECT_EQ(json.out,
-            "{\"version\": 1, \"moves\": [\"0,F = F0\", \"1,F = F1\", \"2,F = F2\", \"3,F = F3\", "
-            "\"4,F = F4\"], "
+            "{\"version\": 2, \"moves\": ["
+            "{\"col\": 0, \"row\": 15, \"cell\": 240, \"text\": \"0,F = F0\"}, "
+            "{\"col\": 1, \"row\": 15, \"cell\": 241, \"text\": \"1,F = F1\"}, "
+            "{\"col\": 2, \"row\": 15, \"cell\": 242, \"text\": \"2,F = F2\"}, "
+            "{\"col\": 3, \"row\": 15, \"cell\": 243, \"text\": \"3,F = F3\"}, "
+            "{\"col\": 4, \"row\": 15, \"cell\": 244, \"text\": \"4,F = F4\"}], "
             "\"total_hits\": 5, \"blocks_left\": 0, \"end\": \"board_empty\"}\n");
 }
 
@@ -404,7 +408,7 @@ TEST(CliSignals, AnInterruptedBeamSearchPrintsItsBestLine) {
     ASSERT_FALSE(err.empty()) << what;
     EXPECT_EQ(err.back(), kInterruptedLine) << what;
     if (c.json) {
-      EXPECT_EQ(run.out.rfind("{\"version\": 1, \"moves\": [\"", 0), 0u) << what << run.out;
+      EXPECT_EQ(run.out.rfind("{\"version\": 2, \"moves\": [{\"col\": ", 0), 0u) << what << run.out;
       EXPECT_NE(run.out.find("\"blocks_left\": 0, \"end\": \"board_empty\", "), std::string::npos)
           << what << ": " << run.out;
       // The default schedule's round was cut short, by the stop.
@@ -499,14 +503,14 @@ TEST(CliSuggest, PrintsTheStoredPlan) {
       RunCli({"suggest", "--board=-", "--depth-triggers=$100,+256, 25,$14,-1", "--json"}, empty);
   EXPECT_EQ(converted.code, 0) << converted.err;
   EXPECT_EQ(converted.out,
-            "{\"version\": 1, \"depth\": 4, \"lines\": 16, \"blocks_left\": null, "
+            "{\"version\": 2, \"depth\": 4, \"lines\": 16, \"blocks_left\": null, "
             "\"plan\": [null, null, null, null, null]}\n");
 
   // An empty step is null in JSON, a step with a move keeps its three fields.
   const CliRun json = RunCli({"suggest", "--json", "--board=-"}, StartBoardText());
   EXPECT_EQ(
       json.out,
-      "{\"version\": 1, \"depth\": 2, \"lines\": 2, \"blocks_left\": 94, \"plan\": "
+      "{\"version\": 2, \"depth\": 2, \"lines\": 2, \"blocks_left\": 94, \"plan\": "
       "[{\"col\": 13, \"row\": 15, \"score\": 105}, {\"col\": 5, \"row\": 14, \"score\": 57}, "
       "null, null, null]}\n");
 }
@@ -538,11 +542,13 @@ TEST(CliPlay, PrintsTheBoardAndCounters) {
             StartBoardText() + "Show Grid Penalty: 1012\nBlocs left: 256\nTotal Hits: 0\n");
 
   const CliRun json = RunCli({"play", "dcba", "0,F", "0,0", "--json"});
-  EXPECT_NE(json.out.find("\"penalty\": 1010, \"blocks_left\": 255, \"total_hits\": 1, "
-                          "\"log\": [\"0,F = F0\", \"0,0 = 00\"]}"),
-            std::string::npos)
+  EXPECT_NE(
+      json.out.find("\"penalty\": 1010, \"blocks_left\": 255, \"total_hits\": 1, "
+                    "\"log\": [{\"col\": 0, \"row\": 15, \"cell\": 240, \"text\": \"0,F = F0\"}, "
+                    "{\"col\": 0, \"row\": 0, \"cell\": 0, \"text\": \"0,0 = 00\"}]}"),
+      std::string::npos)
       << json.out;
-  EXPECT_EQ(json.out.rfind("{\"version\": 1, \"board\": [\"?dbdcdbdddcbdbab\", ", 0), 0u)
+  EXPECT_EQ(json.out.rfind("{\"version\": 2, \"board\": [\"?dbdcdbdddcbdbab\", ", 0), 0u)
       << json.out;
 
   // --board-only prints the board text alone: what suggest --board=- reads.
@@ -669,7 +675,7 @@ TEST(CliGame, AnUnwritableSaveExitsOneAndPrintsNothing) {
 TEST(CliSequences, PrintsJson) {
   const CliRun run = RunCli({"sequences", "--json"});
   EXPECT_EQ(run.code, 0) << run.err;
-  std::string expected = "{\"version\": 1, \"sequences\": [";
+  std::string expected = "{\"version\": 2, \"sequences\": [";
   const std::vector<std::string> lines = Lines(RunCli({"sequences"}).out);
   for (std::size_t i = 0; i < lines.size(); ++i) expected += (i ? ", \"" : "\"") + lines[i] + "\"";
   EXPECT_EQ(run.out, expected + "]}\n");

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Every `plovix-cli --json` output, from an installed plovix-cli, validates against the
+installed JSON Schema, as the shape of its own command; the schema is strict enough to refuse
+the version-1 shape and stray fields; and each JSON output says what the text output says
+(the same moves, sequences and counters).
+
+Usage: json_schema_test.py PLOVIX_CLI SCHEMA WORK_DIR
+"""
+import copy
+import json
+import os
+import subprocess
+import sys
+
+from jsonschema import Draft202012Validator
+
+CLI, SCHEMA_PATH, WORK_DIR = sys.argv[1:4]
+failures = []
+
+
+def fail(what, message):
+    failures.append(f"{what}: {message}")
+
+
+def run(args, stdin=""):
+    done = subprocess.run([CLI] + args, input=stdin, capture_output=True, text=True, timeout=300)
+    if done.returncode != 0:
+        raise SystemExit(f"plovix-cli {' '.join(args)}: status {done.returncode}\n{done.stderr}")
+    return done.stdout
+
+
+with open(SCHEMA_PATH, encoding="utf-8") as f:
+    schema = json.load(f)
+Draft202012Validator.check_schema(schema)
+whole = Draft202012Validator(schema)
+version = int(os.path.basename(SCHEMA_PATH).split("-")[-1].split(".")[0])
+if schema["$defs"]["version"].get("const") != version:
+    fail("schema", f"its file name says version {version}, its version field does not")
+
+
+def shape_of(name):
+    """A validator for one command's shape alone: the schema with its choice narrowed."""
+    one = copy.deepcopy(schema)
+    one["oneOf"] = [{"$ref": f"#/$defs/{name}"}]
+    return Draft202012Validator(one)
+
+
+def errors(validator, document):
+    return [f"{'/'.join(map(str, e.absolute_path)) or '(top)'}: {e.message}"
+            for e in validator.iter_errors(document)]
+
+
+def move_faults(moves):
+    """What is wrong in the moves' fields: the cell and the text must be the column's and row's."""
+    out = []
+    for m in moves:
+        text = f"{m['col']:X},{m['row']:X} = {m['row']:X}{m['col']:X}"
+        if m["cell"] != m["row"] * 16 + m["col"] or m["text"] != text:
+            out.append(f"inconsistent move {m}")
+    return out
+
+
+def text_lines(args, stdin=""):
+    return run(args, stdin).splitlines()
+
+
+start_board = run(["play", "dcba", "--board-only"])
+empty_board = ("?" * 16 + "\n") * 16
+game_path = os.path.join(WORK_DIR, "short.plovix")
+
+# Each check takes the JSON document and the command's text output, and returns the faults.
+def solve_check(doc, text):
+    lines = text.splitlines()
+    logged = [line for line in lines if " = " in line]
+    faults = move_faults(doc["moves"])
+    if [m["text"] for m in doc["moves"]] != logged:
+        faults.append(f"moves {doc['moves']} are not the text's {logged}")
+    if lines[-2:] != [f"Total Hits: {doc['total_hits']}", f"Blocs left: {doc['blocks_left']}"]:
+        faults.append(f"counters differ from the text's {lines[-2:]}")
+    return faults
+
+
+def play_check(doc, text):
+    lines = text.splitlines()
+    faults = move_faults(doc["log"])
+    if lines[:16] != doc["board"]:
+        faults.append("board differs from the text's")
+    if lines[16:] != [f"Show Grid Penalty: {doc['penalty']}", f"Blocs left: {doc['blocks_left']}",
+                      f"Total Hits: {doc['total_hits']}"]:
+        faults.append(f"counters differ from the text's {lines[16:]}")
+    return faults
+
+
+def play_log(clicks):
+    """A play check that also wants the log to be exactly `clicks` (C,R texts, or a function
+    that gives them)."""
+    def check(doc, text):
+        want = clicks() if callable(clicks) else clicks
+        logged = [m["text"].split(" = ")[0] for m in doc["log"]]
+        return play_check(doc, text) + ([] if logged == want else [f"log {logged} is not {want}"])
+    return check
+
+
+def saved_clicks():
+    with open(game_path, encoding="utf-8") as f:
+        return [line.split()[1] for line in f if line.startswith("click ")]
+
+
+def suggest_check(doc, text):
+    lines = text.splitlines()
+    faults = []
+    if lines[0] != f"Depth: {doc['depth']}" or lines[1] != f"Lines: {doc['lines']}":
+        faults.append("depth or lines differ from the text's")
+    left = 65535 if doc["blocks_left"] is None else doc["blocks_left"]
+    if lines[2] != f"Blocs left: {left}":
+        faults.append(f"blocks_left differs from the text's {lines[2]}")
+    for i, step in enumerate(doc["plan"]):
+        want = "-1 -1 65535" if step is None else f"{step['col']} {step['row']} {step['score']}"
+        if lines[3 + i] != f"Step {i}: {want}":
+            faults.append(f"step {i} differs from the text's {lines[3 + i]}")
+    return faults
+
+
+def random_check(doc, text):
+    faults = [] if doc["board"] == text.splitlines() else ["board differs from the text's"]
+    code = run(["code", "--board=-"], text).strip()
+    return faults + ([] if doc["code"] == code else [f"code {doc['code']} is not the board's {code}"])
+
+
+def code_check(doc, text):
+    board = run(["play", f"--board={doc['code']}", "--board-only"]).splitlines()
+    return ([] if doc["code"] == text.strip() else ["code differs from the text's"]) + (
+        [] if doc["board"] == board else ["board is not the code's"])
+
+
+# name, command line, standard input, the command's shape, its check.
+cases = [
+    ("sequences", ["sequences"], "", "sequences",
+     lambda doc, text: [] if doc["sequences"] == text.splitlines() else ["not the text's list"]),
+    ("solve, look-ahead", ["solve", "dcba"], "", "solve", solve_check),
+    # Its game, saved, is the one the saved-game case plays on.
+    ("solve, beam", ["solve", "dcba", "--strategy=beam", "--width=16", f"--save={game_path}"], "",
+     "solve", solve_check),
+    ("solve, a board", ["solve", "--board=-"], start_board, "solve", solve_check),
+    ("suggest", ["suggest", "--board=-"], start_board, "suggest", suggest_check),
+    ("suggest, no candidate", ["suggest", "--board=-"], empty_board, "suggest", suggest_check),
+    ("play, no click", ["play", "dcba"], "", "play", play_log([])),
+    ("play, clicks", ["play", "dcba", "3,F", "0,0", "F,F"], "", "play",
+     play_log(["3,F", "0,0", "F,F"])),
+    ("play, a board", ["play", "--board=-", "A,E"], start_board, "play", play_log(["A,E"])),
+    ("play, a saved game", ["play", f"--game={game_path}", "0,0"], "", "play",
+     play_log(lambda: saved_clicks() + ["0,0"])),
+    ("random", ["random", "--seed=18446744073709551615"], "", "random", random_check),
+    ("random, two colours, no regions", ["random", "--seed=7", "--colours=2", "--no-regions"], "",
+     "random", random_check),
+    ("code", ["code", "--board=-"], start_board, "code", code_check),
+]
+documents = {}
+for name, args, stdin, shape, check in cases:
+    out = run(args + ["--json"], stdin)
+    if not out.endswith("\n") or "\n" in out[:-1]:
+        fail(name, "not one line")
+    doc = json.loads(out)
+    documents[name] = doc
+    if doc.get("version") != version or next(iter(doc)) != "version":
+        fail(name, f"the first field is not \"version\": {version}")
+    for problem in errors(whole, doc) + errors(shape_of(shape), doc):
+        fail(name, problem)
+    for problem in check(doc, run(args, stdin)):
+        fail(name, problem)
+
+# The schema refuses what is not an output: the moves as version 1 gave them, an unknown
+# field, a look-ahead solve with a beam's field, a move whose field is out of range.
+play = documents["play, clicks"]
+solve = documents["solve, look-ahead"]
+refused = [
+    ("version 1's log of texts", dict(play, version=1, log=[m["text"] for m in play["log"]])),
+    ("version 1's moves", dict(solve, version=1, moves=[m["text"] for m in solve["moves"]])),
+    ("an unknown field", dict(play, extra=True)),
+    ("a look-ahead solve with a beam field", dict(solve, optimal=True)),
+    ("a move without its cell", dict(play, log=[{k: v for k, v in play["log"][0].items()
+                                                 if k != "cell"}])),
+    ("a row of 16", dict(play, log=[dict(play["log"][0], row=16)])),
+    ("a board of 15 lines", dict(play, board=play["board"][:15])),
+    ("a seed as a number", dict(documents["random"], seed=7)),
+    ("a code cut short", dict(documents["code"], code=documents["code"]["code"][:-1])),
+]
+for name, doc in refused:
+    if whole.is_valid(doc):
+        fail("schema", f"accepts {name}")
+
+for line in failures:
+    print(line)
+sys.exit(1 if failures else 0)
