@@ -1,5 +1,6 @@
 // plovix-cli: the search and the rules without a window.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/stop_signals.h"
 
 namespace {
 
@@ -42,6 +44,9 @@ int WriteAll(int fd, std::string_view text) {
 
 int main(int argc, char** argv) {
   HoldClosedStandardDescriptors();
+  // A file size limit (ulimit -f) makes a write fail with EFBIG, reported as any failed write,
+  // instead of killing the program with nothing said.
+  signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Progress only for a person watching: never into a file or a pipe.
   std::ostream* progress = isatty(STDERR_FILENO) ? &std::cerr : nullptr;
@@ -53,5 +58,7 @@ int main(int argc, char** argv) {
     return plovix::cli::kExitOutputFailed;
   }
   WriteAll(STDERR_FILENO, output.err);  // best effort: there is nowhere to report its failure
+  // A stop signal held since a search ended acts now, on a whole output.
+  plovix::cli::ReleaseStopSignals();
   return output.exit_code;
 }
