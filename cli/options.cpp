@@ -493,18 +493,19 @@ Options:
                                  plovix-cli suggest --board=-.
   --game=FILE|-                  play only: a saved game (game file, README.md "Game
                                  files") in place of a SEQUENCE or --board.
-  --save=FILE                    solve only: save the game played (its start, the sequence
+  --save=FILE|-                  solve only: save the game played (its start, the sequence
                                  or the board, and its moves as clicks) at FILE, replacing it
-                                 whole; written before anything is printed.
+                                 whole; written before anything is printed. With -, the game
+                                 file is standard output and the report goes to stderr.
   -h, --help                     This text.
   --version                      "plovix-cli VERSION".
 
 Exit codes: 0 success; 1 the output could not be written (a full disk, a closed pipe or
 standard output); 2 bad input (nothing is printed on standard output); 3 refused start
 sequence ("Combinaison invalide car elle provoque des clusters"); 4 not enough memory or
-threads for the search (try a smaller --width or fewer --threads); 130 (SIGINT, Ctrl-C) or
-143 (SIGTERM) during a beam search: the best line found so far is printed as usual, and a
-line on stderr says so (a second signal ends the program at once). A game file that cannot
+threads for the search (try a smaller --width or fewer --threads); 129 (SIGHUP), 130
+(SIGINT, Ctrl-C) or 143 (SIGTERM) during a beam search: the best line found so far is
+printed as usual, and a line on stderr says so (a second signal ends the program at once). A game file that cannot
 be read or is not valid is bad input (the line at fault is named); a --save file that cannot
 be written ends with 1, one line on standard error and nothing on standard output. A board
 text longer than )";
