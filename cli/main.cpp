@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
   // Progress only for a person watching: never into a file or a pipe.
   std::ostream* progress = isatty(STDERR_FILENO) ? &std::cerr : nullptr;
   const plovix::cli::RunOutput output = plovix::cli::RunCli(args, STDIN_FILENO, progress);
+  // Held already after a beam solve; held here after the others, whose pools are gone by now,
+  // so that no stop signal cuts the output in the middle.
+  plovix::cli::HoldStopSignals();
   // Output that did not reach its destination is a failure, whatever the command did.
   if (const int error = WriteAll(STDOUT_FILENO, output.out); error != 0) {
     WriteAll(STDERR_FILENO,
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
     return plovix::cli::kExitOutputFailed;
   }
   WriteAll(STDERR_FILENO, output.err);  // best effort: there is nowhere to report its failure
-  // A stop signal held since a search ended acts now, on a whole output.
+  // A stop signal held since the search ended acts now, on a whole output.
   plovix::cli::ReleaseStopSignals();
   return output.exit_code;
 }

@@ -1,5 +1,7 @@
 // The handler only touches lock-free atomics and calls _exit: what a signal handler may do,
-// on whichever thread of the search the signal lands.
+// on whichever thread the signal lands (a search held by HoldStopSignals gets it on the thread
+// that made the guard). Holding is the signal mask: a blocked signal waits in the kernel,
+// whatever the thread, until it is unblocked.
 #include "cli/stop_signals.h"
 
 #include <unistd.h>

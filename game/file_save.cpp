@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -79,7 +80,9 @@ std::string TemporaryName(const std::string& folder, const std::string& name) {
   suffix.append(std::to_string(::getpid())).append("-").append(std::to_string(counter++));
   long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   if (limit <= 0) limit = kDefaultNameMax;
-  const std::size_t room = static_cast<std::size_t>(limit) - 1 - suffix.size();
+  const std::size_t fixed = 1 + suffix.size();  // the dot and the suffix
+  const std::size_t room =
+      static_cast<std::size_t>(limit) > fixed ? static_cast<std::size_t>(limit) - fixed : 0;
   std::string temporary = ".";
   temporary.append(name, 0, std::min(name.size(), room)).append(suffix);
   return folder + "/" + temporary;

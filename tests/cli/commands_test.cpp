@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +49,16 @@ TEST(CliCommands, AFailedAllocationEndsTheSearchWithExitFour) {
   ReleaseStopSignals();  // what main does once the output is written
 }
 
+// The digits that follow the first `key` in `text`; empty when there are none.
+std::string NumberAfter(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return "";
+  const std::size_t begin = at + key.size();
+  std::size_t end = begin;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  return text.substr(begin, end - begin);
+}
+
 // A time limit that ends the beam search before its default search is done says so on
 // standard error, with that search's widths, as the work budget's note does; a search whose
 // default part ends within the limit says nothing. The time is the test's clock.
@@ -65,19 +74,19 @@ TEST(CliCommands, ATimeLimitThatCutsTheDefaultSearchSaysSo) {
                STDIN_FILENO, nullptr, hooks);
     ReleaseStopSignals();
     ASSERT_EQ(run.exit_code, kExitOk) << run.err;
-    std::smatch round;
-    ASSERT_TRUE(std::regex_search(
-        run.out, round,
-        std::regex(
-            R"("rounds": \[\{"width": (\d+), "restart_width": (\d+), "completed": false\})")))
+    // The first round's widths, as the JSON gives them: the default search's.
+    const std::string width = NumberAfter(run.out, "\"rounds\": [{\"width\": ");
+    const std::string restart_width = NumberAfter(run.out, ", \"restart_width\": ");
+    ASSERT_FALSE(width.empty() || restart_width.empty()) << run.out;
+    EXPECT_NE(run.out.find("\"rounds\": [{\"width\": " + width +
+                           ", \"restart_width\": " + restart_width + ", \"completed\": false}"),
+              std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\"blocks_left\": 0, \"end\": \"board_empty\""), std::string::npos);
     EXPECT_NE(run.out.find("\"timed_out\": true"), std::string::npos) << run.out;
     const std::string note =
-        "plovix-cli: the time limit ended the search before the default search "
-        "(beam widths " +
-        round[1].str() + " / " + round[2].str() +
-        ") was done: the best line found by then is printed\n";
+        "plovix-cli: the time limit ended the search before the default search (beam widths " +
+        width + " / " + restart_width + ") was done: the best line found by then is printed\n";
     ASSERT_GE(run.err.size(), note.size()) << run.err;
     EXPECT_EQ(run.err.substr(run.err.size() - note.size()), note) << run.err;
   }
