@@ -645,14 +645,18 @@ TEST(CliGame, SolveSavesTheGameItPlayed) {
 }
 
 // A --save that cannot be written is an output failure: exit 1, one line naming the file,
-// nothing on standard output, and no temporary file left.
+// nothing on standard output, and no temporary file left. A FIFO (as a device would be) is
+// refused and stays a FIFO.
 TEST(CliGame, AnUnwritableSaveExitsOneAndPrintsNothing) {
   const std::string plain = TempPath("plain");
   WriteFile(plain, "a file, not a folder\n");
+  const std::string fifo = TempPath("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"solve", "dcba", "--save=" + plain + "/game.plovix"},
         {"solve", "dcba", "--strategy=beam", "--width=16", "--save", plain + "/game.plovix"},
-        {"solve", "dcba", "--save=/nonexistent/game.plovix", "--json"}}) {
+        {"solve", "dcba", "--save=/nonexistent/game.plovix", "--json"},
+        {"solve", "dcba", "--strategy=beam", "--width=16", "--save=" + fifo}}) {
     const CliRun run = RunCli(args);
     EXPECT_EQ(run.code, 1) << args.back() << ": " << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
@@ -660,7 +664,10 @@ TEST(CliGame, AnUnwritableSaveExitsOneAndPrintsNothing) {
     EXPECT_EQ(run.err.rfind("plovix-cli: cannot save game file '", 0), 0u) << run.err;
   }
   EXPECT_EQ(ReadFile(plain), "a file, not a folder\n");
+  struct stat status {};
+  EXPECT_TRUE(lstat(fifo.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
   std::remove(plain.c_str());
+  std::remove(fifo.c_str());
 }
 
 // --save=- makes the game file standard output, alone: byte for byte what --save=FILE writes,
