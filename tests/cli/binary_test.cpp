@@ -758,6 +758,11 @@ CliRun RunUnderFileSizeLimit(const std::vector<std::string>& args, rlim_t limit_
 // beside it; output into a file fails as any unwritten output does. Without SIGXFSZ ignored,
 // the program would be killed with nothing said.
 TEST(CliGame, AFileSizeLimitIsAFailedSave) {
+  if (testing::kThreadSanitized) {
+    // Checked with a five-line C program: under its runtime, a write past the limit ends the
+    // process by SIGXFSZ though the program ignores it.
+    GTEST_SKIP() << "ThreadSanitizer's runtime does not keep SIGXFSZ ignored";
+  }
   const std::string folder = TempPath("limited");
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   const std::string path = folder + "/game.plovix";

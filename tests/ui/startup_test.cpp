@@ -16,6 +16,8 @@
 #include <QTest>
 #include <csignal>
 
+#include "tests/support/sanitizer.h"
+
 namespace plovix {
 namespace {
 
@@ -184,6 +186,9 @@ class StartupTest : public QObject {
   // past it fails as on a full disk, and a save says so in its box. Seen here on --version
   // into a file under a limit of 0, with SIGXFSZ's default action given to the child.
   void aFileSizeLimitDoesNotKillTheProgram() {
+    if (testing::kThreadSanitized) {
+      QSKIP("ThreadSanitizer's runtime does not keep SIGXFSZ ignored (CliGame.AFileSizeLimit...)");
+    }
     QProcess program;
     program.setProcessEnvironment(Environment("", ""));
     program.setStandardOutputFile(folder_.filePath("version-out"));
