@@ -211,13 +211,14 @@ int SaveNamed(const Target& target, std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> ReplaceFileWhole(const std::string& path, std::string_view text) {
+std::optional<std::string> ReplaceFileWhole(const std::string& path, std::string_view text,
+                                            TemporaryFile temporary) {
   Target target;
   if (const int failure = Resolve(path, target); failure != 0) return std::strerror(failure);
   if (target.exists && !S_ISREG(target.status.st_mode)) {
     return "it is " + std::string(KindOf(target.status.st_mode)) + ", not a regular file";
   }
-  int failure = SaveUnnamed(target, text);
+  int failure = temporary == TemporaryFile::kNamed ? -1 : SaveUnnamed(target, text);
   if (failure < 0) failure = SaveNamed(target, text);
   if (failure != 0) return std::strerror(failure);
   // The rename is on the disk only once the folder is flushed.

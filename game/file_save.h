@@ -30,6 +30,11 @@ namespace plovix {
 // - The folder is flushed after the rename; its failure is not reported, since the file is in
 //   place and whole by then.
 // Any thread; two saves to one path at once each leave one whole text.
-std::optional<std::string> ReplaceFileWhole(const std::string& path, std::string_view text);
+// `temporary` picks the kind of new file: kNamed skips the unnamed one, for a caller (or a
+// test) that wants the path every system takes.
+enum class TemporaryFile { kUnnamedWhereOffered, kNamed };
+std::optional<std::string> ReplaceFileWhole(
+    const std::string& path, std::string_view text,
+    TemporaryFile temporary = TemporaryFile::kUnnamedWhereOffered);
 
 }  // namespace plovix

@@ -62,12 +62,16 @@ struct stat StatusOf(const std::string& path) {
   return status;
 }
 
+// Every case runs with each kind of temporary file: the unnamed one where the system offers it
+// (here), and the named one that every system takes.
+class FileSave : public ::testing::TestWithParam<TemporaryFile> {};
+
 const std::string kOld = "the old text\n";
 const std::string kNew = "the new text, longer than the old one\n";
 
 // A file the user made private stays private, and each mode comes back as it was, the set-id
 // bits too; as root, a file of another owner and group keeps them.
-TEST(FileSave, KeepsTheModeOwnerAndGroupOfTheFileReplaced) {
+TEST_P(FileSave, KeepsTheModeOwnerAndGroupOfTheFileReplaced) {
   struct Case {
     mode_t mode;
     bool other_owner;  // only where the process may give a file away (root)
@@ -85,7 +89,7 @@ TEST(FileSave, KeepsTheModeOwnerAndGroupOfTheFileReplaced) {
     ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << what;
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0) << what;
 
-    const auto failure = ReplaceFileWhole(path, kNew);
+    const auto failure = ReplaceFileWhole(path, kNew, GetParam());
     ASSERT_FALSE(failure) << what << ": " << *failure;
     EXPECT_EQ(Contents(path), kNew) << what;
     const struct stat status = StatusOf(path);
@@ -97,10 +101,10 @@ TEST(FileSave, KeepsTheModeOwnerAndGroupOfTheFileReplaced) {
 }
 
 // A new file gets what open() gives it: 0666 less the umask.
-TEST(FileSave, ANewFileTakesTheUmask) {
+TEST_P(FileSave, ANewFileTakesTheUmask) {
   Folder folder;
   const mode_t old_mask = ::umask(027);
-  const auto failure = ReplaceFileWhole(folder / "game", kNew);
+  const auto failure = ReplaceFileWhole(folder / "game", kNew, GetParam());
   ::umask(old_mask);
   ASSERT_FALSE(failure) << *failure;
   EXPECT_EQ(StatusOf(folder / "game").st_mode & 07777, 0640u);
@@ -109,7 +113,7 @@ TEST(FileSave, ANewFileTakesTheUmask) {
 
 // A save through a symlink writes the file it names, however it names it, and the link stays
 // as it was; a dangling link's target is created, as a shell's > would.
-TEST(FileSave, ASymlinkIsFollowedAndStays) {
+TEST_P(FileSave, ASymlinkIsFollowedAndStays) {
   struct Case {
     const char* name;
     // Links made in order (link name, what it points to, "@" standing for the folder); the
@@ -139,7 +143,7 @@ TEST(FileSave, ASymlinkIsFollowedAndStays) {
     }
     const std::set<std::string> before = folder.Names();
 
-    const auto failure = ReplaceFileWhole(folder / c.links.front().first, kNew);
+    const auto failure = ReplaceFileWhole(folder / c.links.front().first, kNew, GetParam());
     ASSERT_FALSE(failure) << c.name << ": " << *failure;
     EXPECT_EQ(Contents(folder / c.target), kNew) << c.name;
     for (const auto& [name, to] : c.links) {
@@ -160,7 +164,7 @@ TEST(FileSave, ASymlinkIsFollowedAndStays) {
 
 // A folder, a FIFO (as a device would be, /dev/stdout among them) or a link to one is refused
 // with a message that says what it is, and left as it was.
-TEST(FileSave, WhatIsNotARegularFileIsRefusedUntouched) {
+TEST_P(FileSave, WhatIsNotARegularFileIsRefusedUntouched) {
   struct Case {
     const char* name;
     std::string path;  // in the folder
@@ -181,7 +185,7 @@ TEST(FileSave, WhatIsNotARegularFileIsRefusedUntouched) {
     fs::create_symlink("loop", folder / "loop");
     const std::set<std::string> before = folder.Names();
 
-    const auto failure = ReplaceFileWhole(folder / c.path, kNew);
+    const auto failure = ReplaceFileWhole(folder / c.path, kNew, GetParam());
     ASSERT_TRUE(failure) << c.name;
     EXPECT_EQ(*failure, c.error) << c.name;
     EXPECT_EQ(folder.Names(), before) << c.name;
@@ -197,12 +201,12 @@ TEST(FileSave, WhatIsNotARegularFileIsRefusedUntouched) {
 }
 
 // The temporary name fits the name limit: names up to 255 bytes save, new or over an old file.
-TEST(FileSave, ANameAsLongAsTheLimitSaves) {
+TEST_P(FileSave, ANameAsLongAsTheLimitSaves) {
   for (const std::size_t length : {std::size_t{244}, std::size_t{250}, std::size_t{255}}) {
     Folder folder;
     const std::string name(length, 'n');
     for (const bool replace : {false, true}) {
-      const auto failure = ReplaceFileWhole(folder / name, replace ? kNew : kOld);
+      const auto failure = ReplaceFileWhole(folder / name, replace ? kNew : kOld, GetParam());
       ASSERT_FALSE(failure) << length << ": " << *failure;
       EXPECT_EQ(Contents(folder / name), replace ? kNew : kOld) << length;
       EXPECT_EQ(folder.Names(), std::set<std::string>{name}) << length;
@@ -212,11 +216,11 @@ TEST(FileSave, ANameAsLongAsTheLimitSaves) {
 
 // The file is replaced, not written through: the other names of a hard-linked file keep the
 // old text whole (see ReplaceFileWhole for why).
-TEST(FileSave, AHardLinkedFileIsReplacedAndItsOtherNamesKeepTheOldText) {
+TEST_P(FileSave, AHardLinkedFileIsReplacedAndItsOtherNamesKeepTheOldText) {
   Folder folder;
   Put(folder / "game", kOld);
   ASSERT_EQ(::link((folder / "game").c_str(), (folder / "other").c_str()), 0);
-  const auto failure = ReplaceFileWhole(folder / "game", kNew);
+  const auto failure = ReplaceFileWhole(folder / "game", kNew, GetParam());
   ASSERT_FALSE(failure) << *failure;
   EXPECT_EQ(Contents(folder / "game"), kNew);
   EXPECT_EQ(Contents(folder / "other"), kOld);
@@ -227,7 +231,7 @@ TEST(FileSave, AHardLinkedFileIsReplacedAndItsOtherNamesKeepTheOldText) {
 // A write cut short by the file size limit (as a full disk cuts it), for a new file and over an
 // old one, at once or part way: the old file is whole and nothing else is in the folder.
 // SIGXFSZ is ignored here as both programs ignore it (their own tests check that they do).
-TEST(FileSave, AWriteCutShortLeavesNothingBehind) {
+TEST_P(FileSave, AWriteCutShortLeavesNothingBehind) {
   for (const rlim_t limit : {rlim_t{0}, rlim_t{5}}) {
     for (const bool replace : {false, true}) {
       const std::string what = std::to_string(limit) + (replace ? ", over a file" : ", new");
@@ -239,7 +243,7 @@ TEST(FileSave, AWriteCutShortLeavesNothingBehind) {
       rlimit small = old_limit;
       small.rlim_cur = limit;
       ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-      const auto failure = ReplaceFileWhole(folder / "game", kNew);
+      const auto failure = ReplaceFileWhole(folder / "game", kNew, GetParam());
       ::setrlimit(RLIMIT_FSIZE, &old_limit);
       std::signal(SIGXFSZ, old_handler);
 
@@ -254,6 +258,13 @@ TEST(FileSave, AWriteCutShortLeavesNothingBehind) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Temporary, FileSave,
+                         ::testing::Values(TemporaryFile::kUnnamedWhereOffered,
+                                           TemporaryFile::kNamed),
+                         [](const ::testing::TestParamInfo<TemporaryFile>& param) {
+                           return param.param == TemporaryFile::kNamed ? "named" : "unnamed";
+                         });
 
 }  // namespace
 }  // namespace plovix
