@@ -2,9 +2,11 @@
 // that names it), what is refused untouched, and that nothing is left beside it.
 #include "game/file_save.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -98,6 +100,37 @@ TEST_P(FileSave, KeepsTheModeOwnerAndGroupOfTheFileReplaced) {
     EXPECT_EQ(status.st_gid, group) << what;
     EXPECT_EQ(folder.Names(), std::set<std::string>{"game"}) << what;
   }
+}
+
+// A user who may write the folder but not give the file its group (a group it is not in) saves
+// a file whose group cannot read it: the group's rights go with the group, so no one reads
+// what they could not before. Needs root, to make that user in a child process.
+TEST_P(FileSave, AGroupThatCannotBeKeptTakesItsRightsAlong) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  constexpr uid_t kUser = 54321;
+  constexpr gid_t kUserGroup = 54321, kOtherGroup = 54322;
+  Folder folder;
+  const std::string path = folder / "game";
+  Put(path, kOld);
+  ASSERT_EQ(::chown(path.c_str(), kUser, kOtherGroup), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(::chown((folder / "").c_str(), kUser, kUserGroup), 0);
+  const TemporaryFile temporary = GetParam();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const gid_t none[] = {kUserGroup};
+    if (::setgroups(1, none) != 0 || ::setgid(kUserGroup) != 0 || ::setuid(kUser) != 0) _exit(2);
+    _exit(ReplaceFileWhole(path, kNew, temporary) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Contents(path), kNew);
+  const struct stat saved = StatusOf(path);
+  EXPECT_EQ(saved.st_uid, kUser);
+  EXPECT_EQ(saved.st_gid, kUserGroup);
+  EXPECT_EQ(saved.st_mode & 07777, 0600u);
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"game"});
 }
 
 // A new file gets what open() gives it: 0666 less the umask.
