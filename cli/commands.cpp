@@ -22,6 +22,7 @@
 #include "game/bounded_read.h"
 #include "game/game_file.h"
 #include "game/headless_game.h"
+#include "game/parse_error_text.h"
 #include "game/solve.h"
 #include "search/beam_solver.h"
 #include "search/lookahead.h"
@@ -54,7 +55,7 @@ BoundedText ReadBoundedSource(const std::string& path, int input_fd, std::size_t
 
 LoadedBoard LoadBoard(const std::string& path, int input_fd) {
   const bool from_input = path == "-";
-  const std::string name = from_input ? "standard input" : "'" + path + "'";
+  const std::string name = from_input ? "standard input" : "'" + PrintableText(path) + "'";
   const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxBoardTextBytes);
   if (read_text.error != 0) {
     const std::string what = from_input ? "cannot read the board from " : "cannot read board file ";
@@ -65,9 +66,11 @@ LoadedBoard LoadBoard(const std::string& path, int input_fd) {
                                                   std::to_string(kMaxBoardTextBytes) +
                                                   " bytes (a board text is 16 lines of 16 codes)")};
   }
-  std::string error;
+  ParseError error;
   std::optional<Board> board = BoardFromText(read_text.text, &error);
-  if (!board) return {std::nullopt, Fail(kExitBadInput, "board " + name + ": " + error)};
+  if (!board) {
+    return {std::nullopt, Fail(kExitBadInput, "board " + name + ": " + EnglishText(error))};
+  }
   return {board, {}};
 }
 
@@ -88,12 +91,10 @@ LoadedGame LoadGame(const std::string& path, int input_fd) {
   };
   const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxGameFileBytes);
   if (read_text.error != 0) return fail(std::strerror(read_text.error));
-  if (read_text.too_long) {
-    return fail("longer than " + std::to_string(kMaxGameFileBytes) + " bytes");
-  }
-  std::string error;
+  // A text cut past the limit is the parser's to refuse, after whatever says it is not text.
+  ParseError error;
   std::optional<GameFile> file = ParseGameFile(read_text.text, &error);
-  if (!file) return fail(error);
+  if (!file) return fail(EnglishText(error));
   return {std::move(file), {}};
 }
 
@@ -415,9 +416,11 @@ RunOutput Suggest(const Command& command, const Board& board) {
 RunOutput Play(const Command& command, const Board& start, const GameFile* saved) {
   const SearchLimits limits = LimitsFor(command.options);
   HeadlessGame game(start, limits);
-  std::string error;
+  ParseError error;
   // A parsed game file is valid, so it opens.
-  if (saved != nullptr && !OpenGame(game, *saved, &error)) return Fail(kExitBadInput, error);
+  if (saved != nullptr && !OpenGame(game, *saved, &error)) {
+    return Fail(kExitBadInput, EnglishText(error));
+  }
   for (const Move& move : command.moves) game.PlayMove(move.col, move.row);
   const Board& board = game.board();
   std::ostringstream out;

@@ -26,20 +26,13 @@ std::string Quote(std::string_view text) {
   return quoted;
 }
 
-std::optional<CommandKind> CommandNamed(std::string_view name) {
-  if (name == "sequences") return CommandKind::kSequences;
-  if (name == "solve") return CommandKind::kSolve;
-  if (name == "suggest") return CommandKind::kSuggest;
-  if (name == "play") return CommandKind::kPlay;
-  return std::nullopt;
-}
-
-// Splits on commas only: blanks stay part of the values, so the conversion judges them.
-std::vector<std::string> SplitOnCommas(std::string_view text) {
+// Splits on `separator` only: for a list, blanks stay part of the values, so the conversion
+// judges them.
+std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t comma = text.find(',', start);
+    const std::size_t comma = text.find(separator, start);
     parts.emplace_back(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
     if (comma == std::string_view::npos) return parts;
     start = comma + 1;
@@ -50,7 +43,7 @@ template <std::size_t N>
 std::optional<std::array<std::int32_t, N>> ParseTriggers(std::string_view option,
                                                          std::string_view value,
                                                          std::string* error) {
-  const std::vector<std::string> parts = SplitOnCommas(value);
+  const std::vector<std::string> parts = Split(value, ',');
   if (parts.size() != N) {
     *error = std::string(option) + " expects " + std::to_string(N) +
              " comma-separated values, got " + std::to_string(parts.size()) + ": " + Quote(value);
@@ -149,30 +142,219 @@ std::optional<double> ParseSeconds(std::string_view text) {
   return value;
 }
 
-bool Searches(CommandKind kind) {
-  return kind == CommandKind::kSolve || kind == CommandKind::kSuggest;
+std::optional<std::string> StoreJson(const GivenOption&, Command& command) {
+  command.options.json = true;
+  return std::nullopt;
 }
 
-// Whether `option` (a known one) is one of `kind`'s.
-bool Applies(std::string_view option, CommandKind kind) {
-  if (option == "--json") return true;
-  if (option == "--board") return kind != CommandKind::kSequences;
-  if (option == "--board-only" || option == "--game") return kind == CommandKind::kPlay;
-  if (option == "--save") return kind == CommandKind::kSolve;
-  if (option == "--depth-triggers" || option == "--line-triggers" || option == "--threads")
-    return Searches(kind);
-  return kind == CommandKind::kSolve;  // --strategy, --width, --time-limit
+std::optional<std::string> StoreBoardOnly(const GivenOption&, Command& command) {
+  command.board_only = true;
+  return std::nullopt;
 }
 
-// The options that take a value, given as --name=VALUE or as --name VALUE.
-bool TakesValue(std::string_view option) {
-  return option == "--board" || option == "--game" || option == "--save" ||
-         option == "--depth-triggers" || option == "--line-triggers" || option == "--threads" ||
-         option == "--strategy" || option == "--width" || option == "--time-limit";
+std::optional<std::string> StoreBoard(const GivenOption& given, Command& command) {
+  if (!given.value || given.value->empty())
+    return "option --board needs a file name or -: " + Quote(given.text);
+  command.board_path = *given.value;
+  return std::nullopt;
 }
 
-bool Known(std::string_view option) {
-  return TakesValue(option) || option == "--json" || option == "--board-only";
+std::optional<std::string> StoreGame(const GivenOption& given, Command& command) {
+  if (!given.value || given.value->empty())
+    return "option --game needs a file name or -: " + Quote(given.text);
+  command.game_path = *given.value;
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreSave(const GivenOption& given, Command& command) {
+  if (!given.value || given.value->empty())
+    return "option --save needs a file name: " + Quote(given.text);
+  command.save_path = *given.value;
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreDepthTriggers(const GivenOption& given, Command& command) {
+  if (!given.value) return "option --depth-triggers needs 5 values: " + Quote(given.text);
+  std::string error;
+  command.options.depth_triggers = ParseTriggers<kDepthLevels>(given.name, *given.value, &error);
+  if (!command.options.depth_triggers) return error;
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreLineTriggers(const GivenOption& given, Command& command) {
+  if (!given.value) return "option --line-triggers needs 16 values: " + Quote(given.text);
+  std::string error;
+  command.options.line_triggers = ParseTriggers<kLineLevels>(given.name, *given.value, &error);
+  if (!command.options.line_triggers) return error;
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreThreads(const GivenOption& given, Command& command) {
+  const std::optional<int> threads =
+      given.value ? ParsePositive(*given.value, kMaxThreads) : std::nullopt;
+  if (!threads) {
+    return "option --threads needs a whole number 1 .. " + std::to_string(kMaxThreads) + ": " +
+           Quote(given.text);
+  }
+  command.options.threads = *threads;
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreStrategy(const GivenOption& given, Command& command) {
+  if (given.value == "lookahead") {
+    command.options.strategy = SolveStrategy::kLookahead;
+  } else if (given.value == "beam") {
+    command.options.strategy = SolveStrategy::kBeam;
+  } else {
+    return "unknown strategy " + Quote(given.text) + " (lookahead or beam)";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreWidth(const GivenOption& given, Command& command) {
+  command.options.width = given.value ? ParsePositive(*given.value, kMaxBeamWidth) : std::nullopt;
+  if (!command.options.width) {
+    return "option --width needs a whole number 1 .. " + std::to_string(kMaxBeamWidth) + ": " +
+           Quote(given.text);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreTimeLimit(const GivenOption& given, Command& command) {
+  command.options.time_limit_seconds = given.value ? ParseSeconds(*given.value) : std::nullopt;
+  if (!command.options.time_limit_seconds) {
+    return "option --time-limit needs seconds, more than 0 and at most " +
+           std::to_string(kMaxTimeLimitSeconds) + " (e.g. 10 or 2.5): " + Quote(given.text);
+  }
+  return std::nullopt;
+}
+
+constexpr CommandSet kSearching = Only(CommandKind::kSolve) | CommandKind::kSuggest;
+
+// Every option, in the order --help lists them; see options.h for how to add one.
+constexpr OptionRow kOptions[] = {
+    {"--depth-triggers", "", ValueKind::kText, "T1,...,T5", kSearching, "",
+     "Depth level thresholds (default 256,256,25,20,15).", StoreDepthTriggers},
+    {"--line-triggers", "", ValueKind::kText, "T1,...,T16", kSearching, "",
+     "Line count thresholds (default 256,256,150,100,80,70,65,\n"
+     "then 60 nine times).\n"
+     "Values as the settings dialog reads them: \" 25\", \"+5\" and\n"
+     "\"$1F\" are accepted, \"25 \" is not.",
+     StoreLineTriggers},
+    {"--strategy", "", ValueKind::kChoice, "lookahead|beam", Only(CommandKind::kSolve), "",
+     "How solve plays (default lookahead). beam searches whole\n"
+     "games for the fewest hits; its line is checked on the\n"
+     "rules before it is printed.",
+     StoreStrategy},
+    {"--width", "", ValueKind::kText, "N", Only(CommandKind::kSolve), "--strategy=beam",
+     "Beam only: positions kept per hit (default 524288 for the\n"
+     "first beam, 65536 for the restarts along its line; at most\n"
+     "2097152), run to the end. The same width gives the same\n"
+     "line. A width whose memory the system cannot give is\n"
+     "refused at once; without --width the widths are narrowed\n"
+     "to fit (said on stderr).\n"
+     "Without --width the search keeps to a budget of work, not\n"
+     "time: on a board that would take longer the widths are\n"
+     "narrowed or the search ends early (said on stderr). It ends\n"
+     "in about ten seconds on fifteen cores, and its line is the\n"
+     "same on any machine and thread count.",
+     StoreWidth},
+    {"--time-limit", "", ValueKind::kText, "SECONDS", Only(CommandKind::kSolve), "--strategy=beam",
+     "Beam only: stop then and print the best line found. Without\n"
+     "--width the default search runs first, then twice its\n"
+     "widths with six rankings in turn, then the widths double\n"
+     "until the time is up, or until a beam that dropped nothing\n"
+     "proves its line the shortest: a limit at least as long as\n"
+     "the default search takes never gives a longer line. Where\n"
+     "the time cuts the search, the line depends on the\n"
+     "machine's speed. A limit that ends the default search\n"
+     "before it is done says so on stderr.",
+     StoreTimeLimit},
+    {"--threads", "", ValueKind::kText, "N", kSearching, "",
+     "Threads sharing the search (solve, suggest), 1 .. 256;\n"
+     "default one per hardware thread. The result is the same\n"
+     "for every N.",
+     StoreThreads},
+    {"--json", "", ValueKind::kNone, "",
+     Only(CommandKind::kSequences) | CommandKind::kSolve | CommandKind::kSuggest |
+         CommandKind::kPlay,
+     "",
+     "Machine-readable output (sequences, solve, suggest, play):\n"
+     "one JSON object with \"version\": 1 (README.md, \"JSON\n"
+     "output\").",
+     StoreJson},
+    {"--board", "", ValueKind::kFileOrStdin, "FILE|-",
+     Only(CommandKind::kSolve) | CommandKind::kSuggest | CommandKind::kPlay, "",
+     "solve, suggest, play: the board text to start from (16\n"
+     "lines of 16 codes); - reads it from standard input.",
+     StoreBoard},
+    {"--board-only", "", ValueKind::kNone, "", Only(CommandKind::kPlay), "",
+     "play only: print the board text alone, ready for\n"
+     "plovix-cli suggest --board=-.",
+     StoreBoardOnly},
+    {"--game", "", ValueKind::kFileOrStdin, "FILE|-", Only(CommandKind::kPlay), "",
+     "play only: a saved game (game file, README.md \"Game\n"
+     "files\") in place of a SEQUENCE or --board.",
+     StoreGame},
+    {"--save", "", ValueKind::kFile, "FILE|-", Only(CommandKind::kSolve), "",
+     "solve only: save the game played (its start, the sequence\n"
+     "or the board, and its moves as clicks) at FILE, replacing it\n"
+     "whole; written before anything is printed. The file keeps\n"
+     "its mode, owner and group; a symlink is followed; a folder,\n"
+     "a device or a FIFO is refused. With -, the game file is\n"
+     "standard output, and what solve prints goes to stderr.",
+     StoreSave},
+    {"--help", "-h", ValueKind::kNone, "", kEveryCommand, "", "The usage text (this text).",
+     nullptr},
+    {"--version", "-V", ValueKind::kNone, "", CommandSet{0}, "", "\"plovix-cli VERSION\".",
+     nullptr},
+};
+
+// Every command, in the order --help lists them; see options.h for how to add one.
+constexpr CommandRow kCommands[] = {
+    {CommandKind::kSequences, "sequences", Operands::kNone,
+     "sequences\tThe 91 accepted start sequences, one per line (aaaa .. dddd order).\n"},
+    {CommandKind::kSolve, "solve", Operands::kSequence,
+     "solve SEQUENCE\tThe automatic solve from the start layout filled with SEQUENCE\n"
+     "solve --board=FILE|-\t... or from the given board. Prints one move log line per move\n"
+     "(\"D,F = FD\": column, row, then the cell index, in hex), then\n"
+     "\"Total Hits: N\" and \"Blocs left: M\". With --save=FILE the game\n"
+     "played is saved as a game file too, which the window opens.\n"},
+    {CommandKind::kSuggest, "suggest", Operands::kNone,
+     "suggest --board=FILE|-\tOne suggestion. Prints \"Depth: d\", \"Lines: l\", \"Blocs left: "
+     "b\"\n"
+     "(65535 when there is no candidate) and \"Step i: COL ROW SCORE\"\n"
+     "for i = 0 .. 4: the move plan as stored at the end.\n"},
+    {CommandKind::kPlay, "play", Operands::kSequence,
+     "play SEQUENCE [C,R ...]\tPlays the moves as clicks do (C and R in hex, e.g. 3,F; a click\n"
+     "on an empty cell is logged and changes nothing), then prints the\n"
+     "board (16 lines of 16 codes), \"Show Grid Penalty: P\",\n"
+     "\"Blocs left: N\" and \"Total Hits: H\". The move log is printed\n"
+     "only with --json.\n"
+     "play --board=FILE|- [C,R ...]\t... or plays them on the given board.\n"
+     "play --game=FILE|- [C,R ...]\t... or after the clicks of a saved game, from its start: the\n"
+     "position it reaches, with the moves given played after it.\n"},
+};
+
+const OptionRow* OptionNamed(std::string_view name) {
+  for (const OptionRow& row : kOptions) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+std::optional<CommandKind> CommandNamed(std::string_view name) {
+  for (const CommandRow& row : kCommands) {
+    if (row.name == name) return row.kind;
+  }
+  return std::nullopt;
+}
+
+const CommandRow& RowOf(CommandKind kind) {
+  for (const CommandRow& row : kCommands) {
+    if (row.kind == kind) return row;
+  }
+  return kCommands[0];  // not reached: every command the parser gives has a row
 }
 
 // One argument, or an option with the value that followed it.
@@ -181,12 +363,14 @@ struct Token {
   std::string text;                  // as given; an option with its value: "--board f"
   std::string name;                  // kOption: the option's name, "--board"
   std::optional<std::string> value;  // kOption: the value, after '=' or in the next argument
+  const OptionRow* row = nullptr;    // kOption: its row
 };
 
 // Sorts the arguments: after "--" all are positional; "--name" is an option (a known one
 // that takes a value takes the next argument when it has no '='); another argument that
 // starts with '-' (but "-" itself) is kDash: a move for play, else an unknown option.
-std::vector<Token> Tokenize(std::span<const std::string> args) {
+// A value in the next argument that starts with "--" is refused: `error` names both.
+std::vector<Token> Tokenize(std::span<const std::string> args, std::string* error) {
   std::vector<Token> tokens;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -199,35 +383,70 @@ std::vector<Token> Tokenize(std::span<const std::string> args) {
       tokens.push_back({Token::kDash, arg, "", std::nullopt});
     } else {
       const std::size_t equals = arg.find('=');
-      Token token{Token::kOption, arg, arg.substr(0, equals), std::nullopt};
+      Token token{Token::kOption, arg, arg.substr(0, equals), std::nullopt,
+                  OptionNamed(arg.substr(0, equals))};
       if (equals != std::string::npos) {
         token.value = arg.substr(equals + 1);
-      } else if (TakesValue(token.name) && i + 1 < args.size() && args[i + 1] != "--") {
-        token.value = args[++i];
-        token.text.append(" ").append(*token.value);
+      } else if (token.row && token.row->value != ValueKind::kNone && i + 1 < args.size() &&
+                 args[i + 1] != "--") {
+        const std::string& next = args[i + 1];
+        if (next.starts_with("--")) {
+          std::string written = token.name;
+          written.append("=").append(next);
+          *error = "option " + token.name + " needs a value, not " + Quote(next) +
+                   " (a value that starts with -- is written " + Quote(written) + ")";
+          return {};
+        }
+        token.value = next;
+        token.text.append(" ").append(next);
+        ++i;
       }
-      if (!Known(token.name)) token.kind = Token::kUnknownOption;
+      if (!token.row) token.kind = Token::kUnknownOption;
       tokens.push_back(std::move(token));
     }
   }
   return tokens;
 }
 
-std::string NameOf(CommandKind kind) {
-  switch (kind) {
-    case CommandKind::kSequences:
-      return "sequences";
-    case CommandKind::kSolve:
-      return "solve";
-    case CommandKind::kSuggest:
-      return "suggest";
-    case CommandKind::kPlay:
-      return "play";
-    case CommandKind::kHelp:
-    case CommandKind::kVersion:
-      break;
+// What can be said of an option without its command: whether it is known, and whether its
+// value is one it could take.
+std::optional<std::string> CheckAlone(const Token& token) {
+  if (token.kind == Token::kPositional) return std::nullopt;
+  if (token.kind != Token::kOption) {
+    return "unknown option " + Quote(token.text) + " (try plovix-cli --help)";
   }
-  return "help";
+  if (token.row->value == ValueKind::kNone && token.value) {
+    return "option " + token.name + " takes no value: " + Quote(token.text);
+  }
+  if (!token.row->store) return std::nullopt;
+  Command scratch;
+  return token.row->store({token.name, token.value, token.text}, scratch);
+}
+
+// Whether `needs` ("--strategy=beam") is among the given options.
+bool NeedMet(const std::vector<Token>& tokens, std::string_view needs) {
+  const std::size_t equals = needs.find('=');
+  return std::any_of(tokens.begin(), tokens.end(), [&](const Token& token) {
+    return token.kind == Token::kOption && token.name == needs.substr(0, equals) &&
+           token.value == needs.substr(equals + 1);
+  });
+}
+
+// Appends help lines ("LABEL\tTEXT", or "TEXT" going on from the line before; '\n' between)
+// as --help prints them: the label indented by two, the text from `column`, or on the next
+// line after a long label.
+void AppendHelpLines(std::size_t column, std::string_view lines, std::string& text) {
+  for (const std::string& line : Split(lines, '\n')) {
+    if (line.empty()) continue;  // after the last line end
+    const std::size_t tab = line.find('\t');
+    std::string label = tab == std::string::npos ? "" : "  " + line.substr(0, tab);
+    if (label.size() >= column) {
+      text.append(label).append("\n");
+      label.clear();
+    }
+    label.resize(column, ' ');
+    text.append(label).append(tab == std::string::npos ? line : line.substr(tab + 1)).append("\n");
+  }
 }
 
 }  // namespace
@@ -241,25 +460,33 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
   }
   for (const std::string& arg : args) {
     if (arg == "--") break;
-    if (arg == "--version") {
+    if (arg == "--version" || arg == "-V") {
       Command version;
       version.kind = CommandKind::kVersion;
       return {version, ""};
     }
   }
 
-  const std::vector<Token> tokens = Tokenize(args);
+  std::string token_error;
+  const std::vector<Token> tokens = Tokenize(args, &token_error);
+  if (!token_error.empty()) return fail(token_error);
   const auto command_word = std::find_if(tokens.begin(), tokens.end(), [](const Token& token) {
     return token.kind == Token::kPositional;
   });
-  if (command_word == tokens.end()) return fail("no command given (try plovix-cli --help)");
+  if (command_word == tokens.end()) {
+    // Without a command, a fault in an option is what went wrong, not the missing command.
+    for (const Token& token : tokens) {
+      if (auto error = CheckAlone(token)) return fail(*error);
+    }
+    return fail("no command given (try plovix-cli --help)");
+  }
   const std::optional<CommandKind> kind = CommandNamed(command_word->text);
   if (!kind) {
     return fail("unknown command " + Quote(command_word->text) + " (try plovix-cli --help)");
   }
   Command command;
   command.kind = *kind;
-  const std::string name = NameOf(*kind);
+  const std::string name(RowOf(*kind).name);
   // play's moves may look like negative numbers; its sequence (or --board, or --game) comes
   // first.
   const bool play_board =
@@ -269,8 +496,8 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       });
 
   std::vector<std::string> positional;
-  std::vector<std::string> seen;       // options given so far: each may be given once
-  std::string first_beam_only_option;  // the beam's options are refused with the look-ahead
+  std::vector<const OptionRow*> seen;    // options given so far: each may be given once
+  const Token* first_needing = nullptr;  // the first option that needs another one's value
   for (auto it = tokens.begin(); it != tokens.end(); ++it) {
     if (it == command_word) continue;
     const Token& token = *it;
@@ -281,72 +508,31 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       positional.push_back(token.text);
       continue;
     }
-    if (token.kind != Token::kOption || !Applies(token.name, *kind)) {
+    const OptionRow* row = token.row;
+    // --help and --version come here only with a value, which they never take.
+    const bool has_no_value = row && row->value == ValueKind::kNone && token.value;
+    if (row && !row->store && has_no_value) {
+      return fail("option " + token.name + " takes no value: " + Quote(token.text));
+    }
+    if (token.kind != Token::kOption || (row->commands & Only(*kind)) == 0) {
       return fail("unknown option " + Quote(token.text) + " for " + name);
     }
-    const std::string& option = token.name;
-    if (std::find(seen.begin(), seen.end(), option) != seen.end()) {
-      return fail("option " + option + " given twice: " + Quote(token.text));
+    if (std::find(seen.begin(), seen.end(), row) != seen.end()) {
+      return fail("option " + token.name + " given twice: " + Quote(token.text));
     }
-    seen.push_back(option);
-    const std::optional<std::string>& value = token.value;
-    const std::string& arg = token.text;
-    std::string error;
-    if (option == "--json" || option == "--board-only") {
-      if (value) return fail("option " + option + " takes no value: " + Quote(arg));
-      (option == "--json" ? command.options.json : command.board_only) = true;
-    } else if (option == "--board") {
-      if (!value || value->empty())
-        return fail("option --board needs a file name or -: " + Quote(arg));
-      command.board_path = *value;
-    } else if (option == "--game") {
-      if (!value || value->empty())
-        return fail("option --game needs a file name or -: " + Quote(arg));
-      command.game_path = *value;
-    } else if (option == "--save") {
-      if (!value || value->empty()) return fail("option --save needs a file name: " + Quote(arg));
-      command.save_path = *value;
-    } else if (option == "--depth-triggers") {
-      if (!value) return fail("option --depth-triggers needs 5 values: " + Quote(arg));
-      command.options.depth_triggers = ParseTriggers<kDepthLevels>(option, *value, &error);
-      if (!command.options.depth_triggers) return fail(error);
-    } else if (option == "--line-triggers") {
-      if (!value) return fail("option --line-triggers needs 16 values: " + Quote(arg));
-      command.options.line_triggers = ParseTriggers<kLineLevels>(option, *value, &error);
-      if (!command.options.line_triggers) return fail(error);
-    } else if (option == "--threads") {
-      const std::optional<int> threads = value ? ParsePositive(*value, kMaxThreads) : std::nullopt;
-      if (!threads) {
-        return fail("option --threads needs a whole number 1 .. " + std::to_string(kMaxThreads) +
-                    ": " + Quote(arg));
-      }
-      command.options.threads = *threads;
-    } else if (option == "--strategy") {
-      if (value == "lookahead") {
-        command.options.strategy = SolveStrategy::kLookahead;
-      } else if (value == "beam") {
-        command.options.strategy = SolveStrategy::kBeam;
-      } else {
-        return fail("unknown strategy " + Quote(arg) + " (lookahead or beam)");
-      }
-    } else if (option == "--width") {
-      command.options.width = value ? ParsePositive(*value, kMaxBeamWidth) : std::nullopt;
-      if (!command.options.width) {
-        return fail("option --width needs a whole number 1 .. " + std::to_string(kMaxBeamWidth) +
-                    ": " + Quote(arg));
-      }
-    } else if (option == "--time-limit") {
-      command.options.time_limit_seconds = value ? ParseSeconds(*value) : std::nullopt;
-      if (!command.options.time_limit_seconds) {
-        return fail("option --time-limit needs seconds, more than 0 and at most " +
-                    std::to_string(kMaxTimeLimitSeconds) + " (e.g. 10 or 2.5): " + Quote(arg));
-      }
+    seen.push_back(row);
+    if (has_no_value) return fail("option " + token.name + " takes no value: " + Quote(token.text));
+    if (auto error = row->store({token.name, token.value, token.text}, command)) {
+      return fail(*error);
     }
-    if ((option == "--width" || option == "--time-limit") && first_beam_only_option.empty())
-      first_beam_only_option = arg;
+    if (!row->needs.empty() && !first_needing) first_needing = &token;
   }
-  if (command.options.strategy != SolveStrategy::kBeam && !first_beam_only_option.empty()) {
-    return fail("option " + Quote(first_beam_only_option) + " needs --strategy=beam");
+  if (first_needing && !NeedMet(tokens, first_needing->row->needs)) {
+    return fail("option " + Quote(first_needing->text) + " needs " +
+                std::string(first_needing->row->needs));
+  }
+  if (RowOf(*kind).operands == Operands::kNone && !positional.empty()) {
+    return fail("unexpected argument " + Quote(positional[0]) + " for " + name);
   }
   if (command.board_only && command.options.json) {
     return fail("option --board-only prints the board as text: not with --json");
@@ -354,12 +540,8 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
 
   switch (*kind) {
     case CommandKind::kSequences:
-      if (!positional.empty())
-        return fail("unexpected argument " + Quote(positional[0]) + " for sequences");
       break;
     case CommandKind::kSuggest:
-      if (!positional.empty())
-        return fail("unexpected argument " + Quote(positional[0]) + " for suggest");
       if (!command.board_path) return fail("suggest needs --board=FILE or --board=-");
       break;
     case CommandKind::kSolve:
@@ -423,92 +605,54 @@ SearchLimits LimitsFor(const CliOptions& options) {
   return limits;
 }
 
+std::span<const OptionRow> OptionTable() {
+  return kOptions;
+}
+
+std::span<const CommandRow> CommandTable() {
+  return kCommands;
+}
+
+std::string OptionLabel(const OptionRow& row) {
+  std::string label;
+  if (!row.short_name.empty()) label.append(row.short_name).append(", ");
+  label.append(row.name);
+  if (row.value != ValueKind::kNone) label.append("=").append(row.value_name);
+  return label;
+}
+
 std::string UsageText() {
-  std::string text = R"(Usage: plovix-cli COMMAND [ARGUMENTS] [OPTIONS]
-
-Commands:
-  sequences                  The 91 accepted start sequences, one per line (aaaa .. dddd order).
-  solve SEQUENCE             The automatic solve from the start layout filled with SEQUENCE
-  solve --board=FILE|-       ... or from the given board. Prints one move log line per move
-                             ("D,F = FD": column, row, then the cell index, in hex), then
-                             "Total Hits: N" and "Blocs left: M". With --save=FILE the game
-                             played is saved as a game file too, which the window opens.
-  suggest --board=FILE|-     One suggestion. Prints "Depth: d", "Lines: l", "Blocs left: b"
-                             (65535 when there is no candidate) and "Step i: COL ROW SCORE"
-                             for i = 0 .. 4: the move plan as stored at the end.
-  play SEQUENCE [C,R ...]    Plays the moves as clicks do (C and R in hex, e.g. 3,F; a click
-                             on an empty cell is logged and changes nothing), then prints the
-                             board (16 lines of 16 codes), "Show Grid Penalty: P",
-                             "Blocs left: N" and "Total Hits: H". The move log is printed
-                             only with --json.
-  play --board=FILE|- [C,R ...]
-                             ... or plays them on the given board.
-  play --game=FILE|- [C,R ...]
-                             ... or after the clicks of a saved game, from its start: the
-                             position it reaches, with the moves given played after it.
-
+  // The columns the commands' and the options' descriptions stand from.
+  constexpr std::size_t kCommandColumn = 29;
+  constexpr std::size_t kOptionColumn = 33;
+  std::string text = "Usage: plovix-cli COMMAND [ARGUMENTS] [OPTIONS]\n\nCommands:\n";
+  for (const CommandRow& row : kCommands) AppendHelpLines(kCommandColumn, row.help, text);
+  text.append(R"(
 A SEQUENCE is four codes from a (red), b (green), c (blue), d (yellow), e.g. dcba; one that
 forms a cluster on the start layout is refused. A board text is 16 lines of 16 codes from
 a, b, c, d and ? (empty); "-" reads it from standard input.
 
 Options may stand before or after the command, as --NAME=VALUE or --NAME VALUE; each is
-given at most once, and "--" ends the options. After play's SEQUENCE (or --board), an
-argument such as "-1,0" is read as a move (a malformed one), not as an option.
+given at most once, and "--" ends the options. A value that starts with "--" is given as
+--NAME=VALUE (--save=--json). After play's SEQUENCE (or --board), an argument such as "-1,0"
+is read as a move (a malformed one), not as an option.
 
 Options:
-  --depth-triggers=T1,...,T5     Depth level thresholds (default 256,256,25,20,15).
-  --line-triggers=T1,...,T16     Line count thresholds (default 256,256,150,100,80,70,65,
-                                 then 60 nine times).
-                                 Values as the settings dialog reads them: " 25", "+5" and
-                                 "$1F" are accepted, "25 " is not.
-  --strategy=lookahead|beam      How solve plays (default lookahead). beam searches whole
-                                 games for the fewest hits; its line is checked on the
-                                 rules before it is printed.
-  --width=N                      Beam only: positions kept per hit (default 524288 for the
-                                 first beam, 65536 for the restarts along its line; at most
-                                 2097152), run to the end. The same width gives the same
-                                 line. A width whose memory the system cannot give is
-                                 refused at once; without --width the widths are narrowed
-                                 to fit (said on stderr).
-                                 Without --width the search keeps to a budget of work, not
-                                 time: on a board that would take longer the widths are
-                                 narrowed or the search ends early (said on stderr). It ends
-                                 in about ten seconds on fifteen cores, and its line is the
-                                 same on any machine and thread count.
-  --time-limit=SECONDS           Beam only: stop then and print the best line found. Without
-                                 --width the default search runs first, then twice its
-                                 widths with six rankings in turn, then the widths double
-                                 until the time is up, or until a beam that dropped nothing
-                                 proves its line the shortest: a limit at least as long as
-                                 the default search takes never gives a longer line. Where
-                                 the time cuts the search, the line depends on the
-                                 machine's speed.
-  --threads=N                    Threads sharing the search (solve, suggest), 1 .. 256;
-                                 default one per hardware thread. The result is the same
-                                 for every N.
-  --json                         Machine-readable output (sequences, solve, suggest, play):
-                                 one JSON object with "version": 1 (README.md, "JSON
-                                 output").
-  --board-only                   play only: print the board text alone, ready for
-                                 plovix-cli suggest --board=-.
-  --game=FILE|-                  play only: a saved game (game file, README.md "Game
-                                 files") in place of a SEQUENCE or --board.
-  --save=FILE|-                  solve only: save the game played (its start, the sequence
-                                 or the board, and its moves as clicks) at FILE, replacing it
-                                 whole; written before anything is printed. With -, the game
-                                 file is standard output and the report goes to stderr.
-  -h, --help                     This text.
-  --version                      "plovix-cli VERSION".
-
-Exit codes: 0 success; 1 the output could not be written (a full disk, a closed pipe or
-standard output); 2 bad input (nothing is printed on standard output); 3 refused start
-sequence ("Combinaison invalide car elle provoque des clusters"); 4 not enough memory or
-threads for the search (try a smaller --width or fewer --threads); 129 (SIGHUP), 130
-(SIGINT, Ctrl-C) or 143 (SIGTERM) during a beam search: the best line found so far is
-printed as usual, and a line on stderr says so (a second signal ends the program at once). A game file that cannot
-be read or is not valid is bad input (the line at fault is named); a --save file that cannot
-be written ends with 1, one line on standard error and nothing on standard output. A board
-text longer than )";
+)");
+  for (const OptionRow& row : kOptions) {
+    AppendHelpLines(kOptionColumn, OptionLabel(row) + "\t" + std::string(row.help), text);
+  }
+  text.append(R"(
+Exit codes: 0 success; 1 the output could not be written (a full disk, a closed standard
+output, or a closed pipe where SIGPIPE is ignored; where it is not, a closed pipe ends the
+program by SIGPIPE, 141 in the shell); 2 bad input (nothing is printed on standard output); 3
+refused start sequence ("Combinaison invalide car elle provoque des clusters"); 4 not enough
+memory or threads for the search (try a smaller --width or fewer --threads); 129 (SIGHUP),
+130 (SIGINT, Ctrl-C) or 143 (SIGTERM) during a beam search: the best line found so far is
+printed as usual, and a line on stderr says so (a second signal ends the program at once). A
+game file that cannot be read or is not valid is bad input (the line at fault is named); a
+--save file that cannot be written ends with 1, one line on standard error and nothing on
+standard output. A board text longer than )");
   text.append(std::to_string(kMaxBoardTextBytes)).append(" bytes is bad input.\n");
   return text;
 }

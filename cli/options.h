@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/limits.h"
@@ -62,6 +63,100 @@ struct Command {
   CliOptions options;
 };
 
+// The option table and the command table: every command and option is one row, and
+// everything else is read from the rows: the parser (which options a command takes, which take
+// a value), the --help text, and at build time the bash completion and the manual page's
+// option list (cli/option_docs, run by data/CMakeLists.txt), so none of them can drift.
+//
+// To add an option: a row in kOptions (cli/options.cpp), with a store function that checks its
+// value and keeps it in `Command` (a member there, with a comment). Its help lines appear in
+// --help and in plovix-cli(1), its name in the completion, in the table's order. A row:
+//   {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom), "",
+//    "random only: the seed of the board (default 0).", StoreSeed},
+// with
+//   std::optional<std::string> StoreSeed(const GivenOption& given, Command& command) {
+//     if (!given.value || ...) return "option --seed needs ...: " + Quote(given.text);
+//     command.seed = ...;
+//     return std::nullopt;
+//   }
+// A flag (ValueKind::kNone) never sees a value: "--flag=x" is refused before its store runs.
+// To add a command: a value of `CommandKind`, a row in kCommands (cli/options.cpp), its own
+// checks (what it needs, what its operands are) in ParseCommandLine's switch, and what it
+// does in RunCli (cli/commands.cpp); then the options it takes name it in their `commands`.
+
+// The commands an option applies to: one bit per `CommandKind`.
+using CommandSet = std::uint32_t;
+constexpr CommandSet Only(CommandKind kind) {
+  return CommandSet{1} << static_cast<unsigned>(kind);
+}
+constexpr CommandSet operator|(CommandSet set, CommandKind kind) {
+  return set | Only(kind);
+}
+inline constexpr CommandSet kEveryCommand = ~CommandSet{0};
+
+// What an option's value is, for the completion (and whether it has one at all).
+enum class ValueKind {
+  kNone,         // a flag: --json; "--json=1" is refused
+  kFile,         // a file name: files complete
+  kFileOrStdin,  // a file name, or "-" for standard input
+  kChoice,       // one of the words of `value_name`, written a|b: the words complete
+  kText,         // anything else (numbers, lists): nothing completes
+};
+
+// An option as given: its name, its value (after '=' or the next argument) and its text as
+// the messages quote it ("--board f" for the two-argument form).
+struct GivenOption {
+  std::string_view name;
+  const std::optional<std::string>& value;
+  const std::string& text;
+};
+
+// Checks a given option's value and keeps it in `command`; returns the message when the
+// value is refused (a missing value included: only flags come without one).
+using OptionStore = std::optional<std::string> (*)(const GivenOption& given, Command& command);
+
+struct OptionRow {
+  std::string_view name;        // "--board"
+  std::string_view short_name;  // "-h", or empty; only --help and --version have one
+  ValueKind value;
+  std::string_view value_name;  // as --help writes it after '=': "FILE|-"; empty for a flag
+  // The commands it applies to. --help and --version are read wherever they stand, before
+  // anything else; their set says only where the completion offers them (--version: before
+  // the command).
+  CommandSet commands;
+  // Refused unless this option is given with this value, e.g. "--strategy=beam".
+  std::string_view needs;
+  // The --help lines after its name, '\n' between them, wrapped to stand from column 34.
+  // The manual page joins them into one paragraph, so they are plain text.
+  std::string_view help;
+  OptionStore store;  // null for --help and --version
+};
+
+// What a command takes after its name, for the parser's generic check and the completion.
+enum class Operands {
+  kNone,  // nothing: an operand is refused ("unexpected argument")
+  // A start sequence first (the completion offers the accepted ones), then what the
+  // command's own checks read (play's moves).
+  kSequence,
+};
+
+struct CommandRow {
+  CommandKind kind;
+  std::string_view name;  // "solve"
+  Operands operands;
+  // Its lines in the --help text's "Commands:" list: "LABEL\tTEXT", or "TEXT" going on from
+  // the line before; '\n' between them. The text stands from column 30, the label before it
+  // (or alone on its line when it is longer).
+  std::string_view help;
+};
+
+// The tables, in the order --help lists them.
+std::span<const OptionRow> OptionTable();
+std::span<const CommandRow> CommandTable();
+
+// An option as --help names it: "-h, --help", "--board=FILE|-".
+std::string OptionLabel(const OptionRow& row);
+
 // A command, or a one-line message naming the offending text.
 struct ParseResult {
   std::optional<Command> command;
@@ -69,8 +164,11 @@ struct ParseResult {
 };
 
 // Parses the arguments that follow the program name. "--help" or "-h" anywhere before "--"
-// asks for help, else "--version" for the version. Options may stand before or after the
-// command, as --name=VALUE or --name VALUE, each at most once; "--" ends the options. After
+// asks for help, else "--version" or "-V" for the version. Options may stand before or after
+// the command, as --name=VALUE or --name VALUE, each at most once; "--" ends the options. A
+// value that starts with "--" is taken only as --name=VALUE: in the next argument it is
+// refused, as it is most likely an option given after one whose value was forgotten. An
+// unknown option is named wherever it stands, even with no command. After
 // play's sequence (or anywhere after play with --board) an argument such as "-1,0" is a move.
 // Checks everything that can be checked without reading a file: the command, each option
 // and whether it applies to the command, the sequence's form (not whether it is accepted),

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/fast_engine.h"
+#include "core/printable_text.h"
 #include "game/game_file.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
@@ -270,7 +271,7 @@ bool BestLineDialog::SaveLine(const QString& path) {
   if (line_.empty()) return false;
   std::string error;
   if (!WriteGameFile(QFile::encodeName(path).toStdString(), GameFile{file_start_, line_}, &error)) {
-    ShowHandlerError(error);
+    ShowHandlerError(PrintableText(error));  // it names the path as given
     return false;
   }
   folder_ = QFileInfo(path).absolutePath();

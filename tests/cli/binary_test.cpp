@@ -57,7 +57,9 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 // Where the child's standard output goes.
-enum class Stdout { kFile, kDevFull, kClosed, kBrokenPipe };
+// kBrokenPipe: with SIGPIPE ignored, as a caller may run it; kBrokenPipeSignalled: with
+// SIGPIPE at its default, as a shell runs it.
+enum class Stdout { kFile, kDevFull, kClosed, kBrokenPipe, kBrokenPipeSignalled };
 
 struct SpawnSetup {
   std::string input;                 // written to a file that becomes standard input
@@ -120,6 +122,7 @@ SpawnedCli SpawnCli(const std::vector<std::string>& args, const SpawnSetup& setu
       posix_spawn_file_actions_addclose(&actions, 1);
       break;
     case Stdout::kBrokenPipe:
+    case Stdout::kBrokenPipeSignalled:
       // The read end is closed before the child starts: every write fails with EPIPE.
       if (pipe2(pipe_ends, O_CLOEXEC) == 0) {
         posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
@@ -136,6 +139,7 @@ SpawnedCli SpawnCli(const std::vector<std::string>& args, const SpawnSetup& setu
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
   sigaddset(&defaults, SIGHUP);
+  if (setup.stdout_to == Stdout::kBrokenPipeSignalled) sigaddset(&defaults, SIGPIPE);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
@@ -582,6 +586,10 @@ TEST(CliGame, PlayContinuesASavedGame) {
       {{"play", "--game=" + path}, "", {"play", "dcba", "0,F", "0,0"}},
       {{"play", "--game", path, "3,F", "0,0"}, "", {"play", "dcba", "0,F", "0,0", "3,F", "0,0"}},
       {{"play", "--game=-", "--json"}, sequence_game, {"play", "dcba", "0,F", "0,0", "--json"}},
+      // Written as an editor on Windows writes it: a byte-order mark, CRLF, no last line end.
+      {{"play", "--game=-"},
+       "\xEF\xBB\xBFplovix-game 1\r\nstart dcba\r\nclick 0,F\r\nclick 0,0\r\nend",
+       {"play", "dcba", "0,F", "0,0"}},
       {{"play", "--game=-", "5,F", "--board-only"},
        board_game,
        {"play", "--board=" + path + ".board", "0,F", "5,F", "--board-only"}},
@@ -879,6 +887,11 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
   const Case cases[] = {
       {{}, "", "no command"},
       {{"frobnicate"}, "", "'frobnicate'"},
+      {{"--bogus"}, "", "unknown option '--bogus'"},
+      {{"-v"}, "", "unknown option '-v'"},
+      {{"--version=3"}, "", "'--version=3'"},
+      // Not a file named --json: the value was forgotten.
+      {{"solve", "--save", "--json", "dcba"}, "", "--save needs a value, not '--json'"},
       {{"solve", "dcba", "--frob"}, "", "'--frob'"},
       {{"solve", "dcba", "--threads=0"}, "", "'--threads=0'"},
       {{"solve", "dcba", "--threads=two"}, "", "'--threads=two'"},
@@ -971,7 +984,18 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
       {{"play", "--game=-"}, "", "line 1: the file ends here"},
       {{"play", "--game=/nonexistent/game.plovix"}, "", "game file '/nonexistent/game.plovix'"},
       {{"play", "--game=" + directory}, "", "game file '" + directory + "': "},
-      {{"play", "--game=/dev/zero"}, "", "game file '/dev/zero': longer than 16384 bytes"},
+      {{"play", "--game=/dev/zero"}, "", "game file '/dev/zero': not a game file"},
+      {{"play", "--game=-"},
+       "plovix-game 1\r\nstart dcba\r\nclick \xC3\xA9,3\r\nend",
+       "game file from standard input: line 3: click '\u00E9,3' is not C,R"},
+      {{"play", "--game=-"},
+       "\x89PNG\r\n\x1A\n" + std::string(8, '\0') + "IHDR",
+       "game file from standard input: not a game file: line 1, column 1 holds '\\x89'"},
+      {{"play", "--game=-"},
+       "plovix-game 1\nboard\n" + StartBoardText().substr(0, 17 * 15) + "end\n",
+       "game file from standard input: line 18: the board has 15 lines, 16 expected"},
+      // A path the user typed is shown escaped: its escape sequence never reaches the terminal.
+      {{"suggest", "--board=a\x1B[31mRED"}, "", "cannot read board file 'a\\x1B[31mRED': "},
       {{"play", "--game="}, "", "'--game='"},
       {{"play", "dcba", "--game=-"}, "", "sequence or --game, not both: 'dcba'"},
       {{"play", "--board=-", "--game=-"}, "", "--board or --game, not both"},
@@ -1026,6 +1050,19 @@ TEST(CliOutput, AnUnwrittenOutputExitsOne) {
     EXPECT_EQ(run.err,
               std::string("plovix-cli: cannot write the output: ") + std::strerror(c.error) + "\n")
         << named;
+  }
+}
+
+// Where SIGPIPE is at its default, a closed pipe ends the program by the signal, as it does
+// other tools (the README's exit-code table says so): no line on stderr, 141 in a shell.
+TEST(CliOutput, AClosedPipeIsSigpipeWhereItIsNotIgnored) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"sequences"}, {"solve", "dcba"}}) {
+    SpawnSetup setup;
+    setup.stdout_to = Stdout::kBrokenPipeSignalled;
+    const CliRun run = RunCliWith(args, setup);
+    EXPECT_EQ(run.signal, SIGPIPE) << args[0] << ": exit " << run.code << ": " << run.err;
+    EXPECT_EQ(run.err, "") << args[0];
   }
 }
 

@@ -72,7 +72,10 @@ TEST(ParseCommandLine, ReadsEachCommandsArguments) {
     ASSERT_TRUE(help.command);
     EXPECT_EQ(help.command->kind, CommandKind::kHelp);
   }
-  for (const auto& args : {std::vector<std::string>{"--version"}, {"play", "dcba", "--version"}}) {
+  for (const auto& args : {std::vector<std::string>{"--version"},
+                           {"play", "dcba", "--version"},
+                           {"-V"},
+                           {"--bogus", "-V"}}) {
     const ParseResult version = Parse(args);
     ASSERT_TRUE(version.command);
     EXPECT_EQ(version.command->kind, CommandKind::kVersion);
@@ -103,9 +106,10 @@ TEST(ParseCommandLine, ReadsTheUsualConventions) {
   EXPECT_EQ(before.command->options.threads, 3);
   EXPECT_EQ(before.command->board_path, "-");
 
-  // A value is taken whole, even one that starts with '-'.
+  // A value is taken whole, even one that starts with '-'; one that starts with "--" is
+  // taken after '='.
   const ParseResult negative =
-      Parse({"suggest", "--board", "--odd-name", "--depth-triggers", "-1,-2,-3,-4,-5"});
+      Parse({"suggest", "--board=--odd-name", "--depth-triggers", "-1,-2,-3,-4,-5"});
   ASSERT_TRUE(negative.command) << negative.error;
   EXPECT_EQ(negative.command->board_path, "--odd-name");
   EXPECT_EQ(*negative.command->options.depth_triggers,
@@ -155,6 +159,47 @@ TEST(ParseCommandLine, RefusesEveryRepeatedOption) {
     const std::string name = c.option[0].substr(0, c.option[0].find('='));
     EXPECT_EQ(result.error.rfind("option " + name + " given twice", 0), 0u) << result.error;
   }
+}
+
+// The faults that are easy to make by hand, each named in its message: an unknown option
+// with or without a command, a flag given a value, and an option whose value was forgotten,
+// so that the next option would be taken for it (a file named --json written).
+TEST(ParseCommandLine, NamesTheOptionAtFault) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus' (try plovix-cli --help)"},
+      {{"-v"}, "unknown option '-v' (try plovix-cli --help)"},
+      {{"--json", "--th=2"}, "unknown option '--th=2' (try plovix-cli --help)"},
+      {{"--version=3"}, "option --version takes no value: '--version=3'"},
+      {{"--help=all"}, "option --help takes no value: '--help=all'"},
+      {{"solve", "dcba", "--version=3"}, "option --version takes no value: '--version=3'"},
+      {{"--json=1"}, "option --json takes no value: '--json=1'"},
+      {{"--threads=0"}, "option --threads needs a whole number 1 .. 256: '--threads=0'"},
+      {{"--bogus", "solve", "dcba"}, "unknown option '--bogus' for solve"},
+      {{"solve", "--save", "--json", "dcba"},
+       "option --save needs a value, not '--json' (a value that starts with -- is written "
+       "'--save=--json')"},
+      {{"suggest", "--board", "--odd-name"},
+       "option --board needs a value, not '--odd-name' (a value that starts with -- is written "
+       "'--board=--odd-name')"},
+      {{"--strategy", "--beam", "solve", "dcba"},
+       "option --strategy needs a value, not '--beam' (a value that starts with -- is written "
+       "'--strategy=--beam')"},
+      {{"solve", "dcba", "--save", "--"}, "option --save needs a file name: '--save'"},
+  };
+  for (const Case& c : cases) {
+    const ParseResult result = Parse(c.args);
+    EXPECT_FALSE(result.command) << c.error;
+    EXPECT_EQ(result.error, c.error);
+  }
+
+  const ParseResult equals = Parse({"solve", "--save=--json", "dcba"});
+  ASSERT_TRUE(equals.command) << equals.error;
+  EXPECT_EQ(equals.command->save_path, "--json");
+  EXPECT_FALSE(equals.command->options.json);
 }
 
 TEST(ParseCommandLine, RefusesWhatDoesNotFitTheCommand) {

@@ -12,7 +12,8 @@ if(NOT EXISTS ${library})
   return()
 endif()
 
-set(completion ${SOURCE_DIR}/data/plovix-cli.bash-completion)
+# As the build writes it from the option table.
+set(completion ${BUILD_DIR}/data/plovix-cli.bash-completion)
 plovix_run(usage ${CLI_DIR}/plovix-cli --help)
 string(REGEX MATCHALL "--[a-z-]+" options "${usage}")
 list(REMOVE_DUPLICATES options)

@@ -228,13 +228,13 @@ class BestLineTest : public QObject {
     QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
     const QString path = folder.filePath("line.plovix");
     QVERIFY(w.dialog().SaveLine(path));
-    std::string error;
+    plovix::GameFileError error;
     const std::optional<plovix::GameFile> file = plovix::ReadGameFile(path.toStdString(), &error);
-    QVERIFY2(file.has_value(), error.c_str());
+    QVERIFY(file.has_value());
     QVERIFY(file->start.board == kSmallBoard);
     QCOMPARE(file->clicks, w.dialog().line());
     plovix::Game opened;
-    QVERIFY(plovix::OpenGame(opened, *file, &error));
+    QVERIFY(plovix::OpenGame(opened, *file, &error.fault));
     QCOMPARE(opened.BlocksLeft(), 0);
     QCOMPARE(opened.TotalHits, w.dialog().line_check().hits);
   }

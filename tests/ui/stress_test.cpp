@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printable_text.h"
 #include "core/rules.h"
 #include "core/text_to_int.h"
 #include "game/headless_game.h"
@@ -299,7 +300,11 @@ class Script {
     w_.form4.Button1Click();
     const std::size_t new_errors = errors_.size() - errors_before;
     if (bad >= 0) {
-      const QString quoted = "'" + texts[std::size_t(bad)] + "'";
+      // Named as every user text is shown: escaped where it cannot be seen (a tab as \t).
+      const QString quoted =
+          "'" +
+          QString::fromStdString(plovix::PrintableText(texts[std::size_t(bad)].toStdString())) +
+          "'";
       if (new_errors != 1 || !errors_.back().contains(quoted)) {
         Fail("settings: no error box naming " + quoted);
       }

@@ -1,0 +1,178 @@
+// plovix-cli-docs: writes the parts of the bash completion and of the manual page that come
+// from the command line's tables, so that neither can name an option the parser does not
+// know, or miss one. Run by the build (data/CMakeLists.txt), never installed.
+//
+//   plovix-cli-docs completion TEMPLATE OUTPUT
+//   plovix-cli-docs man TEMPLATE OUTPUT
+//
+// OUTPUT is TEMPLATE with its marker line replaced: "# plovix-cli-docs: tables" in the
+// completion, ".\" plovix-cli-docs: options" in the manual page.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "cli/options.h"
+
+namespace plovix::cli {
+namespace {
+
+std::string_view ValueWord(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kNone:
+      return "none";
+    case ValueKind::kFile:
+      return "file";
+    case ValueKind::kFileOrStdin:
+      return "file-or-stdin";
+    case ValueKind::kChoice:
+      return "choice";
+    case ValueKind::kText:
+      break;
+  }
+  return "text";
+}
+
+// An option as the completion offers it: "--board=" for one that takes a value.
+std::string Offered(const OptionRow& row) {
+  std::string word(row.name);
+  if (row.value != ValueKind::kNone) word.append("=");
+  return word;
+}
+
+std::string OptionsOf(std::optional<CommandKind> command) {
+  std::string words;
+  for (const OptionRow& row : OptionTable()) {
+    if (command && (row.commands & Only(*command)) == 0) continue;
+    if (!words.empty()) words.append(" ");
+    words.append(Offered(row));
+  }
+  return words;
+}
+
+// Shell functions and variables the completion script reads; every name is a fixed word of
+// the tables (lower-case letters and '-'), so none needs quoting.
+std::string CompletionTables() {
+  std::string out =
+      "# Written by plovix-cli-docs from the command line's tables (cli/options.cpp).\n";
+  std::string commands;
+  std::string sequence_first;
+  for (const CommandRow& row : CommandTable()) {
+    commands.append(commands.empty() ? "" : " ").append(row.name);
+    if (row.operands == Operands::kSequence) sequence_first.append(" ").append(row.name);
+  }
+  out.append("_plovix_cli_commands=\"").append(commands).append("\"\n");
+  out.append("# The commands whose first operand is a start sequence, blank on either side.\n");
+  out.append("_plovix_cli_sequence_first=\"").append(sequence_first).append(" \"\n");
+
+  out.append("# _plovix_cli_options COMMAND: the options it takes (with no command: all).\n");
+  out.append("_plovix_cli_options() {\n  case $1 in\n");
+  for (const CommandRow& row : CommandTable()) {
+    out.append("    ").append(row.name).append(") echo \"");
+    out.append(OptionsOf(row.kind)).append("\" ;;\n");
+  }
+  out.append("    *) echo \"").append(OptionsOf(std::nullopt)).append("\" ;;\n  esac\n}\n");
+
+  out.append(
+      "# _plovix_cli_value OPTION: how its value completes: none (a flag), file, file-or-stdin,\n"
+      "# text (nothing completes) or choice and its words; unknown for an unknown option.\n");
+  out.append("_plovix_cli_value() {\n  case $1 in\n");
+  for (const OptionRow& row : OptionTable()) {
+    out.append("    ").append(row.name).append(") echo ").append(ValueWord(row.value));
+    if (row.value == ValueKind::kChoice) {
+      std::string words(row.value_name);
+      for (char& ch : words) {
+        if (ch == '|') ch = ' ';
+      }
+      out.append(" ").append(words);
+    }
+    out.append(" ;;\n");
+  }
+  out.append("    *) echo unknown ;;\n  esac\n}\n");
+  return out;
+}
+
+// Text as a manual page's source holds it: '\' and '-' escaped, and no line that groff
+// would read as a request.
+std::string Roff(std::string_view text) {
+  std::string out;
+  bool line_start = true;
+  for (const char ch : text) {
+    if (line_start && (ch == '.' || ch == '\'')) out.append("\\&");
+    if (ch == '\\') {
+      out.append("\\e");
+    } else if (ch == '-') {
+      out.append("\\-");
+    } else {
+      out.push_back(ch);
+    }
+    line_start = ch == '\n';
+  }
+  return out;
+}
+
+// The OPTIONS section's entries: the name in bold, the value's name in italics, then the
+// help lines, which groff fills into one paragraph.
+std::string ManOptions() {
+  std::string out;
+  for (const OptionRow& row : OptionTable()) {
+    std::string name;
+    if (!row.short_name.empty()) name.append(row.short_name).append(", ");
+    name.append(row.name);
+    out.append(".TP\n");
+    if (row.value == ValueKind::kNone) {
+      out.append(".B \"").append(Roff(name)).append("\"\n");
+    } else {
+      out.append(".BI \"").append(Roff(name)).append("=\" \"");
+      out.append(Roff(row.value_name)).append("\"\n");
+    }
+    out.append(Roff(row.help)).append("\n");
+  }
+  return out;
+}
+
+int Write(const char* template_path, const char* output_path, std::string_view marker,
+          const std::string& generated) {
+  std::ifstream in(template_path);
+  if (!in) {
+    std::cerr << "plovix-cli-docs: cannot read " << template_path << "\n";
+    return 1;
+  }
+  std::ostringstream out;
+  bool replaced = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == marker) {
+      out << generated;
+      replaced = true;
+    } else {
+      out << line << "\n";
+    }
+  }
+  if (!replaced) {
+    std::cerr << "plovix-cli-docs: " << template_path << " has no line \"" << marker << "\"\n";
+    return 1;
+  }
+  std::ofstream file(output_path, std::ios::binary | std::ios::trunc);
+  file << out.str();
+  file.close();
+  if (!file) {
+    std::cerr << "plovix-cli-docs: cannot write " << output_path << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace plovix::cli
+
+int main(int argc, char** argv) {
+  using namespace plovix::cli;
+  const std::string_view what = argc == 4 ? argv[1] : "";
+  if (what == "completion") {
+    return Write(argv[2], argv[3], "# plovix-cli-docs: tables", CompletionTables());
+  }
+  if (what == "man") return Write(argv[2], argv[3], ".\\\" plovix-cli-docs: options", ManOptions());
+  std::cerr << "usage: plovix-cli-docs completion|man TEMPLATE OUTPUT\n";
+  return 2;
+}
