@@ -55,7 +55,9 @@ BoundedText ReadBoundedSource(const std::string& path, int input_fd, std::size_t
 
 LoadedBoard LoadBoard(const std::string& path, int input_fd) {
   const bool from_input = path == "-";
-  const std::string name = from_input ? "standard input" : "'" + PrintableText(path) + "'";
+  // Appended, not "'" + ...: GCC 12 warns of an overlap (-Wrestrict) it imagines there.
+  const std::string name =
+      from_input ? "standard input" : std::string("'").append(PrintableText(path)).append("'");
   const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxBoardTextBytes);
   if (read_text.error != 0) {
     const std::string what = from_input ? "cannot read the board from " : "cannot read board file ";
