@@ -37,6 +37,10 @@
 namespace plovix::cli {
 namespace {
 
+static_assert(kExitHungUp == 128 + SIGHUP && kExitInterrupted == 128 + SIGINT &&
+                  kExitTerminated == 128 + SIGTERM,
+              "a stopped search exits with 128 + its signal");
+
 constexpr std::string_view kRefusedText = "Combinaison invalide car elle provoque des clusters";
 
 RunOutput Fail(int code, std::string message) {
@@ -57,7 +61,9 @@ BoundedText ReadBoundedSource(const std::string& path, int input_fd, std::size_t
 
 LoadedBoard LoadBoard(const std::string& path, int input_fd) {
   const bool from_input = path == "-";
-  const std::string name = from_input ? "standard input" : "'" + PrintableText(path) + "'";
+  // Appended, not "'" + ...: GCC 12 warns of an overlap (-Wrestrict) it imagines there.
+  const std::string name =
+      from_input ? "standard input" : std::string("'").append(PrintableText(path)).append("'");
   const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxBoardTextBytes);
   if (read_text.error != 0) {
     const std::string what = from_input ? "cannot read the board from " : "cannot read board file ";
@@ -293,12 +299,21 @@ ThreadPool PoolFor(const CliOptions& options, std::string& note) {
 
 // The solve's report: the move log, the hits and the blocks left of the game as played, and
 // with --json the fields of `more_json` (", \"name\": value" each) after them. With --save
-// the game is written first; if that fails nothing else is reported.
+// the game is written first; if that fails nothing else is reported. With --save=- the game
+// file is standard output, alone, and the report follows `err` on standard error.
 RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::string_view end,
                       std::string err, std::string_view more_json = {}) {
+  std::string saved_text;
   if (command.save_path) {
     std::string error;
-    if (!WriteGameFile(*command.save_path, SavedGame(command, game), &error)) {
+    const GameFile file = SavedGame(command, game);
+    if (*command.save_path == "-") {
+      const std::optional<std::string> text = CheckedGameFileText(file, &error);
+      if (!text) {
+        return Fail(kExitOutputFailed, "cannot save the game to standard output: " + error);
+      }
+      saved_text = *text;
+    } else if (!WriteGameFile(*command.save_path, file, &error)) {
       return Fail(kExitOutputFailed, PrintableText(error));
     }
   }
@@ -312,6 +327,7 @@ RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::str
     for (const std::string& line : game.move_log()) out << line << "\n";
     out << "Total Hits: " << game.TotalHits << "\nBlocs left: " << left << "\n";
   }
+  if (command.save_path == "-") return {kExitOk, std::move(saved_text), std::move(err) + out.str()};
   return {kExitOk, out.str(), std::move(err)};
 }
 
@@ -373,7 +389,8 @@ std::string BeamJson(const BeamResult& result) {
 
 // The beam's line, replayed click by click on the live rules from the start board: what is
 // printed is what the rules did, so the count is right even if the search were wrong.
-RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::ostream* progress) {
+RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::ostream* progress,
+                             const RunHooks& hooks) {
   if (!IsPackable(start)) {
     return Fail(kExitBadInput, "the beam search needs a board of codes a .. d and ?");
   }
@@ -387,18 +404,24 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   std::string err;
   if (std::optional<RunOutput> refusal = FitToMemory(command, fit, err)) return *refusal;
   BeamOptions options = fit.options;
+  // Before the pool starts, so that its threads hold the stop signals too: one that comes is
+  // taken by this thread during the search, and waits for the output after it.
+  HoldStopSignals();
   ThreadPool pool(fit.threads);
   BeamResult result;
   int stop_signal = 0;
   {
     ProgressLine line(progress);
-    // Ctrl-C or SIGTERM ends the search as its time limit would, and its line is still
-    // replayed and printed; the handlers are gone before the progress line ends.
+    // Ctrl-C, SIGTERM or SIGHUP ends the search as its time limit would, and its line is
+    // still replayed and printed; the handlers are gone before the progress line ends.
     const StopOnSignals stop;
     options.stop = stop.flag();
-    result = SolveByBeam(start, options, pool, [&](const BeamProgress& p) { line.Show(p); });
+    result = SolveByBeam(
+        start, options, pool, [&](const BeamProgress& p) { line.Show(p); },
+        hooks.clock != nullptr ? *hooks.clock : SteadySearchClock());
     stop_signal = stop.signal();
   }
+  if (hooks.after_search) hooks.after_search();
   const SearchLimits limits = LimitsFor(command.options);
   HeadlessGame game(start, limits);
   const LineCheck check = ReplayLine(game, result.clicks);
@@ -411,19 +434,23 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
     err += "plovix-cli: the beam's line replays in " + std::to_string(game.TotalHits) +
            " hits, not " + std::to_string(result.clicks.size()) + "; printed as replayed\n";
   }
+  const BeamRound& first_round = result.rounds.front();
+  const std::string widths =
+      std::to_string(first_round.width) + " / " + std::to_string(first_round.restart_width);
   if (stop_signal != 0) {
     err += "plovix-cli: interrupted: the best line found so far is printed\n";
+  } else if (result.timed_out && !first_round.completed) {
+    err += "plovix-cli: the time limit ended the search before the default search (beam widths " +
+           widths + ") was done: the best line found by then is printed\n";
   } else if (result.budget_limited) {
-    err += "plovix-cli: the work budget limited the search (beam widths " +
-           std::to_string(result.rounds.front().width) + " / " +
-           std::to_string(result.rounds.front().restart_width) +
-           "): the best line found within it is "
-           "printed\n";
+    err += "plovix-cli: the work budget limited the search (beam widths " + widths +
+           "): the best line found within it is printed\n";
   }
   RunOutput output = SolveReport(command, game, cleared ? "board_empty" : "not_cleared",
                                  std::move(err), BeamJson(result));
-  if (stop_signal != 0)
-    output.exit_code = stop_signal == SIGTERM ? kExitTerminated : kExitInterrupted;
+  // 128 + the signal, as a shell reports a program it ended: kExitHungUp, kExitInterrupted or
+  // kExitTerminated.
+  if (stop_signal != 0) output.exit_code = 128 + stop_signal;
   return output;
 }
 
@@ -637,7 +664,8 @@ RunOutput RenderCommand(const Command& command, const Board& board, const GameFi
 
 }  // namespace
 
-RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress) {
+RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress,
+                     const RunHooks& hooks) {
   if (command.kind == CommandKind::kHelp) return {kExitOk, UsageText(), ""};
   if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences(command);
@@ -661,7 +689,7 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
   try {
     switch (command.kind) {
       case CommandKind::kSolve:
-        if (beam) return SolveByBeamCommand(command, *loaded.board, progress);
+        if (beam) return SolveByBeamCommand(command, *loaded.board, progress, hooks);
         return Solve(command, *loaded.board);
       case CommandKind::kSuggest:
         return Suggest(command, *loaded.board);
@@ -689,10 +717,11 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
   return {kExitOk, "", ""};
 }
 
-RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* progress) {
+RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* progress,
+                 const RunHooks& hooks) {
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.command) return Fail(kExitBadInput, "plovix-cli: " + parsed.error);
-  RunOutput output = RunCommand(*parsed.command, input_fd, progress);
+  RunOutput output = RunCommand(*parsed.command, input_fd, progress, hooks);
   if (output.exit_code == kExitBadInput || output.exit_code == kExitOutOfMemory ||
       output.exit_code == kExitOutputFailed)
     output.err = "plovix-cli: " + output.err;

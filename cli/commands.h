@@ -1,11 +1,13 @@
 // The commands of the headless tool, run to completion with their output buffered.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
 
 #include "cli/options.h"
+#include "search/deadline.h"
 
 namespace plovix::cli {
 
@@ -16,8 +18,10 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitRefusedSequence = 3;
 // The search cannot get the memory (or the threads) it needs; one line says what to lower.
 constexpr int kExitOutOfMemory = 4;
-// A beam search ended by SIGINT (128 + 2) or SIGTERM (128 + 15): the best line found so far is
-// printed as usual, and one line on standard error says it was interrupted.
+// A beam search ended by SIGHUP (128 + 1), SIGINT (128 + 2) or SIGTERM (128 + 15): the best
+// line found so far is printed as usual, and one line on standard error says it was
+// interrupted.
+constexpr int kExitHungUp = 129;
 constexpr int kExitInterrupted = 130;
 constexpr int kExitTerminated = 143;
 
@@ -28,13 +32,26 @@ struct RunOutput {
   std::string err;
 };
 
+// What a run depends on besides its command and its input, for a test to set: the clock a beam
+// search reads its time limit and progress on, and a call made on the calling thread once a
+// beam search has ended (the stop signals held), before its line is replayed.
+struct RunHooks {
+  const SearchClock* clock = nullptr;  // nothing: SteadySearchClock()
+  std::function<void()> after_search;
+};
+
 // Runs a parsed command; the file descriptor `input_fd` is read when the board comes from "-"
 // (it is neither closed nor read past what the board needs). A long search writes its
 // progress to `progress` while it runs, if given (the only output not buffered). A search
-// that runs out of memory, or whose threads cannot start, ends with kExitOutOfMemory.
-RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress = nullptr);
+// that runs out of memory, or whose threads cannot start, ends with kExitOutOfMemory. A beam
+// solve holds the stop signals on the calling thread (HoldStopSignals) from before its search
+// to its return, so that what it reports is whole: the caller writes the output, then calls
+// ReleaseStopSignals. With `--save=-` the game file is the output and the report goes to `err`.
+RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress = nullptr,
+                     const RunHooks& hooks = {});
 
 // Parses the arguments after the program name and runs them.
-RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* progress = nullptr);
+RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* progress = nullptr,
+                 const RunHooks& hooks = {});
 
 }  // namespace plovix::cli

@@ -1,5 +1,6 @@
 // plovix-cli: the search and the rules without a window.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/stop_signals.h"
 #include "search/system_memory.h"
 
 namespace {
@@ -45,10 +47,16 @@ int main(int argc, char** argv) {
   // Before any thread starts: one arena for all, so a search thread costs no arena's space.
   plovix::CapAllocatorArenas();
   HoldClosedStandardDescriptors();
+  // A file size limit (ulimit -f) makes a write fail with EFBIG, reported as any failed write,
+  // instead of killing the program with nothing said.
+  signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Progress only for a person watching: never into a file or a pipe.
   std::ostream* progress = isatty(STDERR_FILENO) ? &std::cerr : nullptr;
   const plovix::cli::RunOutput output = plovix::cli::RunCli(args, STDIN_FILENO, progress);
+  // Held already after a beam solve; held here after the others, whose pools are gone by now,
+  // so that no stop signal cuts the output in the middle.
+  plovix::cli::HoldStopSignals();
   // Output that did not reach its destination is a failure, whatever the command did.
   if (const int error = WriteAll(STDOUT_FILENO, output.out); error != 0) {
     WriteAll(STDERR_FILENO,
@@ -56,5 +64,7 @@ int main(int argc, char** argv) {
     return plovix::cli::kExitOutputFailed;
   }
   WriteAll(STDERR_FILENO, output.err);  // best effort: there is nowhere to report its failure
+  // A stop signal held since the search ended acts now, on a whole output.
+  plovix::cli::ReleaseStopSignals();
   return output.exit_code;
 }

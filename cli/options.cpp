@@ -365,7 +365,8 @@ constexpr OptionRow kOptions[] = {
      "proves its line the shortest: a limit at least as long as\n"
      "the default search takes never gives a longer line. Where\n"
      "the time cuts the search, the line depends on the\n"
-     "machine's speed.",
+     "machine's speed. A limit that ends the default search\n"
+     "before it is done says so on stderr.",
      StoreTimeLimit},
     {"--threads", "", ValueKind::kText, "N", kSearching, "",
      "Threads sharing the search (solve, suggest), 1 .. 256;\n"
@@ -402,10 +403,13 @@ constexpr OptionRow kOptions[] = {
      "start board with its clicks numbered. A board code is a game\n"
      "begun on that board.",
      StoreGame},
-    {"--save", "", ValueKind::kFile, "FILE", Only(CommandKind::kSolve), "",
+    {"--save", "", ValueKind::kFile, "FILE|-", Only(CommandKind::kSolve), "",
      "solve only: save the game played (its start, the sequence\n"
      "or the board, and its moves as clicks) at FILE, replacing it\n"
-     "whole; written before anything is printed.",
+     "whole; written before anything is printed. The file keeps\n"
+     "its mode, owner and group; a symlink is followed; a folder,\n"
+     "a device or a FIFO is refused. With -, the game file is\n"
+     "standard output, and what solve prints goes to stderr.",
      StoreSave},
     {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom), "",
      "random only: the seed, 0 .. 18446744073709551615. Without it\n"
@@ -793,12 +797,12 @@ Exit codes: 0 success; 1 the output could not be written (a full disk, a closed 
 output, or a closed pipe where SIGPIPE is ignored; where it is not, a closed pipe ends the
 program by SIGPIPE, 141 in the shell); 2 bad input (nothing is printed on standard output); 3
 refused start sequence ("Combinaison invalide car elle provoque des clusters"); 4 not enough
-memory or threads for the search (try a smaller --width or fewer --threads); 130 (SIGINT,
-Ctrl-C) or 143 (SIGTERM) during a beam search: the best line found so far is printed as
-usual, and a line on stderr says so (a second signal ends the program at once). A game file
-that cannot be read or is not valid is bad input (the line at fault is named); a --save file
-that cannot be written ends with 1, one line on standard error and nothing on standard
-output. A board text longer than )");
+memory or threads for the search (try a smaller --width or fewer --threads); 129 (SIGHUP),
+130 (SIGINT, Ctrl-C) or 143 (SIGTERM) during a beam search: the best line found so far is
+printed as usual, and a line on stderr says so (a second signal ends the program at once). A
+game file that cannot be read or is not valid is bad input (the line at fault is named); a
+--save file that cannot be written ends with 1, one line on standard error and nothing on
+standard output. A board text longer than )");
   text.append(std::to_string(kMaxBoardTextBytes)).append(" bytes is bad input.\n");
   return text;
 }

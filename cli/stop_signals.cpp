@@ -1,5 +1,7 @@
 // The handler only touches lock-free atomics and calls _exit: what a signal handler may do,
-// on whichever thread of the search the signal lands.
+// on whichever thread the signal lands (a search held by HoldStopSignals gets it on the thread
+// that made the guard). Holding is the signal mask: a blocked signal waits in the kernel,
+// whatever the thread, until it is unblocked.
 #include "cli/stop_signals.h"
 
 #include <unistd.h>
@@ -9,7 +11,14 @@
 namespace plovix::cli {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : kStopSignals) sigaddset(&set, number);
+  return set;
+}
 
 std::atomic<bool> stop_flag{false};
 std::atomic<int> first_signal{0};
@@ -28,6 +37,16 @@ void OnStopSignal(int number) {
 
 }  // namespace
 
+void HoldStopSignals() {
+  const sigset_t stop = StopSignalSet();
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+}
+
+void ReleaseStopSignals() {
+  const sigset_t stop = StopSignalSet();
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+}
+
 StopOnSignals::StopOnSignals() {
   assert(!guard_alive);
   guard_alive = true;
@@ -35,9 +54,8 @@ StopOnSignals::StopOnSignals() {
   first_signal.store(0);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
-  // Both blocked while the handler runs on a thread; a slow system call in progress restarts.
-  sigemptyset(&action.sa_mask);
-  for (const int number : kStopSignals) sigaddset(&action.sa_mask, number);
+  // All blocked while the handler runs on a thread; a slow system call in progress restarts.
+  action.sa_mask = StopSignalSet();
   // SA_RESETHAND is the sign bit of the int field on Linux.
   action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
   for (std::size_t i = 0; i < kSignals; ++i) {
@@ -48,9 +66,16 @@ StopOnSignals::StopOnSignals() {
     }
     installed_[i] = sigaction(kStopSignals[i], &action, nullptr) == 0;
   }
+  // Last: a signal held since HoldStopSignals reaches the handler now, and stops the search
+  // before it starts.
+  const sigset_t stop = StopSignalSet();
+  pthread_sigmask(SIG_UNBLOCK, &stop, &previous_mask_);
 }
 
 StopOnSignals::~StopOnSignals() {
+  // First: with the mask of a held search back, a signal from now on waits for
+  // ReleaseStopSignals instead of meeting the default action restored below.
+  pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
   for (std::size_t i = 0; i < kSignals; ++i) {
     if (installed_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
   }

@@ -1,19 +1,13 @@
-// The game file is read line by line with every line checked before the next; the file
-// system side uses plain POSIX calls, whose errors are all reported.
+// The game file is read line by line with every line checked before the next; saving is
+// game/file_save's.
 #include "game/game_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "core/printable_text.h"
 #include "game/bounded_read.h"
+#include "game/file_save.h"
 #include "game/parse_error_text.h"
 
 namespace plovix {
@@ -194,28 +188,6 @@ std::optional<ParseError> ParseClick(std::string_view text, int line, Click& cli
   return std::nullopt;
 }
 
-// A name for the temporary file beside `path` that no other save uses.
-std::string TemporaryPath(const std::filesystem::path& path) {
-  static std::atomic<unsigned> counter{0};
-  const std::filesystem::path folder = path.parent_path();
-  const std::string name = "." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                           "-" + std::to_string(counter++);
-  return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
-}
-
-// Writes all of `text` to `fd`, or returns the errno of the failure.
-int WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
 }  // namespace
 
 GameFile GameFileOf(const Game& game) {
@@ -334,45 +306,23 @@ std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* err
   return file;
 }
 
+std::optional<std::string> CheckedGameFileText(const GameFile& file, std::string* error) {
+  if (!ValidGameFile(file, error)) return std::nullopt;
+  std::string text = GameFileText(file);
+  if (text.size() > kMaxGameFileBytes) {
+    Fail(error, "the game takes " + std::to_string(text.size()) + " bytes, more than the " +
+                    std::to_string(kMaxGameFileBytes) + " a game file may hold");
+    return std::nullopt;
+  }
+  return text;
+}
+
 bool WriteGameFile(const std::string& path, const GameFile& file, std::string* error) {
   const std::string name = "cannot save game file '" + path + "': ";
   std::string problem;
-  if (!ValidGameFile(file, &problem)) return Fail(error, name + problem);
-  const std::string text = GameFileText(file);
-  if (text.size() > kMaxGameFileBytes) {
-    return Fail(error, name + "the game takes " + std::to_string(text.size()) +
-                           " bytes, more than the " + std::to_string(kMaxGameFileBytes) +
-                           " a game file may hold");
-  }
-
-  const std::filesystem::path target(path);
-  std::string temporary;
-  int fd = -1;
-  // The name is unique to this process and save; one left by a crashed run is stepped over.
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = TemporaryPath(target);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return Fail(error, name + std::strerror(errno));
-
-  int failure = WriteAll(fd, text);
-  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    ::unlink(temporary.c_str());
-    return Fail(error, name + std::strerror(failure));
-  }
-  // The rename is on the disk only once the folder is flushed. The file is in place and whole
-  // by now, so a failure here only leaves its survival of a power cut unconfirmed: not
-  // reported as a failed save.
-  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  const std::optional<std::string> text = CheckedGameFileText(file, &problem);
+  if (!text) return Fail(error, name + problem);
+  if (const auto failure = ReplaceFileWhole(path, *text)) return Fail(error, name + *failure);
   return true;
 }
 

@@ -79,12 +79,17 @@ struct GameFileError {
 // parse.
 std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* error);
 
-// Saves `file` at `path`: the text goes to a new temporary file in the same folder, is
-// flushed to the disk, and the temporary file is then renamed over `path`, so `path` holds
-// either its old content or the whole new text, never part of it, whatever fails. Returns
-// false with `error` set ("cannot save game file 'x': ...") and the temporary file removed
-// when anything fails (an invalid file, a text longer than kMaxGameFileBytes, a folder that
-// cannot be written, a full disk).
+// The text of `file` (GameFileText) when it can be saved: valid (ValidGameFile) and no
+// longer than kMaxGameFileBytes, so that it opens again. Otherwise nothing, with `error` (when
+// not null) set to what is wrong. Pure.
+std::optional<std::string> CheckedGameFileText(const GameFile& file, std::string* error);
+
+// Saves `file` at `path` through ReplaceFileWhole (game/file_save.h): `path` holds either its
+// old content or the whole new text, never part of it, whatever fails; a symlink is followed,
+// the mode, owner and group of the file replaced are kept, and anything but a regular file is
+// refused. Returns false with `error` set ("cannot save game file 'x': ...") when anything
+// fails (an invalid file, a text longer than kMaxGameFileBytes, a folder that cannot be
+// written, a full disk, a folder or a device at `path`), nothing left beside `path`.
 bool WriteGameFile(const std::string& path, const GameFile& file, std::string* error);
 
 }  // namespace plovix

@@ -16,7 +16,11 @@ namespace {
 constexpr std::size_t kMaxQuotedCharacters = 40;
 
 std::string Quote(std::string_view text) {
-  return "'" + PrintableText(text, kMaxQuotedCharacters) + "'";
+  // Appended, not "'" + ...: GCC 12 warns of an overlap (-Wrestrict) it imagines when a
+  // literal is put before a temporary string in a Release build.
+  std::string quoted = "'";
+  quoted.append(PrintableText(text, kMaxQuotedCharacters)).append("'");
+  return quoted;
 }
 
 std::string LinePrefix(const ParseError& error) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -133,6 +134,9 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
 int main(int argc, char** argv) {
   // Before any thread starts: one arena for all, so a search thread costs no arena's space.
   plovix::CapAllocatorArenas();
+  // A file size limit (ulimit -f) makes a save fail with EFBIG, reported in a box as any failed
+  // save, instead of killing the window and the game with it.
+  std::signal(SIGXFSZ, SIG_IGN);
   const CommandLine command_line = HandleCommandLine(argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
   // A game file is input named on the command line: checked whole before anything else, so a

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -94,8 +96,9 @@ struct SpawnedCli {
   std::string in, out, err;
 };
 
-// Starts the binary with `args` as `setup` says, with the default SIGINT and SIGTERM and no
-// signal blocked, whatever the test runner left (a shell's background job ignores SIGINT).
+// Starts the binary with `args` as `setup` says, with the default SIGINT, SIGTERM and SIGHUP and
+// no signal blocked, whatever the test runner left (a shell's background job ignores SIGINT,
+// nohup SIGHUP).
 SpawnedCli SpawnCli(const std::vector<std::string>& args, const SpawnSetup& setup) {
   SpawnedCli child;
   child.in = TempPath("in");
@@ -135,6 +138,7 @@ SpawnedCli SpawnCli(const std::vector<std::string>& args, const SpawnSetup& setu
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
   if (setup.stdout_to == Stdout::kBrokenPipeSignalled) sigaddset(&defaults, SIGPIPE);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -374,17 +378,18 @@ std::optional<SpawnedCli> StartCatching(const std::vector<std::string>& args, in
 constexpr std::string_view kInterruptedLine =
     "plovix-cli: interrupted: the best line found so far is printed";
 
-// SIGINT or SIGTERM during a beam search: the best line found so far is printed as always (a
-// clear that replays, or its JSON), one line on stderr says it was interrupted, and the exit
-// is 128 + the signal. However early the signal lands once it is caught (even before the first
-// layer), the search ends on a clear.
+// SIGINT, SIGTERM or SIGHUP (a closed terminal) during a beam search: the best line found so far is
+// printed as always (a clear that replays, or its JSON), one line on stderr says it was
+// interrupted, and the exit is 128 + the signal. However early the signal lands once it is caught
+// (even before the first layer), the search ends on a clear.
 TEST(CliSignals, AnInterruptedBeamSearchPrintsItsBestLine) {
   struct Case {
     int number;
     int code;
     bool json;
   };
-  const Case cases[] = {{SIGINT, 130, false}, {SIGTERM, 143, false}, {SIGINT, 130, true}};
+  const Case cases[] = {
+      {SIGINT, 130, false}, {SIGTERM, 143, false}, {SIGHUP, 129, false}, {SIGINT, 130, true}};
   const int guard = static_cast<int>(testing::kHangGuard.count());
   for (const Case& c : cases) {
     const std::string what = std::string(strsignal(c.number)) + (c.json ? ", --json" : "");
@@ -654,14 +659,18 @@ TEST(CliGame, SolveSavesTheGameItPlayed) {
 }
 
 // A --save that cannot be written is an output failure: exit 1, one line naming the file,
-// nothing on standard output, and no temporary file left.
+// nothing on standard output, and no temporary file left. A FIFO (as a device would be) is
+// refused and stays a FIFO.
 TEST(CliGame, AnUnwritableSaveExitsOneAndPrintsNothing) {
   const std::string plain = TempPath("plain");
   WriteFile(plain, "a file, not a folder\n");
+  const std::string fifo = TempPath("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"solve", "dcba", "--save=" + plain + "/game.plovix"},
         {"solve", "dcba", "--strategy=beam", "--width=16", "--save", plain + "/game.plovix"},
-        {"solve", "dcba", "--save=/nonexistent/game.plovix", "--json"}}) {
+        {"solve", "dcba", "--save=/nonexistent/game.plovix", "--json"},
+        {"solve", "dcba", "--strategy=beam", "--width=16", "--save=" + fifo}}) {
     const CliRun run = RunCli(args);
     EXPECT_EQ(run.code, 1) << args.back() << ": " << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
@@ -669,7 +678,138 @@ TEST(CliGame, AnUnwritableSaveExitsOneAndPrintsNothing) {
     EXPECT_EQ(run.err.rfind("plovix-cli: cannot save game file '", 0), 0u) << run.err;
   }
   EXPECT_EQ(ReadFile(plain), "a file, not a folder\n");
+  struct stat status {};
+  EXPECT_TRUE(lstat(fifo.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
   std::remove(plain.c_str());
+  std::remove(fifo.c_str());
+}
+
+// --save=- makes the game file standard output, alone: byte for byte what --save=FILE writes,
+// ready for play --game=-; the report that standard output would hold goes to standard error.
+TEST(CliGame, SaveToStandardOutputWritesTheGameFileAlone) {
+  const std::string path = TempPath("to-compare.plovix");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"solve", "dcba", "--threads=2"},
+        {"solve", "dcba", "--strategy=beam", "--width=64", "--threads=2", "--json"}}) {
+    const std::string named = args.back();
+    std::vector<std::string> to_file = args, to_stdout = args;
+    to_file.push_back("--save=" + path);
+    to_stdout.push_back("--save=-");
+    const CliRun saved = RunCli(to_file);
+    const CliRun run = RunCli(to_stdout);
+    ASSERT_EQ(saved.code, 0) << named << ": " << saved.err;
+    ASSERT_EQ(run.code, 0) << named << ": " << run.err;
+    EXPECT_EQ(run.out, ReadFile(path)) << named;
+    EXPECT_EQ(run.out.rfind("plovix-game 1\nstart dcba\n", 0), 0u) << named << ": " << run.out;
+    EXPECT_EQ(run.err, saved.err + saved.out) << named;
+    EXPECT_FALSE(std::ifstream("-").good()) << "a file named '-' was written";
+
+    const CliRun played = RunCli({"play", "--game=-", "--json"}, run.out);
+    ASSERT_EQ(played.code, 0) << named << ": " << played.err;
+    EXPECT_NE(played.out.find("\"blocks_left\": 0, "), std::string::npos) << named << played.out;
+  }
+  std::remove(path.c_str());
+}
+
+// Runs the binary in a child whose file size limit (ulimit -f) is `limit_bytes`, set by
+// setrlimit in the child, with SIGXFSZ's default action whatever this process has, standard
+// error in a pipe (which the limit does not cover), and standard output to `stdout_path` (a
+// regular file the limit covers) or, when empty, into a pipe too.
+CliRun RunUnderFileSizeLimit(const std::vector<std::string>& args, rlim_t limit_bytes,
+                             const std::string& stdout_path = "") {
+  std::vector<std::string> argv_text = {PLOVIX_CLI_PATH};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return {};
+  const int out_file = stdout_path.empty() ? -1
+                                           : open(stdout_path.c_str(),
+                                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls until exec.
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{limit_bytes, limit_bytes};
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int in = open("/dev/null", O_RDONLY);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || in < 0 || dup2(in, 0) < 0 ||
+        dup2(out_file >= 0 ? out_file : out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  if (out_file >= 0) close(out_file);
+  CliRun run;
+  const auto drain = [](int fd, std::string& text) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+  };
+  // The outputs are short: one pipe, then the other, never blocks the child.
+  drain(out_pipe[0], run.out);
+  drain(err_pipe[0], run.err);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  return run;
+}
+
+// Under a file size limit (ulimit -f 0: every write to a file fails) a save fails as a full
+// disk would: exit 1, one line, nothing on standard output, an old file whole and nothing left
+// beside it; output into a file fails as any unwritten output does. Without SIGXFSZ ignored,
+// the program would be killed with nothing said.
+TEST(CliGame, AFileSizeLimitIsAFailedSave) {
+  if (testing::kThreadSanitized) {
+    // Checked with a five-line C program: under its runtime, a write past the limit ends the
+    // process by SIGXFSZ though the program ignores it.
+    GTEST_SKIP() << "ThreadSanitizer's runtime does not keep SIGXFSZ ignored";
+  }
+  const std::string folder = TempPath("limited");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/game.plovix";
+  for (const bool replace : {false, true}) {
+    const std::string named = replace ? "over an old file" : "a new file";
+    if (replace) WriteFile(path, "the old file\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"solve", "dcba", "--save=" + path},
+          {"solve", "dcba", "--strategy=beam", "--width=16", "--save=" + path}}) {
+      const CliRun run = RunUnderFileSizeLimit(args, 0);
+      EXPECT_EQ(run.signal, 0) << named << ": killed by " << strsignal(run.signal);
+      EXPECT_EQ(run.code, 1) << named << ": " << run.err;
+      EXPECT_TRUE(run.out.empty()) << named << ": " << run.out;
+      EXPECT_EQ(run.err, "plovix-cli: cannot save game file '" + path + "': File too large\n")
+          << named;
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+      }
+      EXPECT_EQ(names,
+                replace ? std::vector<std::string>{"game.plovix"} : std::vector<std::string>{})
+          << named;
+      if (replace) {
+        EXPECT_EQ(ReadFile(path), "the old file\n") << named;
+      }
+    }
+  }
+  const std::string out = folder + "/out";
+  const CliRun run = RunUnderFileSizeLimit({"sequences"}, 0, out);
+  EXPECT_EQ(run.signal, 0) << "killed by " << strsignal(run.signal);
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_EQ(run.err, "plovix-cli: cannot write the output: File too large\n");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(CliSequences, PrintsJson) {

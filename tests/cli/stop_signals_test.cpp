@@ -1,4 +1,4 @@
-// The stop on SIGINT and SIGTERM in-process: raise() runs the handler before it returns, so
+// The stop on SIGINT, SIGTERM and SIGHUP in-process: raise() runs the handler before it returns, so
 // every case is deterministic. What ends the program is seen from a death test's parent.
 #include "cli/stop_signals.h"
 
@@ -21,13 +21,15 @@ Handler HandlerOf(int number) {
 // left them ignored), then puts back what it found.
 class Dispositions {
  public:
-  Dispositions(Handler on_int, Handler on_term) {
+  Dispositions(Handler on_int, Handler on_term, Handler on_hup = SIG_DFL) {
     Set(SIGINT, on_int, previous_[0]);
     Set(SIGTERM, on_term, previous_[1]);
+    Set(SIGHUP, on_hup, previous_[2]);
   }
   ~Dispositions() {
     sigaction(SIGINT, &previous_[0], nullptr);
     sigaction(SIGTERM, &previous_[1], nullptr);
+    sigaction(SIGHUP, &previous_[2], nullptr);
   }
 
  private:
@@ -37,12 +39,12 @@ class Dispositions {
     sigemptyset(&action.sa_mask);
     sigaction(number, &action, &previous);
   }
-  struct sigaction previous_[2];
+  struct sigaction previous_[3];
 };
 
 TEST(StopOnSignals, TheFirstSignalSetsTheFlagAndTheHandlersFoundComeBack) {
   const Dispositions defaults(SIG_DFL, SIG_DFL);
-  for (const int number : {SIGINT, SIGTERM}) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
     {
       const StopOnSignals stop;
       EXPECT_FALSE(stop.flag()->load()) << number;
@@ -57,7 +59,32 @@ TEST(StopOnSignals, TheFirstSignalSetsTheFlagAndTheHandlersFoundComeBack) {
     }
     EXPECT_EQ(HandlerOf(SIGINT), SIG_DFL) << number;
     EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL) << number;
+    EXPECT_EQ(HandlerOf(SIGHUP), SIG_DFL) << number;
   }
+}
+
+// Held (HoldStopSignals), a signal waits; a StopOnSignals made then takes it at once, so a
+// signal that came before the search stops it; after it the signals are held again.
+TEST(StopOnSignals, ASignalHeldBeforeTheSearchStopsItAndTheHoldComesBack) {
+  const Dispositions defaults(SIG_DFL, SIG_DFL);
+  HoldStopSignals();
+  raise(SIGHUP);  // pending: the default action would end the test
+  {
+    const StopOnSignals stop;
+    EXPECT_TRUE(stop.flag()->load());
+    EXPECT_EQ(stop.signal(), SIGHUP);
+  }
+  raise(SIGTERM);
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGTERM), 1);
+  // Taken here rather than by its default action.
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  const timespec now{0, 0};
+  EXPECT_EQ(sigtimedwait(&term, nullptr, &now), SIGTERM);
+  ReleaseStopSignals();
 }
 
 // nohup, or a shell's background job, leaves SIGINT ignored: the search is not the user's to
@@ -99,6 +126,8 @@ TEST(StopOnSignalsDeathTest, ASecondSignalEndsTheProgram) {
   EXPECT_EXIT(twice(SIGTERM, SIGTERM), EndedBy(SIGTERM), "");
   EXPECT_EXIT(twice(SIGINT, SIGTERM), EndedBy(SIGTERM), "");
   EXPECT_EXIT(twice(SIGTERM, SIGINT), EndedBy(SIGINT), "");
+  EXPECT_EXIT(twice(SIGHUP, SIGHUP), EndedBy(SIGHUP), "");
+  EXPECT_EXIT(twice(SIGHUP, SIGTERM), EndedBy(SIGTERM), "");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // bad command line or game file ends with 2, and a missing or unreachable display ends with 1
 // and one line instead of Qt's abort. Also the icon the window carries, from the program's own
 // resource.
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -11,6 +14,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+
+#include "tests/support/sanitizer.h"
 
 namespace plovix {
 namespace {
@@ -199,6 +205,27 @@ class StartupTest : public QObject {
     QVERIFY2(out.startsWith("Usage: plovix"), qPrintable(out));
     for (const char* word : {"--help", "--version", "[FILE]"}) QVERIFY2(out.contains(word), word);
     QCOMPARE(program.readAllStandardError(), QByteArray());
+  }
+
+  // A file size limit (ulimit -f) does not kill the program: SIGXFSZ is ignored, so a write
+  // past it fails as on a full disk, and a save says so in its box. Seen here on --version
+  // into a file under a limit of 0, with SIGXFSZ's default action given to the child.
+  void aFileSizeLimitDoesNotKillTheProgram() {
+    if (testing::kThreadSanitized) {
+      QSKIP("ThreadSanitizer's runtime does not keep SIGXFSZ ignored (CliGame.AFileSizeLimit...)");
+    }
+    QProcess program;
+    program.setProcessEnvironment(Environment("", ""));
+    program.setStandardOutputFile(folder_.filePath("version-out"));
+    program.setChildProcessModifier([] {
+      std::signal(SIGXFSZ, SIG_DFL);
+      const rlimit none{0, 0};
+      ::setrlimit(RLIMIT_FSIZE, &none);
+    });
+    program.start(PLOVIX_BINARY, {"--version"});
+    QVERIFY2(program.waitForFinished(60000), "the program did not end");
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit, "killed by a signal");
+    QCOMPARE(QFileInfo(folder_.filePath("version-out")).size(), qint64{0});
   }
 
   // The icon compiled into the program (the file installed for the desktop) draws, at a task

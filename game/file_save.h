@@ -1,0 +1,40 @@
+// Replacing a file's content whole: the new text is written beside it and put in its place in
+// one step, so that a reader, a crash or a full disk never sees half a file, and the file
+// replaced keeps what the user gave it (its mode, owner and group, the symlink that names it).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plovix {
+
+// Makes `text` the whole content of the file at `path`. Returns nothing when done, else what
+// failed, in a few words (an strerror() text, or "it is a folder, not a regular file"); the
+// file at `path` then keeps its old content, and nothing is left beside it.
+//
+// - A symlink is followed (up to 40 hops, as the kernel does): the file it names is written,
+//   the link stays. A dangling link's target is created, as a shell's `>` would.
+// - Anything but a regular file (a folder, a device, a FIFO, a socket) is refused untouched.
+// - An existing file's mode is kept, and its owner and group where the process may set them;
+//   a group that cannot be kept loses the group's rights rather than give them to another
+//   group. A new file gets 0666 less the umask.
+// - Hard links: the file is replaced, not written in place, so the other names of an existing
+//   file keep its old content. Writing through the link would keep it shared, but a write cut
+//   short would then leave half a file, which is what this function exists to prevent.
+// - The text is written to an unnamed file (O_TMPFILE) in the target's folder where the file
+//   system offers it, linked to its name only once whole and flushed: a process killed at any
+//   point before leaves nothing. Replacing an existing file takes a temporary name for the
+//   two calls between that link and the rename. Elsewhere a temporary name (of at most the
+//   folder's name limit) is used for the whole write, and removed on every failure.
+// - The folder is flushed after the rename; its failure is not reported, since the file is in
+//   place and whole by then.
+// Any thread; two saves to one path at once each leave one whole text.
+// `temporary` picks the kind of new file: kNamed skips the unnamed one, for a caller (or a
+// test) that wants the path every system takes.
+enum class TemporaryFile { kUnnamedWhereOffered, kNamed };
+std::optional<std::string> ReplaceFileWhole(
+    const std::string& path, std::string_view text,
+    TemporaryFile temporary = TemporaryFile::kUnnamedWhereOffered);
+
+}  // namespace plovix
