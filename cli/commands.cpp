@@ -8,17 +8,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <system_error>
 
 #include "cli/stop_signals.h"
 #include "core/board.h"
+#include "core/board_code.h"
 #include "core/fast_engine.h"
 #include "core/printable_text.h"
+#include "core/random_board.h"
 #include "game/best_line.h"
+#include "game/board_picture.h"
 #include "game/bounded_read.h"
 #include "game/game_file.h"
 #include "game/headless_game.h"
@@ -410,21 +415,170 @@ RunOutput Play(const Command& command, const Board& start, const GameFile* saved
   return {kExitOk, out.str(), ""};
 }
 
+// ---- Positions: board codes in place of files, random boards, codes and pictures ----
+
+// A refused code, in the command line's words.
+std::string CodeRefusal(const std::string& text, const DecodedBoard& decoded) {
+  std::string why;
+  switch (decoded.error) {
+    case BoardCodeError::kNone:
+    case BoardCodeError::kNoText:
+      why = "no code given";
+      break;
+    case BoardCodeError::kBadCharacter:
+      why = "character " + std::to_string(decoded.position + 1) + " is not a letter or a digit";
+      break;
+    case BoardCodeError::kWrongVersion:
+      why =
+          "not a code this version reads (codes start with " + std::string(kBoardCodePrefix) + ")";
+      break;
+    case BoardCodeError::kTruncated:
+      why = "too short: " + std::to_string(CharacterCount(text)) + " characters, a code has " +
+            std::to_string(kBoardCodeLength) + " (cut short when copied?)";
+      break;
+    case BoardCodeError::kTooLong:
+      why = "too long: " + std::to_string(CharacterCount(text)) + " characters, a code has " +
+            std::to_string(kBoardCodeLength);
+      break;
+    case BoardCodeError::kBadChecksum:
+      why = "its check does not match: a character was changed or mistyped";
+      break;
+  }
+  return "board code '" + PrintableText(text) + "': " + why +
+         " (to read a file of that name, write ./ before it)";
+}
+
+// A --board or --game value that looks like a code (core/board_code.h LooksLikeBoardCode) is
+// a code, whether or not a file of that name exists: the same command means the same board in
+// every folder, and "./NAME" always reaches the file.
+std::optional<LoadedBoard> BoardOfCode(const std::string& text) {
+  if (!LooksLikeBoardCode(text)) return std::nullopt;
+  const DecodedBoard decoded = BoardFromCode(text);
+  if (!decoded.board)
+    return LoadedBoard{std::nullopt, Fail(kExitBadInput, CodeRefusal(text, decoded))};
+  return LoadedBoard{decoded.board, {}};
+}
+
+// --board: a code, else the board file (or "-").
+LoadedBoard LoadBoardSource(const std::string& path, int input_fd) {
+  if (auto coded = BoardOfCode(path)) return std::move(*coded);
+  return LoadBoard(path, input_fd);
+}
+
+// --game: a code is a game begun on that board with no click; else the game file (or "-").
+LoadedGame LoadGameSource(const std::string& path, int input_fd) {
+  if (auto coded = BoardOfCode(path)) {
+    if (!coded->board) return {std::nullopt, coded->failure};
+    return {GameFile{GameStart{"", *coded->board}, {}}, {}};
+  }
+  return LoadGame(path, input_fd);
+}
+
+// A seed nobody chose: the system's random device mixed with the clock, so that two runs in
+// one second differ even where the device is a fixed sequence.
+std::uint64_t ChosenSeed() {
+  std::uint64_t seed =
+      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    seed ^= (std::uint64_t{device()} << 32) | device();
+  } catch (const std::exception&) {
+    // No random device: the clock alone.
+  }
+  return SplitMix64(seed).Next();
+}
+
+RunOutput RandomCommand(const Command& command) {
+  const std::uint64_t seed = command.seed ? *command.seed : ChosenSeed();
+  const Board board = RandomBoard({seed, command.colours, command.no_regions});
+  if (command.options.json) {
+    // The seed as a string: JSON readers keep only 53 bits of a number.
+    std::string out = JsonStart() + "\"seed\": " + JsonString(std::to_string(seed)) +
+                      ", \"colours\": " + std::to_string(command.colours) +
+                      ", \"no_regions\": " + (command.no_regions ? "true" : "false") +
+                      ", \"board\": " + JsonStrings(BoardLines(board)) +
+                      ", \"code\": " + JsonString(BoardCode(board)) + "}\n";
+    return {kExitOk, std::move(out), ""};
+  }
+  // Standard output stays a board text, ready for --board=-; the chosen seed goes to stderr.
+  std::string note;
+  if (!command.seed) {
+    note = "plovix-cli: random board of seed " + std::to_string(seed) +
+           " (--seed=" + std::to_string(seed) + " makes it again)\n";
+  }
+  return {kExitOk, BoardToText(board), std::move(note)};
+}
+
+RunOutput CodeCommand(const Command& command, const Board& board) {
+  const std::string code = BoardCode(board);
+  if (command.options.json) {
+    return {kExitOk,
+            JsonStart() + "\"code\": " + JsonString(code) +
+                ", \"board\": " + JsonStrings(BoardLines(board)) + "}\n",
+            ""};
+  }
+  return {kExitOk, code + "\n", ""};
+}
+
+// Writes `bytes` to the file at `path`, created or truncated; 0 or the errno that stopped it.
+// The picture is whole in memory first, so only the system can cut the file short.
+int WritePictureFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int failure = 0;
+  while (!bytes.empty() && failure == 0) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failure = written < 0 ? errno : EIO;
+    } else {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  return failure;
+}
+
+// `saved`, when given (--game), brings the line: its clicks, drawn on its start board.
+RunOutput RenderCommand(const Command& command, const Board& board, const GameFile* saved) {
+  PictureOptions options;
+  if (saved != nullptr) {
+    options.line = saved->clicks;
+  } else {
+    for (const Move& move : command.line) options.line.push_back({move.col, move.row});
+  }
+  std::string picture;
+  if (command.format == PictureFormat::kPng) {
+    PngResult png = BoardPng(board, options);
+    if (!png.error.empty()) return Fail(kExitOutputFailed, png.error);
+    picture = std::move(png.bytes);
+  } else {
+    picture = BoardSvg(board, options);
+  }
+  if (*command.output_path == "-") return {kExitOk, std::move(picture), ""};
+  if (const int error = WritePictureFile(*command.output_path, picture); error != 0) {
+    return Fail(kExitOutputFailed, "cannot write picture '" + PrintableText(*command.output_path) +
+                                       "': " + std::strerror(error));
+  }
+  return {kExitOk, "", ""};
+}
+
 }  // namespace
 
 RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress) {
   if (command.kind == CommandKind::kHelp) return {kExitOk, UsageText(), ""};
   if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences(command);
+  if (command.kind == CommandKind::kRandom) return RandomCommand(command);
 
   LoadedGame saved;
   LoadedBoard loaded;
   if (command.game_path) {
-    saved = LoadGame(*command.game_path, input_fd);
+    saved = LoadGameSource(*command.game_path, input_fd);
     if (!saved.file) return saved.failure;
     loaded.board = saved.file->start.board;
   } else {
-    loaded = command.board_path ? LoadBoard(*command.board_path, input_fd)
+    loaded = command.board_path ? LoadBoardSource(*command.board_path, input_fd)
                                 : StartBoard(command.sequence);
   }
   if (!loaded.board) return loaded.failure;
@@ -441,9 +595,14 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
         return Suggest(command, *loaded.board);
       case CommandKind::kPlay:
         return Play(command, *loaded.board, saved.file ? &*saved.file : nullptr);
+      case CommandKind::kCode:
+        return CodeCommand(command, *loaded.board);
+      case CommandKind::kRender:
+        return RenderCommand(command, *loaded.board, saved.file ? &*saved.file : nullptr);
       case CommandKind::kHelp:
       case CommandKind::kVersion:
       case CommandKind::kSequences:
+      case CommandKind::kRandom:
         break;
     }
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -229,6 +230,103 @@ std::optional<std::string> StoreTimeLimit(const GivenOption& given, Command& com
   return std::nullopt;
 }
 
+std::optional<std::string> StoreSeed(const GivenOption& given, Command& command) {
+  // Decimal digits only: no sign, no blank, no hexadecimal; from_chars refuses an overflow.
+  std::uint64_t seed = 0;
+  const std::string_view text = given.value ? std::string_view(*given.value) : "";
+  const bool digits =
+      !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (!digits || error != std::errc() || end != text.data() + text.size()) {
+    return "option --seed needs a whole number 0 .. 18446744073709551615: " + Quote(given.text);
+  }
+  command.seed = seed;
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreColours(const GivenOption& given, Command& command) {
+  if (given.value != "2" && given.value != "3" && given.value != "4") {
+    return "option --colours needs 2, 3 or 4: " + Quote(given.text);
+  }
+  command.colours = (*given.value)[0] - '0';
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreNoRegions(const GivenOption&, Command& command) {
+  command.no_regions = true;
+  return std::nullopt;
+}
+
+// C,R pairs in hexadecimal: "3,F,0,0", or "3,F 0,0" with blanks between the pairs.
+std::optional<std::string> StoreLine(const GivenOption& given, Command& command) {
+  if (!given.value || given.value->empty()) {
+    return "option --line needs clicks C,R,... in hexadecimal (e.g. 3,F,0,0): " + Quote(given.text);
+  }
+  std::string commas = *given.value;
+  std::replace(commas.begin(), commas.end(), ' ', ',');
+  std::vector<std::string> parts;
+  for (std::string& part : Split(commas, ',')) {
+    if (!part.empty()) parts.push_back(std::move(part));
+  }
+  if (parts.size() % 2 != 0) {
+    return "option --line needs C,R pairs, got " + std::to_string(parts.size()) +
+           " coordinates: " + Quote(given.text);
+  }
+  command.line.clear();
+  for (std::size_t i = 0; i < parts.size(); i += 2) {
+    std::string error;
+    const std::optional<Move> move = ParseMove(parts[i] + "," + parts[i + 1], &error);
+    if (!move) return "option --line, click " + std::to_string(i / 2 + 1) + ": " + error;
+    command.line.push_back(*move);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreFormat(const GivenOption& given, Command& command) {
+  if (given.value == "svg") {
+    command.format = PictureFormat::kSvg;
+  } else if (given.value == "png") {
+    command.format = PictureFormat::kPng;
+  } else {
+    return "unknown picture format " + Quote(given.text) + " (svg or png)";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreOutput(const GivenOption& given, Command& command) {
+  if (!given.value || given.value->empty())
+    return "option --output needs a file name or -: " + Quote(given.text);
+  command.output_path = *given.value;
+  return std::nullopt;
+}
+
+// The format an --output name asks for by its ending, if any.
+std::optional<PictureFormat> FormatOfName(std::string_view path) {
+  std::string lower(path.substr(path.size() >= 4 ? path.size() - 4 : 0));
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (lower == ".svg") return PictureFormat::kSvg;
+  if (lower == ".png") return PictureFormat::kPng;
+  return std::nullopt;
+}
+
+// render's needs: one board, one output, a format, and a line only where --game has none.
+std::optional<std::string> CheckRender(Command& command) {
+  if (command.board_path && command.game_path) return "render takes --board or --game, not both";
+  if (!command.board_path && !command.game_path) {
+    return "render needs --board=FILE|CODE|- or --game=FILE|CODE|-";
+  }
+  if (command.game_path && !command.line.empty()) {
+    return "render draws the clicks of --game: not with --line";
+  }
+  if (!command.output_path) return "render needs --output=FILE or --output=-";
+  if (!command.format) command.format = FormatOfName(*command.output_path);
+  if (!command.format) {
+    return "render needs --format=svg or --format=png (or an --output name ending in .svg or "
+           ".png)";
+  }
+  return std::nullopt;
+}
+
 constexpr CommandSet kSearching = Only(CommandKind::kSolve) | CommandKind::kSuggest;
 
 // Every option, in the order --help lists them; see options.h for how to add one.
@@ -276,30 +374,61 @@ constexpr OptionRow kOptions[] = {
      StoreThreads},
     {"--json", "", ValueKind::kNone, "",
      Only(CommandKind::kSequences) | CommandKind::kSolve | CommandKind::kSuggest |
-         CommandKind::kPlay,
+         CommandKind::kPlay | CommandKind::kRandom | CommandKind::kCode,
      "",
-     "Machine-readable output (sequences, solve, suggest, play):\n"
+     "Machine-readable output (sequences, solve, suggest, play,\n"
+     "random, code):\n"
      "one JSON object with \"version\": 1 (README.md, \"JSON\n"
      "output\").",
      StoreJson},
-    {"--board", "", ValueKind::kFileOrStdin, "FILE|-",
-     Only(CommandKind::kSolve) | CommandKind::kSuggest | CommandKind::kPlay, "",
-     "solve, suggest, play: the board text to start from (16\n"
-     "lines of 16 codes); - reads it from standard input.",
+    {"--board", "", ValueKind::kFileOrStdin, "FILE|CODE|-",
+     Only(CommandKind::kSolve) | CommandKind::kSuggest | CommandKind::kPlay | CommandKind::kCode |
+         CommandKind::kRender,
+     "",
+     "solve, suggest, play, code, render: the board text to start\n"
+     "from (16 lines of 16 codes); - reads it from standard input.\n"
+     "A board code (P1 and letters and digits, from plovix-cli\n"
+     "code) is taken in place of a file; ./NAME reads a file of\n"
+     "such a NAME.",
      StoreBoard},
     {"--board-only", "", ValueKind::kNone, "", Only(CommandKind::kPlay), "",
      "play only: print the board text alone, ready for\n"
      "plovix-cli suggest --board=-.",
      StoreBoardOnly},
-    {"--game", "", ValueKind::kFileOrStdin, "FILE|-", Only(CommandKind::kPlay), "",
-     "play only: a saved game (game file, README.md \"Game\n"
-     "files\") in place of a SEQUENCE or --board.",
+    {"--game", "", ValueKind::kFileOrStdin, "FILE|CODE|-",
+     Only(CommandKind::kPlay) | CommandKind::kRender, "",
+     "play, render: a saved game (game file, README.md \"Game\n"
+     "files\") in place of a SEQUENCE or --board; render draws its\n"
+     "start board with its clicks numbered. A board code is a game\n"
+     "begun on that board.",
      StoreGame},
     {"--save", "", ValueKind::kFile, "FILE", Only(CommandKind::kSolve), "",
      "solve only: save the game played (its start, the sequence\n"
      "or the board, and its moves as clicks) at FILE, replacing it\n"
      "whole; written before anything is printed.",
      StoreSave},
+    {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom), "",
+     "random only: the seed, 0 .. 18446744073709551615. Without it\n"
+     "one is chosen and printed on standard error (and in --json).",
+     StoreSeed},
+    {"--colours", "", ValueKind::kChoice, "2|3|4", Only(CommandKind::kRandom), "",
+     "random only: the colours drawn, a and b, then c, then d\n"
+     "(default 4).",
+     StoreColours},
+    {"--no-regions", "", ValueKind::kNone, "", Only(CommandKind::kRandom), "",
+     "random only: no region of four or more blocks of one colour.", StoreNoRegions},
+    {"--line", "", ValueKind::kText, "C,R,...", Only(CommandKind::kRender), "",
+     "render only: clicks numbered in order on the picture, C,R\n"
+     "pairs in hex: 3,F,0,0 or \"3,F 0,0\".",
+     StoreLine},
+    {"--format", "", ValueKind::kChoice, "svg|png", Only(CommandKind::kRender), "",
+     "render only: the picture's format; by default the --output\n"
+     "name's ending, .svg or .png.",
+     StoreFormat},
+    {"--output", "", ValueKind::kFileOrStdin, "FILE|-", Only(CommandKind::kRender), "",
+     "render only: where the picture is written; - for standard\n"
+     "output.",
+     StoreOutput},
     {"--help", "-h", ValueKind::kNone, "", kEveryCommand, "", "The usage text (this text).",
      nullptr},
     {"--version", "-V", ValueKind::kNone, "", CommandSet{0}, "", "\"plovix-cli VERSION\".",
@@ -330,6 +459,17 @@ constexpr CommandRow kCommands[] = {
      "play --board=FILE|- [C,R ...]\t... or plays them on the given board.\n"
      "play --game=FILE|- [C,R ...]\t... or after the clicks of a saved game, from its start: the\n"
      "position it reaches, with the moves given played after it.\n"},
+    {CommandKind::kRandom, "random", Operands::kNone,
+     "random\tA seeded random full board, printed as a board text; a seed\n"
+     "gives the same board on every machine (--seed, --colours,\n"
+     "--no-regions).\n"},
+    {CommandKind::kCode, "code", Operands::kNone,
+     "code --board=FILE|CODE|-\tThe board's code: P1 and 106 letters and digits, which\n"
+     "every --board and --game takes in place of a file.\n"},
+    {CommandKind::kRender, "render", Operands::kNone,
+     "render --board=FILE|CODE|-\tA picture of the board, SVG or PNG, at --output=FILE (- for\n"
+     "standard output), with the clicks of --line=C,R,... numbered.\n"
+     "render --game=FILE|CODE|-\t... or of a game's start board with its clicks numbered.\n"},
 };
 
 const OptionRow* OptionNamed(std::string_view name) {
@@ -579,6 +719,14 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       }
       break;
     }
+    case CommandKind::kRandom:
+      break;
+    case CommandKind::kCode:
+      if (!command.board_path) return fail("code needs --board=FILE, --board=CODE or --board=-");
+      break;
+    case CommandKind::kRender:
+      if (auto error = CheckRender(command)) return fail(*error);
+      break;
     case CommandKind::kHelp:
     case CommandKind::kVersion:
       break;
@@ -626,7 +774,8 @@ std::string UsageText() {
   text.append(R"(
 A SEQUENCE is four codes from a (red), b (green), c (blue), d (yellow), e.g. dcba; one that
 forms a cluster on the start layout is refused. A board text is 16 lines of 16 codes from
-a, b, c, d and ? (empty); "-" reads it from standard input.
+a, b, c, d and ? (empty); "-" reads it from standard input. A board code (what code prints:
+P1 and 106 letters and digits) stands for a board wherever a board or game file is named.
 
 Options may stand before or after the command, as --NAME=VALUE or --NAME VALUE; each is
 given at most once, and "--" ends the options. A value that starts with "--" is given as

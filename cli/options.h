@@ -24,7 +24,20 @@ inline constexpr std::size_t kMaxBoardTextBytes = 4096;
 // The longest --time-limit, in seconds: a day.
 inline constexpr int kMaxTimeLimitSeconds = 86400;
 
-enum class CommandKind { kHelp, kVersion, kSequences, kSolve, kSuggest, kPlay };
+enum class CommandKind {
+  kHelp,
+  kVersion,
+  kSequences,
+  kSolve,
+  kSuggest,
+  kPlay,
+  kRandom,
+  kCode,
+  kRender,
+};
+
+// The format of a picture that render writes.
+enum class PictureFormat { kSvg, kPng };
 
 // How solve chooses its moves: the look-ahead's automatic solve, or the whole-game beam.
 enum class SolveStrategy { kLookahead, kBeam };
@@ -51,15 +64,27 @@ struct CliOptions {
 
 struct Command {
   CommandKind kind = CommandKind::kHelp;
-  std::string sequence;                   // solve and play: four codes a .. d
-  std::optional<std::string> board_path;  // solve, suggest, play: a file, or "-" for stdin
-  // play --game=FILE: a saved game (or "-" for stdin) in place of a sequence or a board; the
-  // moves are played after its clicks.
+  std::string sequence;  // solve and play: four codes a .. d
+  // solve, suggest, play, code, render: a file, "-" for stdin, or a board code: a value that
+  // LooksLikeBoardCode (core/board_code.h) is a code, whatever files exist.
+  std::optional<std::string> board_path;
+  // play and render --game=FILE: a saved game (or "-" for stdin, or a board code: a game
+  // begun on that board, no clicks) in place of a sequence or a board; play plays the moves
+  // after its clicks, render draws its start board with its clicks as the line.
   std::optional<std::string> game_path;
   std::vector<Move> moves;  // play
   bool board_only = false;  // play --board-only: the board text and nothing else
   // solve --save=FILE: the game played is saved there as a game file.
   std::optional<std::string> save_path;
+  // random: --seed=N, or none to choose one; --colours=2..4; --no-regions.
+  std::optional<std::uint64_t> seed;
+  int colours = 4;
+  bool no_regions = false;
+  // render: --line=C,R,... (the clicks numbered on the picture), --format (else taken from
+  // the --output name's .svg or .png), --output=FILE or "-".
+  std::vector<Move> line;
+  std::optional<PictureFormat> format;
+  std::optional<std::string> output_path;
   CliOptions options;
 };
 

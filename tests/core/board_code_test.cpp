@@ -160,7 +160,7 @@ TEST(BoardCode, LooksLikeACodeByItsPrefixAndLettersOnly) {
     std::string_view text;
     bool code;
   };
-  constexpr std::array<Case, 10> kCases = {{
+  constexpr std::array<Case, 11> kCases = {{
       {"P1abc", true},
       {"P2abc", true},  // another version: still meant as a code, and refused as one
       {" P1x\n", true},
@@ -171,6 +171,7 @@ TEST(BoardCode, LooksLikeACodeByItsPrefixAndLettersOnly) {
       {"P1-x", false},
       {"board.txt", false},
       {"P1.txt", false},
+      {"./P1abc", false},  // how a file of such a name is read
   }};
   for (const Case& c : kCases) EXPECT_EQ(LooksLikeBoardCode(c.text), c.code) << c.text;
 }
