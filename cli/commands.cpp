@@ -16,6 +16,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/records_commands.h"
 #include "cli/stop_signals.h"
 #include "core/board.h"
 #include "core/board_code.h"
@@ -342,6 +343,8 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
     err += "plovix-cli: the beam's line replays in " + std::to_string(game.TotalHits) +
            " hits, not " + std::to_string(result.clicks.size()) + "; printed as replayed\n";
   }
+  // What the search found is kept for the next time; a library that fails says so in one line.
+  if (cleared && exact) err += StoreSolvedLine(command, GameStart{command.sequence, start}, result);
   if (stop_signal != 0) {
     err += "plovix-cli: interrupted: the best line found so far is printed\n";
   } else if (result.budget_limited) {
@@ -570,6 +573,8 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
   if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences(command);
   if (command.kind == CommandKind::kRandom) return RandomCommand(command);
+  if (command.kind == CommandKind::kSweep) return SweepCommand(command, progress);
+  if (command.kind == CommandKind::kRecords) return RecordsCommand(command, input_fd);
 
   LoadedGame saved;
   LoadedBoard loaded;
@@ -599,10 +604,14 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
         return CodeCommand(command, *loaded.board);
       case CommandKind::kRender:
         return RenderCommand(command, *loaded.board, saved.file ? &*saved.file : nullptr);
+      case CommandKind::kAnalyse:
+        return AnalyseCommand(command, *saved.file, progress);
       case CommandKind::kHelp:
       case CommandKind::kVersion:
       case CommandKind::kSequences:
       case CommandKind::kRandom:
+      case CommandKind::kSweep:
+      case CommandKind::kRecords:
         break;
     }
   } catch (const std::bad_alloc&) {

@@ -59,7 +59,9 @@ RecordsError ErrorOf(sqlite3* db, const std::string& path) {
   return {FaultOf(code), path, db ? sqlite3_errmsg(db) : "cannot open"};
 }
 
-std::string NowUtc() {
+}  // namespace
+
+std::string UtcNow() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   gmtime_r(&now, &tm);
@@ -67,6 +69,8 @@ std::string NowUtc() {
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
   return text;
 }
+
+namespace {
 
 std::string KeyText(const PositionKey& key) {
   return key.sequence.empty() ? key.board_code : key.sequence;
@@ -382,7 +386,7 @@ std::optional<RecordsError> Library::OfferLine(const GameStart& start, const Kno
       .Bind(8, line.options)
       .Bind(9, static_cast<std::int64_t>(line.work))
       .Bind(10, line.version.empty() ? std::string(PLOVIX_VERSION) : line.version)
-      .Bind(11, line.date.empty() ? NowUtc() : line.date);
+      .Bind(11, line.date.empty() ? UtcNow() : line.date);
   if (write.Step() != SQLITE_DONE || !transaction.Commit()) return ErrorOf(db_, path_);
   if (improved) *improved = true;
   return std::nullopt;
@@ -423,7 +427,7 @@ std::optional<RecordsError> Library::RecordFinishedGame(const GameStart& start,
         .Bind(2, ClicksText(clicks))
         .Bind(3, std::int64_t{game.TotalHits})
         .Bind(4, std::string(PLOVIX_VERSION))
-        .Bind(5, NowUtc());
+        .Bind(5, UtcNow());
     if (write.Step() != SQLITE_DONE || !transaction.Commit()) return ErrorOf(db_, path_);
     if (own_best) *own_best = better;
   }
@@ -503,7 +507,7 @@ std::optional<RecordsError> Library::MarkSearched(const PositionKey& key,
                                                   std::optional<int> hits) {
   Statement write(db_,
                   "INSERT OR REPLACE INTO searched (key, options, hits, date) VALUES (?, ?, ?, ?)");
-  write.Bind(1, KeyText(key)).Bind(2, options).Bind(4, NowUtc());
+  write.Bind(1, KeyText(key)).Bind(2, options).Bind(4, UtcNow());
   if (hits) {
     write.Bind(3, std::int64_t{*hits});
   } else {

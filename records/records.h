@@ -42,6 +42,9 @@ std::optional<GameStart> StartOf(const PositionKey& key);
 std::string FormatClicks(std::span<const Click> clicks);
 std::optional<std::vector<Click>> ParseClicks(std::string_view text);
 
+// Now, as KnownLine::date writes it: "YYYY-MM-DDTHH:MM:SSZ" (UTC).
+std::string UtcNow();
+
 // Where a line came from.
 inline constexpr std::string_view kSourceBeam = "beam";
 inline constexpr std::string_view kSourceSweep = "sweep";
