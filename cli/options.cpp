@@ -498,8 +498,7 @@ constexpr OptionRow kOptions[] = {
      "$XDG_DATA_HOME/plovix/records.sqlite, else\n"
      "~/.local/share/plovix/records.sqlite).",
      StoreRecords},
-    {"--no-records", "", ValueKind::kNone, "", Only(CommandKind::kSolve) | CommandKind::kSweep,
-     "",
+    {"--no-records", "", ValueKind::kNone, "", Only(CommandKind::kSolve) | CommandKind::kSweep, "",
      "solve, sweep: write nothing to the records library (and\n"
      "sweep skips nothing).",
      StoreNoRecords},
@@ -837,10 +836,11 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       if (!command.game_path) return fail("analyse needs --game=FILE, --game=CODE or --game=-");
       break;
     case CommandKind::kSweep: {
-      const int sources = (command.sweep_sequences ? 1 : 0) + (command.sweep_boards.empty() ? 0 : 1) +
-                          (command.random_count ? 1 : 0);
+      const int sources = (command.sweep_sequences ? 1 : 0) +
+                          (command.sweep_boards.empty() ? 0 : 1) + (command.random_count ? 1 : 0);
       if (sources != 1) return fail("sweep needs one of --sequences, --boards=LIST or --random=N");
-      if (command.seed && !command.random_count) return fail("sweep takes --seed with --random only");
+      if (command.seed && !command.random_count)
+        return fail("sweep takes --seed with --random only");
       break;
     }
     case CommandKind::kRecords: {
@@ -849,7 +849,8 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
       const std::size_t operands = action == "import" ? 2 : 1;
       if (action != "list" && action != "check" && action != "import" && action != "export")
         return fail("unknown records action " + Quote(action) + " (check, import or export)");
-      if (action == "import" && positional.size() < 2) return fail("records import needs a FILE or -");
+      if (action == "import" && positional.size() < 2)
+        return fail("records import needs a FILE or -");
       if (positional.size() > operands)
         return fail("unexpected argument " + Quote(positional[operands]) + " for records");
       if (action == "import") command.records_file = positional[1];

@@ -108,15 +108,16 @@ std::optional<RunOutput> SweepPositions(const Command& command,
     for (int i = 0; i < *command.random_count; ++i) {
       RandomBoardOptions options;
       options.seed = seed + static_cast<std::uint64_t>(i);
-      positions.push_back({GameStart{"", RandomBoard(options)},
-                           "seed " + std::to_string(options.seed)});
+      positions.push_back(
+          {GameStart{"", RandomBoard(options)}, "seed " + std::to_string(options.seed)});
     }
   } else {
     for (const std::string& source : command.sweep_boards) {
       const std::string name = "'" + PrintableText(source) + "'";
       if (LooksLikeBoardCode(source)) {
         const DecodedBoard decoded = BoardFromCode(source);
-        if (!decoded.board) return Fail(kExitBadInput, "sweep: board code " + name + " does not read");
+        if (!decoded.board)
+          return Fail(kExitBadInput, "sweep: board code " + name + " does not read");
         positions.push_back({GameStart{"", *decoded.board}, name});
         continue;
       }
@@ -159,14 +160,14 @@ RunOutput AnalyseCommand(const Command& command, const GameFile& game, std::ostr
   if (command.options.threads > 0) options.threads = static_cast<unsigned>(command.options.threads);
   const StopOnSignals stop;
   bool shown = false;
-  const std::vector<MoveAnalysis> moves =
-      AnalyseGame(game.start, game.clicks, options,
-                  [&](int done, int total) {
-                    if (progress == nullptr) return;
-                    *progress << "\ranalyse: position " << done << " of " << total << std::flush;
-                    shown = true;
-                  },
-                  stop.flag());
+  const std::vector<MoveAnalysis> moves = AnalyseGame(
+      game.start, game.clicks, options,
+      [&](int done, int total) {
+        if (progress == nullptr) return;
+        *progress << "\ranalyse: position " << done << " of " << total << std::flush;
+        shown = true;
+      },
+      stop.flag());
   if (shown) *progress << "\n" << std::flush;
   std::ostringstream out;
   if (command.options.json) {
@@ -247,13 +248,15 @@ RunOutput SweepCommand(const Command& command, std::ostream* progress) {
       err += "plovix-cli: sweep: " + position.name + ": the beam needs codes a .. d and ?\n";
       continue;
     }
-    BeamOptions options = BestLineOptions(command.options.width, command.options.time_limit_seconds);
+    BeamOptions options =
+        BestLineOptions(command.options.width, command.options.time_limit_seconds);
     if (const std::optional<std::uint64_t> available = BeamMemoryAvailable(pool.participants())) {
       const MemoryFit fit = FitBeamToMemory(options, command.options.width.has_value(),
                                             pool.participants(), CountBlocks(board), *available);
       if (!fit.fits) {
-        return Fail(kExitOutOfMemory, "plovix-cli: the sweep's beam does not fit in memory: try "
-                                      "a smaller --width or fewer --threads");
+        return Fail(kExitOutOfMemory,
+                    "plovix-cli: the sweep's beam does not fit in memory: try "
+                    "a smaller --width or fewer --threads");
       }
       options = fit.options;
     }
@@ -328,8 +331,8 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
                                  : ReadBoundedFile(command.records_file, kMaxImportBytes);
     const std::string name = "'" + PrintableText(command.records_file) + "'";
     if (text.error != 0 || text.too_long)
-      return Fail(kExitBadInput, "plovix-cli: cannot read " + name +
-                                     (text.too_long ? ": too long" : ""));
+      return Fail(kExitBadInput,
+                  "plovix-cli: cannot read " + name + (text.too_long ? ": too long" : ""));
     std::string err;
     int read = 0, improved_count = 0, refused = 0, number = 0;
     std::istringstream lines(text.text);
@@ -385,9 +388,9 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
     for (std::size_t i = 0; i < all.size(); ++i) {
       const records::PositionRecord& r = all[i];
       out << (i ? ", " : "") << "{\"sequence\": " << JsonText(r.key.sequence)
-          << ", \"board_code\": " << JsonText(r.key.board_code) << ", \"best_hits\": "
-          << (r.best ? std::to_string(r.best->hits) : "null") << ", \"proven_shortest\": "
-          << (r.best && r.best->proven_shortest ? "true" : "false")
+          << ", \"board_code\": " << JsonText(r.key.board_code)
+          << ", \"best_hits\": " << (r.best ? std::to_string(r.best->hits) : "null")
+          << ", \"proven_shortest\": " << (r.best && r.best->proven_shortest ? "true" : "false")
           << ", \"source\": " << JsonText(r.best ? r.best->source : "")
           << ", \"options\": " << JsonText(r.best ? r.best->options : "")
           << ", \"date\": " << JsonText(r.best ? r.best->date : "") << ", \"own_best_hits\": "
@@ -403,8 +406,8 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
           << "\t" << (r.best ? r.best->source : "-") << "\t"
           << (r.best && !r.best->options.empty() ? r.best->options : "-") << "\t"
           << (r.best ? r.best->date : "-") << "\t"
-          << (r.own_best_hits ? std::to_string(*r.own_best_hits) : "-") << "\t"
-          << r.games_finished << "\n";
+          << (r.own_best_hits ? std::to_string(*r.own_best_hits) : "-") << "\t" << r.games_finished
+          << "\n";
     }
   }
   return {kExitOk, out.str(), ""};

@@ -100,7 +100,9 @@ int HexDigit(char ch) {
 // A prepared statement, finalized on every path.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { code_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  Statement(sqlite3* db, const char* sql) {
+    code_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+  }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -164,6 +166,20 @@ int ReadVersion(sqlite3* db) {
   return code == SQLITE_DONE ? 0 : -1;
 }
 
+// Runs `step` until it succeeds, fails otherwise than busy, or `timeout_ms` have passed.
+// While another process turns a new file to WAL or recovers its index, SQLite answers busy
+// at once without calling the busy handler; opening waits for it as a write would.
+template <class Step>
+bool WhileBusy(sqlite3* db, int timeout_ms, Step step) {
+  constexpr int kPauseMs = 5;
+  for (int waited = 0;; waited += kPauseMs) {
+    if (step()) return true;
+    if (FaultOf(sqlite3_extended_errcode(db)) != RecordsFault::kLocked || waited >= timeout_ms)
+      return false;
+    sqlite3_sleep(kPauseMs);
+  }
+}
+
 }  // namespace
 
 PositionKey KeyOf(const GameStart& start) {
@@ -201,7 +217,9 @@ std::optional<std::vector<Click>> ParseClicks(std::string_view text) {
   return clicks;
 }
 
-std::string FormatClicks(std::span<const Click> clicks) { return ClicksText(clicks); }
+std::string FormatClicks(std::span<const Click> clicks) {
+  return ClicksText(clicks);
+}
 
 std::string_view FaultName(RecordsFault fault) {
   switch (fault) {
@@ -273,8 +291,8 @@ std::variant<Library, RecordsError> Library::Open(const std::string& path,
     if (ec) return RecordsError{RecordsFault::kCannotOpen, path, ec.message()};
   }
   sqlite3* raw = nullptr;
-  const int flags = options.read_only ? SQLITE_OPEN_READONLY
-                                      : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int flags =
+      options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   if (sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     RecordsError error = ErrorOf(raw, path);
     sqlite3_close(raw);
@@ -284,29 +302,42 @@ std::variant<Library, RecordsError> Library::Open(const std::string& path,
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, options.busy_timeout_ms);
   // Reading the schema is the first read of the file: a file of garbage fails here.
-  const int version = ReadVersion(raw);
-  if (version < 0) return ErrorOf(raw, path);
+  int version = -1;
+  if (!WhileBusy(raw, options.busy_timeout_ms, [&] {
+        version = ReadVersion(raw);
+        return version >= 0;
+      }))
+    return ErrorOf(raw, path);
   if (version > kSchemaVersion) {
     return RecordsError{RecordsFault::kNewerSchema, path,
                         "schema version " + std::to_string(version)};
   }
-  if (options.max_page_count > 0) {
-    const std::string pragma = "PRAGMA max_page_count = " + std::to_string(options.max_page_count);
-    sqlite3_exec(raw, pragma.c_str(), nullptr, nullptr, nullptr);
-  }
-  if (options.read_only) return library;
+  // The bound applies to what is written after opening; the schema itself is never refused.
+  auto bounded = [&]() -> std::variant<Library, RecordsError> {
+    if (options.max_page_count > 0) {
+      const std::string pragma =
+          "PRAGMA max_page_count = " + std::to_string(options.max_page_count);
+      sqlite3_exec(raw, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
+    return std::move(library);
+  };
+  if (options.read_only) return bounded();
   // WAL: readers never wait for the writer, and writers wait for each other up to the busy
   // timeout rather than failing at once.
-  if (sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (!WhileBusy(raw, options.busy_timeout_ms, [&] {
+        return sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
+      }))
     return ErrorOf(raw, path);
-  if (version == kSchemaVersion) return library;
+  if (version == kSchemaVersion) return bounded();
   Transaction transaction(raw);
   if (!transaction.begun()) return ErrorOf(raw, path);
   // Another process may have migrated it meanwhile.
   int now = ReadVersion(raw);
   if (now < 0) return ErrorOf(raw, path);
-  if (now == 0 && sqlite3_exec(raw, "CREATE TABLE schema_version (version INTEGER NOT NULL);"
-                                    "INSERT INTO schema_version VALUES (0);",
+  if (now == 0 && sqlite3_exec(raw,
+                               "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+                               "INSERT INTO schema_version VALUES (0);",
                                nullptr, nullptr, nullptr) != SQLITE_OK)
     return ErrorOf(raw, path);
   for (; now < kSchemaVersion; ++now) {
@@ -316,7 +347,7 @@ std::variant<Library, RecordsError> Library::Open(const std::string& path,
   Statement set(raw, "UPDATE schema_version SET version = ?");
   set.Bind(1, std::int64_t{kSchemaVersion});
   if (set.Step() != SQLITE_DONE || !transaction.Commit()) return ErrorOf(raw, path);
-  return library;
+  return bounded();
 }
 
 std::string Library::DefaultPath() {
@@ -341,7 +372,9 @@ Library& Library::operator=(Library&& other) noexcept {
   std::swap(path_, other.path_);
   return *this;
 }
-Library::~Library() { sqlite3_close(db_); }
+Library::~Library() {
+  sqlite3_close(db_);
+}
 
 std::optional<RecordsError> Library::OfferLine(const GameStart& start, const KnownLine& line,
                                                bool* improved) {
@@ -367,7 +400,8 @@ std::optional<RecordsError> Library::OfferLine(const GameStart& start, const Kno
   if (code == SQLITE_ROW) {
     const std::int64_t hits = read.Int(0);
     const bool proven = read.Int(1) != 0;
-    const bool better = check.hits < hits || (check.hits == hits && line.proven_shortest && !proven);
+    const bool better =
+        check.hits < hits || (check.hits == hits && line.proven_shortest && !proven);
     if (!better) return std::nullopt;
   } else if (code != SQLITE_DONE) {
     return ErrorOf(db_, path_);
@@ -526,6 +560,8 @@ std::variant<std::string, RecordsError> Library::Check() {
   return report;
 }
 
-int Library::SchemaVersion() { return ReadVersion(db_); }
+int Library::SchemaVersion() {
+  return ReadVersion(db_);
+}
 
 }  // namespace plovix::records

@@ -99,7 +99,7 @@ class Reader {
         // Only the control characters LineJson writes this way.
         unsigned value = 0;
         for (char hex : text_.substr(pos_ + 2, 2)) {
-          value = value * 16 + static_cast<unsigned>(hex >= 'a' ? hex - 'a' + 10
+          value = value * 16 + static_cast<unsigned>(hex >= 'a'   ? hex - 'a' + 10
                                                      : hex >= 'A' ? hex - 'A' + 10
                                                                   : hex - '0');
         }
@@ -139,8 +139,9 @@ class Reader {
 
 std::string LineJson(const PositionKey& key, const KnownLine& line) {
   return "{\"version\": 1, \"sequence\": " + Quoted(key.sequence) +
-         ", \"board_code\": " + Quoted(key.board_code) + ", \"hits\": " +
-         std::to_string(line.hits) + ", \"clicks\": " + Quoted(FormatClicks(line.clicks)) +
+         ", \"board_code\": " + Quoted(key.board_code) +
+         ", \"hits\": " + std::to_string(line.hits) +
+         ", \"clicks\": " + Quoted(FormatClicks(line.clicks)) +
          ", \"proven_shortest\": " + (line.proven_shortest ? "true" : "false") +
          ", \"source\": " + Quoted(line.source) + ", \"options\": " + Quoted(line.options) +
          ", \"work\": " + std::to_string(line.work) +
