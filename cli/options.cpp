@@ -931,7 +931,8 @@ Exit codes: 0 success; 1 the output could not be written (a full disk, a closed 
 output, or a closed pipe where SIGPIPE is ignored; where it is not, a closed pipe ends the
 program by SIGPIPE, 141 in the shell); 2 bad input (nothing is printed on standard output); 3
 refused start sequence ("Combinaison invalide car elle provoque des clusters"); 4 not enough
-memory or threads for the search (try a smaller --width or fewer --threads); 130 (SIGINT,
+memory or threads for the search (try a smaller --width or fewer --threads); 5 the records
+library cannot be opened or read, or records check found damage; 130 (SIGINT,
 Ctrl-C) or 143 (SIGTERM) during a beam search: the best line found so far is printed as
 usual, and a line on stderr says so (a second signal ends the program at once). A game file
 that cannot be read or is not valid is bad input (the line at fault is named); a --save file

@@ -29,6 +29,13 @@ RunOutput Fail(int code, std::string message) {
   return RunOutput{code, "", std::move(message) + "\n"};
 }
 
+// RunCli names the program before the first line of a bad input's message: not twice.
+RunOutput BadInput(std::string err) {
+  constexpr std::string_view kName = "plovix-cli: ";
+  if (err.starts_with(kName)) err.erase(0, kName.size());
+  return RunOutput{kExitBadInput, "", std::move(err)};
+}
+
 std::string ErrorLine(const RecordsError& error) {
   return "plovix-cli: " + records::DescribeError(error) + "\n";
 }
@@ -255,7 +262,7 @@ RunOutput SweepCommand(const Command& command, std::ostream* progress) {
                                             pool.participants(), CountBlocks(board), *available);
       if (!fit.fits) {
         return Fail(kExitOutOfMemory,
-                    "plovix-cli: the sweep's beam does not fit in memory: try "
+                    "the sweep's beam does not fit in memory: try "
                     "a smaller --width or fewer --threads");
       }
       options = fit.options;
@@ -372,7 +379,8 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
     err += "plovix-cli: import: " + std::to_string(read) + " lines read, " +
            std::to_string(improved_count) + " improved the library, " + std::to_string(refused) +
            " refused\n";
-    return {refused > 0 ? kExitBadInput : kExitOk, "", err};
+    if (refused > 0) return BadInput(err);
+    return {kExitOk, "", err};
   }
   std::variant<std::vector<records::PositionRecord>, RecordsError> listed = library.List();
   if (auto* error = std::get_if<RecordsError>(&listed))
