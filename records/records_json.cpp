@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <map>
-#include <variant>
 
 namespace plovix::records {
 namespace {
@@ -22,7 +21,14 @@ std::string Quoted(std::string_view text) {
   return out + "\"";
 }
 
-using Value = std::variant<std::string, std::uint64_t, bool>;
+// A field's value: one of three kinds (a plain struct: GCC's -Wmaybe-uninitialized misreads
+// a variant holding a string under the sanitizers).
+struct Value {
+  enum Kind { kText, kNumber, kBool } kind = kText;
+  std::string text;
+  std::uint64_t number = 0;
+  bool flag = false;
+};
 
 // A reader of one flat object; each Read* leaves `pos` after what it read.
 class Reader {
@@ -115,10 +121,10 @@ class Reader {
     if (pos_ < text_.size() && text_[pos_] == '"') {
       std::optional<std::string> text = String();
       if (!text) return std::nullopt;
-      return Value{std::move(*text)};
+      return Value{Value::kText, std::move(*text), 0, false};
     }
-    if (TakeWord("true")) return Value{true};
-    if (TakeWord("false")) return Value{false};
+    if (TakeWord("true")) return Value{Value::kBool, {}, 0, true};
+    if (TakeWord("false")) return Value{Value::kBool, {}, 0, false};
     std::uint64_t number = 0;
     const std::size_t start = pos_;
     while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
@@ -128,7 +134,7 @@ class Reader {
       ++pos_;
     }
     if (pos_ == start) return std::nullopt;
-    return Value{number};
+    return Value{Value::kNumber, {}, number, false};
   }
 
   std::string_view text_;
@@ -161,9 +167,8 @@ std::optional<ParsedLine> ParseLineJson(std::string_view text, std::string* erro
   auto text_field = [&](const char* name, std::string& out, bool required) {
     const auto it = fields->find(name);
     if (it == fields->end()) return !required;
-    const std::string* value = std::get_if<std::string>(&it->second);
-    if (!value) return false;
-    out = *value;
+    if (it->second.kind != Value::kText) return false;
+    out = it->second.text;
     return true;
   };
   std::string clicks;
@@ -182,19 +187,17 @@ std::optional<ParsedLine> ParseLineJson(std::string_view text, std::string* erro
       !text_field("date", parsed.line.date, false))
     return fail("source, options, program_version and date must be strings");
   if (const auto it = fields->find("proven_shortest"); it != fields->end()) {
-    const bool* proven = std::get_if<bool>(&it->second);
-    if (!proven) return fail("proven_shortest must be true or false");
-    parsed.line.proven_shortest = *proven;
+    if (it->second.kind != Value::kBool) return fail("proven_shortest must be true or false");
+    parsed.line.proven_shortest = it->second.flag;
   }
   if (const auto it = fields->find("work"); it != fields->end()) {
-    const std::uint64_t* work = std::get_if<std::uint64_t>(&it->second);
-    if (!work) return fail("work must be a whole number");
-    parsed.line.work = *work;
+    if (it->second.kind != Value::kNumber) return fail("work must be a whole number");
+    parsed.line.work = it->second.number;
   }
   if (const auto it = fields->find("hits"); it != fields->end()) {
-    const std::uint64_t* hits = std::get_if<std::uint64_t>(&it->second);
-    if (!hits || *hits > 256) return fail("hits must be a whole number 0 .. 256");
-    parsed.line.hits = static_cast<int>(*hits);
+    if (it->second.kind != Value::kNumber || it->second.number > 256)
+      return fail("hits must be a whole number 0 .. 256");
+    parsed.line.hits = static_cast<int>(it->second.number);
   }
   return parsed;
 }
