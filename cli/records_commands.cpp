@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <variant>
 
@@ -24,6 +25,9 @@ namespace {
 
 using records::Library;
 using records::RecordsError;
+
+constexpr std::string_view kListHeader =
+    "Position\tBest\tFound by\tOptions\tDate\tOwn best\tGames\n";
 
 RunOutput Fail(int code, std::string message) {
   return RunOutput{code, "", std::move(message) + "\n"};
@@ -320,6 +324,15 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
   records::OpenOptions open_options;
   // Reading needs no write: a library on a read-only disk still lists and checks.
   open_options.read_only = command.records_action != "import";
+  // No library yet: nothing to list or export (reading must not make one).
+  if (open_options.read_only && command.records_action != "check" &&
+      !std::filesystem::exists(*path)) {
+    return {kExitOk,
+            command.records_action == "export" ? ""
+            : command.options.json             ? "{\"version\": 1, \"records\": []}\n"
+                                               : std::string(kListHeader),
+            ""};
+  }
   std::variant<Library, RecordsError> opened = Library::Open(*path, open_options);
   if (auto* error = std::get_if<RecordsError>(&opened))
     return Fail(kExitRecordsFailed, "plovix-cli: " + records::DescribeError(*error));
@@ -407,7 +420,7 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
     }
     out << "]}\n";
   } else {
-    out << "Position\tBest\tFound by\tOptions\tDate\tOwn best\tGames\n";
+    out << kListHeader;
     for (const records::PositionRecord& r : all) {
       out << (r.key.sequence.empty() ? r.key.board_code : r.key.sequence) << "\t"
           << (r.best ? std::to_string(r.best->hits) + (r.best->proven_shortest ? "*" : "") : "-")

@@ -647,6 +647,12 @@ TEST(RecordsCommand, ImportRefusesALineThatDoesNotClearAndChecksTheLibrary) {
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
   EXPECT_NE(listed.out.find("\"best_hits\": " + std::to_string(line.size())), std::string::npos)
       << listed.out;
+  // Listing a library that is not there yet lists nothing, and makes none.
+  const cli::RunOutput empty =
+      Cli({"records", "--json", "--records=" + folder.File("none.sqlite")});
+  EXPECT_EQ(empty.exit_code, 0) << empty.err;
+  EXPECT_EQ(empty.out, "{\"version\": 1, \"records\": []}\n");
+  EXPECT_FALSE(fs::exists(folder.File("none.sqlite")));
   const cli::RunOutput checked = Cli({"records", "check", library});
   EXPECT_EQ(checked.exit_code, 0);
   EXPECT_EQ(checked.out, "ok\n");
