@@ -261,7 +261,7 @@ std::string DescribeError(const RecordsError& error) {
       what = "the disk is full";
       break;
     case RecordsFault::kCorrupt:
-      what = "not a records library, or a damaged one (try: plovix-cli records check)";
+      what = "not a records library, or a damaged one";
       break;
     case RecordsFault::kCannotOpen:
       what = "cannot be opened";
