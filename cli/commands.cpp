@@ -28,9 +28,11 @@
 #include "game/bounded_read.h"
 #include "game/game_file.h"
 #include "game/headless_game.h"
+#include "game/parse_error_text.h"
 #include "game/solve.h"
 #include "search/beam_solver.h"
 #include "search/lookahead.h"
+#include "search/system_memory.h"
 #include "search/thread_pool.h"
 
 namespace plovix::cli {
@@ -56,7 +58,7 @@ BoundedText ReadBoundedSource(const std::string& path, int input_fd, std::size_t
 
 LoadedBoard LoadBoard(const std::string& path, int input_fd) {
   const bool from_input = path == "-";
-  const std::string name = from_input ? "standard input" : "'" + path + "'";
+  const std::string name = from_input ? "standard input" : "'" + PrintableText(path) + "'";
   const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxBoardTextBytes);
   if (read_text.error != 0) {
     const std::string what = from_input ? "cannot read the board from " : "cannot read board file ";
@@ -67,9 +69,11 @@ LoadedBoard LoadBoard(const std::string& path, int input_fd) {
                                                   std::to_string(kMaxBoardTextBytes) +
                                                   " bytes (a board text is 16 lines of 16 codes)")};
   }
-  std::string error;
+  ParseError error;
   std::optional<Board> board = BoardFromText(read_text.text, &error);
-  if (!board) return {std::nullopt, Fail(kExitBadInput, "board " + name + ": " + error)};
+  if (!board) {
+    return {std::nullopt, Fail(kExitBadInput, "board " + name + ": " + EnglishText(error))};
+  }
   return {board, {}};
 }
 
@@ -90,12 +94,10 @@ LoadedGame LoadGame(const std::string& path, int input_fd) {
   };
   const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxGameFileBytes);
   if (read_text.error != 0) return fail(std::strerror(read_text.error));
-  if (read_text.too_long) {
-    return fail("longer than " + std::to_string(kMaxGameFileBytes) + " bytes");
-  }
-  std::string error;
+  // A text cut past the limit is the parser's to refuse, after whatever says it is not text.
+  ParseError error;
   std::optional<GameFile> file = ParseGameFile(read_text.text, &error);
-  if (!file) return fail(error);
+  if (!file) return fail(EnglishText(error));
   return {std::move(file), {}};
 }
 
@@ -192,42 +194,88 @@ std::string MiBDown(std::uint64_t bytes) {
   return std::to_string(bytes >> 20) + " MiB";
 }
 
-// The widths a beam search runs at, fitted to the memory the system says is available: with
-// --width the request is refused if it cannot fit, without it the widths are narrowed until
-// they do. `note` gets the line that says so. Nothing to check when no figure is known.
-std::optional<RunOutput> FitToMemory(const Command& command, const Board& start,
-                                     const ThreadPool& pool, BeamOptions& options,
+std::string Threads(unsigned threads) {
+  return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
+
+// What was measured: "the address-space limit leaves 466 MiB for 15 threads".
+std::string Measured(const MemoryBound& bound, unsigned threads) {
+  const char* source = "";
+  switch (bound.source) {
+    case MemorySource::kSystem:
+      source = "the system's available memory (MemAvailable) is ";
+      break;
+    case MemorySource::kAddressSpace:
+      source = "the address-space limit (ulimit -v) leaves ";
+      break;
+    case MemorySource::kCgroup:
+      source = "the cgroup's memory limit leaves ";
+      break;
+  }
+  return source + MiBDown(bound.bytes) + " for " + Threads(threads);
+}
+
+// How to give a search more memory when neither its widths nor its threads can go lower.
+std::string RaiseText(MemorySource source) {
+  switch (source) {
+    case MemorySource::kSystem:
+      return "free some memory";
+    case MemorySource::kAddressSpace:
+      return "raise the limit (ulimit -v)";
+    case MemorySource::kCgroup:
+      return "raise the cgroup's memory.max or memory.limit_in_bytes";
+  }
+  return "";
+}
+
+// The threads a command asks for: --threads, else one per CPU this process may use.
+unsigned RequestedThreads(const CliOptions& options) {
+  return options.threads > 0 ? static_cast<unsigned>(options.threads)
+                             : ThreadPool::DefaultParticipants();
+}
+
+// The beam's widths and threads fitted to the memory the system has before the pool starts
+// (FitBeam), in words: the refusal, or in `note` the line that says what was narrowed.
+std::optional<RunOutput> FitToMemory(const Command& command, const BeamFit& fit,
                                      std::string& note) {
-  const unsigned threads = pool.participants();
-  const std::optional<std::uint64_t> available = BeamMemoryAvailable(threads);
-  if (!available) return std::nullopt;
-  const MemoryFit fit = FitBeamToMemory(options, command.options.width.has_value(), threads,
-                                        CountBlocks(start), *available);
+  if (!fit.measured) return std::nullopt;
   const BeamOptions& fitted = fit.options;
   if (!fit.fits) {
-    return Fail(
-        kExitOutOfMemory,
-        "the beam search needs " + MiBUp(fit.need_bytes) + " at width " +
-            std::to_string(LargestBeamWidth(fitted)) + " on " + std::to_string(threads) +
-            (threads == 1 ? " thread, " : " threads, ") + MiBDown(*available) + " available: try " +
-            (LargestBeamWidth(fitted) > 1 ? "a smaller --width or " : "") + "fewer --threads");
+    std::string lower;
+    if (command.options.width && LargestBeamWidth(fitted) > 1) lower = "a smaller --width";
+    if (command.options.threads > 0 && fit.threads > 1)
+      lower += (lower.empty() ? "" : " or ") + std::string("fewer --threads");
+    if (lower.empty()) lower = RaiseText(fit.measured->source);
+    return Fail(kExitOutOfMemory, "the beam search needs " + MiBUp(fit.need_bytes) + " at width " +
+                                      std::to_string(LargestBeamWidth(fitted)) + " on " +
+                                      Threads(fit.threads) + ", but " +
+                                      Measured(*fit.measured, fit.threads) + ": try " + lower);
   }
-  if (fit.narrowed) {
-    note = "plovix-cli: " + MiBDown(*available) + " available: beam widths narrowed to " +
-           std::to_string(fitted.width) + " / " + std::to_string(fitted.restart_width) +
-           (fitted.grow_width && fitted.time_limit_seconds
-                ? ", growing up to " + std::to_string(fitted.max_width)
-                : "") +
-           "\n";
+  if (fit.narrowed || fit.threads_lowered) {
+    note = "plovix-cli: " + Measured(*fit.measured, fit.threads) + ":";
+    if (fit.threads_lowered) note += " search threads lowered to " + std::to_string(fit.threads);
+    if (fit.narrowed) {
+      note += std::string(fit.threads_lowered ? "," : "") + " beam widths narrowed to " +
+              std::to_string(fitted.width) + " / " + std::to_string(fitted.restart_width) +
+              (fitted.grow_width && fitted.time_limit_seconds
+                   ? ", growing up to " + std::to_string(fitted.max_width)
+                   : "");
+    }
+    note += "\n";
   }
-  options = fitted;
   return std::nullopt;
 }
 
-// The pool that a search command's suggestions share, started once for the whole command.
-ThreadPool PoolFor(const CliOptions& options) {
-  return ThreadPool(options.threads > 0 ? static_cast<unsigned>(options.threads)
-                                        : ThreadPool::DefaultParticipants());
+// The pool that a look-ahead command's suggestions share, started once for the whole command:
+// without --threads, lowered to what the memory holds (FitLookaheadThreads), said in `note`.
+ThreadPool PoolFor(const CliOptions& options, std::string& note) {
+  const ThreadFit fit = FitLookaheadThreads(RequestedThreads(options), options.threads > 0,
+                                            ReadMemoryReadings(), ThreadReserveBytes());
+  if (fit.lowered && fit.measured) {
+    note = "plovix-cli: " + Measured(*fit.measured, fit.threads) + ": search threads lowered to " +
+           std::to_string(fit.threads) + "\n";
+  }
+  return ThreadPool(fit.threads);
 }
 
 // The solve's report: the move log, the hits and the blocks left of the game as played, and
@@ -256,10 +304,11 @@ RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::str
 
 RunOutput Solve(const Command& command, const Board& start) {
   const SearchLimits limits = LimitsFor(command.options);
-  ThreadPool pool = PoolFor(command.options);
+  std::string note;
+  ThreadPool pool = PoolFor(command.options, note);
   HeadlessGame game(start, limits, &pool);
   const SolveEnd end = RunSolve(game);
-  return SolveReport(command, game, EndName(end), "");
+  return SolveReport(command, game, EndName(end), std::move(note));
 }
 
 // Rewrites one status line in place; ends it when the search is over.
@@ -315,11 +364,17 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   if (!IsPackable(start)) {
     return Fail(kExitBadInput, "the beam search needs a board of codes a .. d and ?");
   }
-  BeamOptions options = BestLineOptions(command.options.width, command.options.time_limit_seconds);
-  ThreadPool pool = PoolFor(command.options);
+  BeamFitRequest request;
+  request.options = BestLineOptions(command.options.width, command.options.time_limit_seconds);
+  request.fixed_width = command.options.width.has_value();
+  request.threads = RequestedThreads(command.options);
+  request.fixed_threads = command.options.threads > 0;
+  request.blocks = CountBlocks(start);
+  const BeamFit fit = FitBeam(request, ReadMemoryReadings(), ThreadReserveBytes());
   std::string err;
-  if (std::optional<RunOutput> refusal = FitToMemory(command, start, pool, options, err))
-    return *refusal;
+  if (std::optional<RunOutput> refusal = FitToMemory(command, fit, err)) return *refusal;
+  BeamOptions options = fit.options;
+  ThreadPool pool(fit.threads);
   BeamResult result;
   int stop_signal = 0;
   {
@@ -363,7 +418,8 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
 
 RunOutput Suggest(const Command& command, const Board& board) {
   const SearchLimits limits = LimitsFor(command.options);
-  ThreadPool pool = PoolFor(command.options);
+  std::string note;
+  ThreadPool pool = PoolFor(command.options, note);
   HeadlessGame game(board, limits, &pool);
   const SuggestionResult result = game.Suggest();
   std::ostringstream out;
@@ -391,16 +447,18 @@ RunOutput Suggest(const Command& command, const Board& board) {
       out << "Step " << i << ": " << step.Col << " " << step.Row << " " << step.Score << "\n";
     }
   }
-  return {kExitOk, out.str(), ""};
+  return {kExitOk, out.str(), std::move(note)};
 }
 
 // `saved`, when given, is the game to continue (--game): its start and its clicks come first.
 RunOutput Play(const Command& command, const Board& start, const GameFile* saved) {
   const SearchLimits limits = LimitsFor(command.options);
   HeadlessGame game(start, limits);
-  std::string error;
+  ParseError error;
   // A parsed game file is valid, so it opens.
-  if (saved != nullptr && !OpenGame(game, *saved, &error)) return Fail(kExitBadInput, error);
+  if (saved != nullptr && !OpenGame(game, *saved, &error)) {
+    return Fail(kExitBadInput, EnglishText(error));
+  }
   for (const Move& move : command.moves) game.PlayMove(move.col, move.row);
   const Board& board = game.board();
   std::ostringstream out;

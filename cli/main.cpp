@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "search/system_memory.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ int WriteAll(int fd, std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts: one arena for all, so a search thread costs no arena's space.
+  plovix::CapAllocatorArenas();
   HoldClosedStandardDescriptors();
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Progress only for a person watching: never into a file or a pipe.

@@ -430,8 +430,8 @@ constexpr OptionRow kOptions[] = {
     {"--threads", "", ValueKind::kText, "N",
      kSearching | CommandKind::kSweep | CommandKind::kAnalyse, "",
      "Threads sharing the search (solve, suggest), 1 .. 256;\n"
-     "default one per hardware thread. The result is the same\n"
-     "for every N.",
+     "default one per CPU allowed (the affinity mask, capped by\n"
+     "a cgroup CPU quota). The result is the same for every N.",
      StoreThreads},
     {"--json", "", ValueKind::kNone, "",
      Only(CommandKind::kSequences) | CommandKind::kSolve | CommandKind::kSuggest |
@@ -471,8 +471,9 @@ constexpr OptionRow kOptions[] = {
      StoreSave},
     {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom) | CommandKind::kSweep, "",
      "random: the seed, 0 .. 18446744073709551615. Without it\n"
-     "one is chosen and printed on standard error (and in --json).\n"
-     "sweep --random=N: the first board's seed (default 0).",
+     "one is chosen and printed on standard error (with --json, in\n"
+     "the JSON). sweep --random=N: the first board's seed\n"
+     "(default 0).",
      StoreSeed},
     {"--colours", "", ValueKind::kChoice, "2|3|4", Only(CommandKind::kRandom), "",
      "random only: the colours drawn, a and b, then c, then d\n"

@@ -58,7 +58,7 @@ struct CliOptions {
   std::optional<std::array<std::int32_t, kDepthLevels>> depth_triggers;  // --depth-triggers=
   std::optional<std::array<std::int32_t, kLineLevels>> line_triggers;    // --line-triggers=
   bool json = false;                                                     // --json
-  // --threads=N (N >= 1): search threads; 0 when not given, meaning one per hardware thread.
+  // --threads=N (N >= 1): search threads; 0 when not given, meaning one per CPU allowed.
   int threads = 0;
   SolveStrategy strategy = SolveStrategy::kLookahead;  // --strategy= (solve only)
   std::optional<int> width;                            // --width=N (beam only)

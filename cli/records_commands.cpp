@@ -16,8 +16,10 @@
 #include "game/analysis.h"
 #include "game/best_line.h"
 #include "game/bounded_read.h"
+#include "game/parse_error_text.h"
 #include "records/records.h"
 #include "records/records_json.h"
+#include "search/system_memory.h"
 #include "search/thread_pool.h"
 
 namespace plovix::cli {
@@ -63,11 +65,6 @@ std::optional<Library> OpenLibrary(const Command& command, std::string& err) {
     return std::nullopt;
   }
   return std::move(std::get<Library>(opened));
-}
-
-ThreadPool PoolOf(const CliOptions& options) {
-  return ThreadPool(options.threads > 0 ? static_cast<unsigned>(options.threads)
-                                        : ThreadPool::DefaultParticipants());
 }
 
 // The options that decide a beam's line, as the library keeps them: a sweep skips a position
@@ -135,9 +132,10 @@ std::optional<RunOutput> SweepPositions(const Command& command,
       const BoundedText text = ReadBoundedFile(source, kMaxBoardTextBytes);
       if (text.error != 0 || text.too_long)
         return Fail(kExitBadInput, "sweep: cannot read board file " + name);
-      std::string error;
+      ParseError error;
       const std::optional<Board> board = BoardFromText(text.text, &error);
-      if (!board) return Fail(kExitBadInput, "sweep: board file " + name + ": " + error);
+      if (!board)
+        return Fail(kExitBadInput, "sweep: board file " + name + ": " + EnglishText(error));
       positions.push_back({GameStart{"", *board}, name});
     }
   }
@@ -224,7 +222,22 @@ RunOutput SweepCommand(const Command& command, std::ostream* progress) {
     library.reset();
   };
   const std::string options_text = BeamOptionsText(command.options);
-  ThreadPool pool = PoolOf(command.options);
+  // One memory fit for the whole sweep, before its pool starts: for the fullest board.
+  BeamFitRequest request;
+  request.options = BestLineOptions(command.options.width, command.options.time_limit_seconds);
+  request.fixed_width = command.options.width.has_value();
+  request.threads = command.options.threads > 0 ? static_cast<unsigned>(command.options.threads)
+                                                : ThreadPool::DefaultParticipants();
+  request.fixed_threads = command.options.threads > 0;
+  for (const SweepPosition& position : positions)
+    request.blocks = std::max(request.blocks, CountBlocks(position.start.board));
+  const BeamFit fit = FitBeam(request, ReadMemoryReadings(), ThreadReserveBytes());
+  if (!fit.fits) {
+    return Fail(kExitOutOfMemory,
+                "the sweep's beam does not fit in memory: try a smaller --width or fewer "
+                "--threads");
+  }
+  ThreadPool pool(fit.threads);
   const StopOnSignals stop;
   std::ostringstream out;
   int searched = 0;
@@ -259,18 +272,7 @@ RunOutput SweepCommand(const Command& command, std::ostream* progress) {
       err += "plovix-cli: sweep: " + position.name + ": the beam needs codes a .. d and ?\n";
       continue;
     }
-    BeamOptions options =
-        BestLineOptions(command.options.width, command.options.time_limit_seconds);
-    if (const std::optional<std::uint64_t> available = BeamMemoryAvailable(pool.participants())) {
-      const MemoryFit fit = FitBeamToMemory(options, command.options.width.has_value(),
-                                            pool.participants(), CountBlocks(board), *available);
-      if (!fit.fits) {
-        return Fail(kExitOutOfMemory,
-                    "the sweep's beam does not fit in memory: try "
-                    "a smaller --width or fewer --threads");
-      }
-      options = fit.options;
-    }
+    BeamOptions options = fit.options;
     options.stop = stop.flag();
     const BeamResult result = SolveByBeam(board, options, pool);
     if (result.interrupted) break;  // not a finished search: neither printed nor marked

@@ -57,39 +57,46 @@ std::string BoardToText(const Board& board) {
   return text;
 }
 
-std::optional<Board> BoardFromText(std::string_view text, std::string* error) {
-  auto fail = [error](std::string message) -> std::optional<Board> {
-    if (error) *error = std::move(message);
+std::optional<ParseError> ReadBoardLine(std::string_view line, int row, int line_number,
+                                        Board& board) {
+  // Every byte before the first fault is a one-byte code, so the column counts characters.
+  for (std::size_t col = 0; col < line.size() && col < kBoardSize; ++col) {
+    if (!IsBoardCode(line[col])) {
+      const std::size_t length = Utf8CharacterLength(line, col);
+      return ParseError{ParseErrorKind::kBoardCharacter, line_number, static_cast<int>(col) + 1,
+                        std::string(line.substr(col, length == 0 ? 1 : length)), 0};
+    }
+    board.at(static_cast<int>(col), row) = line[col];
+  }
+  if (line.size() != kBoardSize) {
+    return ParseError{ParseErrorKind::kBoardLineLength, line_number, 0, std::string(line),
+                      static_cast<int>(CharacterCount(line))};
+  }
+  return std::nullopt;
+}
+
+std::optional<Board> BoardFromText(std::string_view text, ParseError* error) {
+  auto fail = [error](ParseError fault) -> std::optional<Board> {
+    if (error) *error = std::move(fault);
     return std::nullopt;
   };
   // Editors on Windows may save one; it says only that the text is UTF-8.
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
-  if (text.empty()) return fail("board text is empty (0 lines, 16 expected)");
+  if (text.empty()) return fail(ParseError{ParseErrorKind::kBoardEmpty, 0, 0, "", 0});
   Board board;
   std::size_t pos = 0;
   for (int row = 0; row < kBoardSize; ++row) {
-    const std::string line_name = "line " + std::to_string(row + 1);
-    if (pos >= text.size())
-      return fail("board text has " + std::to_string(row) + " lines, 16 expected");
+    if (pos >= text.size()) {
+      return fail(ParseError{ParseErrorKind::kBoardTooFewLines, 0, 0, "", row});
+    }
     std::size_t end = text.find('\n', pos);
     std::string_view line =
         text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // Every byte before the first fault is a one-byte code, so the column counts characters.
-    for (std::size_t col = 0; col < line.size() && col < kBoardSize; ++col) {
-      if (!IsBoardCode(line[col])) {
-        return fail(line_name + ", column " + std::to_string(col + 1) + ": unexpected character '" +
-                    PrintableCharacterAt(line, col) + "' (expected a, b, c, d or ?)");
-      }
-      board.at(static_cast<int>(col), row) = line[col];
-    }
-    if (line.size() != kBoardSize) {
-      return fail(line_name + " has " + std::to_string(CharacterCount(line)) +
-                  " characters, 16 expected");
-    }
+    if (auto fault = ReadBoardLine(line, row, row + 1, board)) return fail(std::move(*fault));
     pos = end == std::string_view::npos ? text.size() : end + 1;
   }
-  if (pos < text.size()) return fail("board text has more than 16 lines");
+  if (pos < text.size()) return fail(ParseError{ParseErrorKind::kBoardTooManyLines, 0, 0, "", 0});
   return board;
 }
 

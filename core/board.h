@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/parse_error.h"
+
 namespace plovix {
 
 constexpr int kBoardSize = 16;
@@ -67,11 +69,18 @@ std::string BoardToText(const Board& board);
 // A UTF-8 byte-order mark, which a board text may start with.
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// The board as a row-major string of 256 codes from a text of 16 lines of 16 codes.
-// Returns nothing and sets `error` (naming the line and column, counted in characters, and
-// showing the offending character escaped if it cannot be seen) on a malformed text.
+// Reads one line of a board text (its line end removed) into row `row` of `board`. Returns
+// nothing when it is 16 codes a .. d or '?'; otherwise the fault, a kBoardCharacter (the first
+// bad character, its column counted in characters) or a kBoardLineLength, at `line_number`.
+// Cells of the row before a fault may have been written.
+std::optional<ParseError> ReadBoardLine(std::string_view line, int row, int line_number,
+                                        Board& board);
+
+// The board that a text of 16 lines of 16 codes holds, or nothing with `error` (when not
+// null) set to the fault: a line and column counted in characters, and the text at fault.
 // Accepted codes: 'a' .. 'd' and '?'; line ends '\n' or "\r\n"; a final line end optional;
-// a UTF-8 byte-order mark before the first line is skipped.
-std::optional<Board> BoardFromText(std::string_view text, std::string* error);
+// a UTF-8 byte-order mark before the first line is skipped. A missing or extra line is a
+// fault of the whole text (line 0). Pure; any thread.
+std::optional<Board> BoardFromText(std::string_view text, ParseError* error);
 
 }  // namespace plovix

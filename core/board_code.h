@@ -9,9 +9,9 @@
 //   - Check: the CRC-32 (IEEE 802.3: reflected polynomial 0xEDB88320, start and final xor
 //     0xFFFFFFFF) of the 102 ASCII characters "P1" and body, written in 6 base-62 digits.
 // One character of the body is 8 bits of the checked text, and a CRC-32 detects every burst
-// of up to 32 bits, so a changed character is always refused; a changed check character
-// gives another check value, refused too. Two or more changes go unnoticed with a chance
-// of about 1 in 4 billion. A code of the wrong length is refused before its checksum is read.
+// of up to 32 bits, so a changed character is always refused, and so is a swap of two
+// neighbours among the first 102; a changed check character gives another check value,
+// refused too. Other changes go unnoticed with a chance of about 1 in 4 billion. A code of the wrong length is refused before its checksum is read.
 #pragma once
 
 #include <cstddef>

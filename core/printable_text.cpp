@@ -106,6 +106,16 @@ std::string PrintableText(std::string_view text) {
   return out;
 }
 
+std::string PrintableText(std::string_view text, std::size_t max_characters) {
+  std::size_t pos = 0;
+  for (std::size_t count = 0; pos < text.size() && count < max_characters; ++count) {
+    const std::size_t length = Utf8CharacterLength(text, pos);
+    pos += length == 0 ? 1 : length;
+  }
+  if (pos >= text.size()) return PrintableText(text);
+  return PrintableText(text.substr(0, pos)) + "...";
+}
+
 std::string PrintableCharacterAt(std::string_view text, std::size_t pos) {
   const std::size_t length = Utf8CharacterLength(text, pos);
   return PrintableText(text.substr(pos, length == 0 ? 1 : length));

@@ -23,6 +23,11 @@ std::size_t CharacterCount(std::string_view text);
 // (a byte-order mark is "\uFEFF", the direction overrides, the line separators).
 std::string PrintableText(std::string_view text);
 
+// PrintableText of the first `max_characters` characters of `text` (counted as CharacterCount
+// counts them), followed by "..." when some were left off: a quoted line of a file may be as
+// long as the file.
+std::string PrintableText(std::string_view text, std::size_t max_characters);
+
 // The character that starts at text[pos] (one byte if it is not well-formed UTF-8), shown as
 // PrintableText shows it. pos must be below text.size().
 std::string PrintableCharacterAt(std::string_view text, std::size_t pos);

@@ -2,7 +2,10 @@
 // both search the same widths and report the same line.
 #include "game/best_line.h"
 
+#include <algorithm>
+
 #include "search/system_memory.h"
+#include "search/thread_pool.h"
 
 namespace plovix {
 
@@ -17,23 +20,57 @@ BeamOptions BestLineOptions(std::optional<int> width, std::optional<double> time
   return options;
 }
 
-MemoryFit FitBeamToMemory(const BeamOptions& options, bool fixed_width, unsigned threads,
-                          int blocks, std::uint64_t available_bytes) {
-  MemoryFit fit;
-  fit.options = fixed_width ? options : FitBeamWidths(options, threads, blocks, available_bytes);
-  fit.need_bytes = BeamMemoryBytes(fit.options, threads, blocks);
-  fit.fits = fit.need_bytes <= available_bytes;
-  fit.narrowed = fit.options.width != options.width ||
-                 fit.options.restart_width != options.restart_width ||
-                 fit.options.max_width != options.max_width;
+std::uint64_t ThreadReserveBytes() {
+  return std::uint64_t{ThreadPool::kWorkerStackBytes} + AllocatorReservePerThread();
+}
+
+namespace {
+
+// The least bound once `threads` threads are started: the threads beyond the first reserve
+// address space only.
+std::optional<MemoryBound> BoundFor(const MemoryReadings& readings, unsigned threads,
+                                    std::uint64_t thread_reserve) {
+  const std::uint64_t extra = threads - 1;
+  const std::uint64_t reserve = thread_reserve != 0 && extra > ~std::uint64_t{0} / thread_reserve
+                                    ? ~std::uint64_t{0}
+                                    : extra * thread_reserve;
+  return LeastMemoryBound(readings, reserve);
+}
+
+}  // namespace
+
+BeamFit FitBeam(const BeamFitRequest& request, const MemoryReadings& readings,
+                std::uint64_t thread_reserve) {
+  const BeamOptions& asked = request.options;
+  BeamFit fit;
+  for (unsigned threads = std::max(request.threads, 1u);; --threads) {
+    fit.threads = threads;
+    fit.measured = BoundFor(readings, threads, thread_reserve);
+    const std::uint64_t available = fit.measured ? fit.measured->bytes : ~std::uint64_t{0};
+    fit.options = request.fixed_width || !fit.measured
+                      ? asked
+                      : FitBeamWidths(asked, threads, request.blocks, available);
+    fit.need_bytes = BeamMemoryBytes(fit.options, threads, request.blocks);
+    fit.fits = fit.need_bytes <= available;
+    if (fit.fits || request.fixed_threads || threads == 1) break;
+  }
+  fit.narrowed = fit.options.width != asked.width ||
+                 fit.options.restart_width != asked.restart_width ||
+                 fit.options.max_width != asked.max_width;
+  fit.threads_lowered = fit.threads < request.threads;
   return fit;
 }
 
-std::optional<std::uint64_t> BeamMemoryAvailable(unsigned threads) {
-  // Read once the pool's threads have started: their stacks are mapped by now, and the
-  // allocator's arenas for them are still to come.
-  return AvailableBytes(ReadMemoryReadings(),
-                        std::uint64_t{threads - 1} * kAllocatorReservePerThread);
+ThreadFit FitLookaheadThreads(unsigned threads, bool fixed, const MemoryReadings& readings,
+                              std::uint64_t thread_reserve) {
+  ThreadFit fit;
+  for (unsigned t = std::max(threads, 1u);; --t) {
+    fit.threads = t;
+    fit.measured = BoundFor(readings, t, thread_reserve);
+    if (!fit.measured || fixed || t == 1 || fit.measured->bytes / t >= kLookaheadThreadBytes) break;
+  }
+  fit.lowered = fit.threads < threads;
+  return fit;
 }
 
 LineCheck ReplayLine(Game& game, std::span<const Click> line) {

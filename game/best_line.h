@@ -12,6 +12,7 @@
 #include "core/move_log.h"
 #include "game/game.h"
 #include "search/beam_solver.h"
+#include "search/system_memory.h"
 
 namespace plovix {
 
@@ -21,28 +22,65 @@ namespace plovix {
 // remains. The stop flag is left unset. Pure.
 BeamOptions BestLineOptions(std::optional<int> width, std::optional<double> time_limit_seconds);
 
-// The widths a search may run at within `available_bytes`.
-struct MemoryFit {
-  // The options to search with: the request's, or its widths narrowed (FitBeamWidths).
-  BeamOptions options;
-  // BeamMemoryBytes of `options`.
-  std::uint64_t need_bytes = 0;
-  // need_bytes <= available_bytes: false when even the narrowest widths (or a fixed width)
-  // do not fit, and the search must be refused.
-  bool fits = true;
-  // True when the widths were narrowed to fit.
-  bool narrowed = false;
+// The address space each pool thread beyond the caller reserves: its stack
+// (ThreadPool::kWorkerStackBytes) and its allocator arena (AllocatorReservePerThread). Any
+// thread.
+std::uint64_t ThreadReserveBytes();
+
+// What a beam search asks of the memory fit.
+struct BeamFitRequest {
+  BeamOptions options;         // BestLineOptions of the request
+  bool fixed_width = false;    // the widths were given: kept, only checked
+  unsigned threads = 1;        // the pool's participants asked for, >= 1
+  bool fixed_threads = false;  // the threads were given: kept, only checked
+  int blocks = 0;              // blocks of the start board
 };
 
-// The memory choice: `options` for a pool of `threads` participants and a start board of
-// `blocks` blocks within `available_bytes`. With `fixed_width` (a width the user gave) the
-// widths are kept and only checked; otherwise they are halved together until they fit. Pure.
-MemoryFit FitBeamToMemory(const BeamOptions& options, bool fixed_width, unsigned threads,
-                          int blocks, std::uint64_t available_bytes);
+// The widths and threads a search runs at, and what was measured: the front ends render it
+// in their own words.
+struct BeamFit {
+  // The options to search with: the request's, or its widths narrowed (FitBeamWidths).
+  BeamOptions options;
+  // The pool's participants: the request's, or fewer.
+  unsigned threads = 1;
+  // BeamMemoryBytes of `options` on `threads`.
+  std::uint64_t need_bytes = 0;
+  // The least memory bound for `threads` threads, read before the pool starts; nothing when
+  // the system gave no figure, and then nothing was checked.
+  std::optional<MemoryBound> measured;
+  // need_bytes <= measured's bytes: false when even the narrowest widths on the fewest
+  // threads allowed do not fit, and the search must be refused.
+  bool fits = true;
+  bool narrowed = false;         // the widths were narrowed to fit
+  bool threads_lowered = false;  // the threads were lowered to fit
+};
 
-// The bytes a beam search on a pool of `threads` participants (already started) may still
-// take, read from the system now; nothing when no bound is known. Any thread.
-std::optional<std::uint64_t> BeamMemoryAvailable(unsigned threads);
+// The memory choice of one beam search, from `readings` taken before its pool starts and
+// `thread_reserve` bytes of address space for each thread beyond the first: at the threads
+// asked for, the widths are halved together until they fit (unless fixed); when even that
+// cannot fit and the threads were not given, the threads are lowered one by one, the widths
+// fitted again at each, until they fit or one thread is left. Pure.
+BeamFit FitBeam(const BeamFitRequest& request, const MemoryReadings& readings,
+                std::uint64_t thread_reserve);
+
+// The memory a look-ahead participant takes at most (its engine, plan and candidate lists),
+// with room to spare.
+inline constexpr std::uint64_t kLookaheadThreadBytes = std::uint64_t{1} << 20;
+
+// The threads of a look-ahead's pool within the memory.
+struct ThreadFit {
+  unsigned threads = 1;
+  std::optional<MemoryBound> measured;  // for `threads`; nothing when no figure is known
+  bool lowered = false;                 // fewer than asked
+
+  friend bool operator==(const ThreadFit&, const ThreadFit&) = default;
+};
+
+// `threads` (>= 1) lowered, unless `fixed`, until what the least bound leaves for them holds
+// kLookaheadThreadBytes for each: as FitBeam, from readings taken before the pool starts.
+// Pure.
+ThreadFit FitLookaheadThreads(unsigned threads, bool fixed, const MemoryReadings& readings,
+                              std::uint64_t thread_reserve);
 
 // What a line did when replayed on the live rules.
 struct LineCheck {

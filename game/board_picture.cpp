@@ -271,10 +271,12 @@ std::string BoardSvg(const Board& board, const PictureOptions& options) {
     svg += "<circle cx=\"" + Number(cx) + "\" cy=\"" + Number(cy) + "\" r=\"" + Number(0.4 * cell) +
            "\" fill=\"#ffffff\" stroke=\"#000000\" stroke-width=\"" + std::to_string(layout.line) +
            "\"/>";
-    svg += "<text x=\"" + Number(cx) + "\" y=\"" + Number(cy) +
-           "\" text-anchor=\"middle\" dominant-baseline=\"central\" "
-           "font-family=\"DejaVu Sans, sans-serif\" font-size=\"" +
-           Number(SvgLabelSize(layout, shown)) + "\" fill=\"#000000\">" + shown + "</text></g>\n";
+    // The baseline put by hand (digits stand about 0.72 em high), as renderers differ on
+    // dominant-baseline.
+    const double size = SvgLabelSize(layout, shown);
+    svg += "<text x=\"" + Number(cx) + "\" y=\"" + Number(cy + 0.36 * size) +
+           "\" text-anchor=\"middle\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"" +
+           Number(size) + "\" fill=\"#000000\">" + shown + "</text></g>\n";
   }
   if (options.legend) {
     svg += "<g class=\"legend\">\n";
@@ -286,11 +288,11 @@ std::string BoardSvg(const Board& board, const PictureOptions& options) {
              std::to_string(cell) + "\" height=\"" + std::to_string(cell) + "\" fill=\"" +
              Hex(PictureColour(code)) + "\" stroke=\"" + Hex(kGrid) + "\" stroke-width=\"" +
              std::to_string(layout.line) + "\"/>";
+      // Lower-case letters and '?' stand about 0.55 em high above the baseline.
       svg += "<text x=\"" + Number(x + 1.25 * cell) + "\" y=\"" +
-             Number(layout.legend_top + cell / 2.0) +
-             "\" dominant-baseline=\"central\" font-family=\"DejaVu Sans, sans-serif\" "
-             "font-size=\"" +
-             Number(0.6 * cell) + "\" fill=\"#000000\">" + std::string(1, code) + "</text>\n";
+             Number(layout.legend_top + cell / 2.0 + 0.6 * cell * 0.3) +
+             "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"" + Number(0.6 * cell) +
+             "\" fill=\"#000000\">" + std::string(1, code) + "</text>\n";
     }
     svg += "</g>\n";
   }

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "core/printable_text.h"
 #include "game/bounded_read.h"
+#include "game/parse_error_text.h"
 
 namespace plovix {
 namespace {
@@ -21,34 +24,13 @@ constexpr std::string_view kBoardLine = "board";
 constexpr std::string_view kClickPrefix = "click ";
 constexpr std::string_view kEndLine = "end";
 constexpr std::string_view kFormatPrefix = "plovix-game ";
-// Quoted lines are cut here: a line of the file may be as long as the file.
-constexpr std::size_t kMaxQuoted = 40;
 
 bool IsBoardCode(char c) {
   return c == kEmpty || (c >= 'a' && c <= 'd');
 }
 
-// A byte as a message shows it: printable ones as themselves, others as \xNN.
-std::string Shown(std::string_view text) {
-  static constexpr std::string_view kHex = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < text.size() && i < kMaxQuoted; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte < 0x7f) {
-      out.push_back(static_cast<char>(byte));
-    } else {
-      out.append("\\x").push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
-    }
-  }
-  if (text.size() > kMaxQuoted) out.append("...");
-  return out;
-}
-
-std::string Quote(std::string_view text) {
-  std::string quoted = "'";
-  quoted.append(Shown(text)).append("'");
-  return quoted;
+ParseError Fault(ParseErrorKind kind, int line, std::string_view text = {}, int count = 0) {
+  return ParseError{kind, line, 0, std::string(text), count};
 }
 
 int UpperHexValue(char c) {
@@ -71,38 +53,48 @@ int Coordinate(std::string_view text) {
   return value;
 }
 
-// The lines of a text, each handed out without its line feed.
+// The first byte that no text holds: a NUL anywhere, or on the first line, where the header
+// stands, a byte that is not UTF-8. A damaged game file is text with a bad line; a picture
+// or an archive fails here, before any line is judged.
+std::optional<ParseError> NotTextFault(std::string_view text) {
+  const std::size_t first_line_end = std::min(text.find('\n'), text.size());
+  std::size_t pos = 0;
+  while (pos < first_line_end) {
+    const std::size_t length = Utf8CharacterLength(text, pos);
+    if (length == 0 || text[pos] == '\0') break;
+    pos += length;
+  }
+  if (pos >= first_line_end) pos = text.find('\0');
+  if (pos == std::string_view::npos) return std::nullopt;
+  const std::string_view before = text.substr(0, pos);
+  const std::size_t line_start = before.rfind('\n') + 1;  // 0 when there is no line feed
+  ParseError fault = Fault(ParseErrorKind::kNotText,
+                           static_cast<int>(std::count(before.begin(), before.end(), '\n')) + 1,
+                           text.substr(pos, 1));
+  fault.column = static_cast<int>(CharacterCount(before.substr(line_start))) + 1;
+  return fault;
+}
+
+// The lines of a text as a board text has them: ended by a line feed or a carriage return
+// and a line feed, the last one's end optional. Each is handed out without its line end.
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : text_(text) {}
 
   bool at_end() const { return pos_ >= text_.size(); }
-  // The number of the line that Next returns next.
-  int next_number() const { return number_ + 1; }
+  // The number of the line that Next returned last, or would have returned at the end.
+  int number() const { return number_; }
 
-  // The next line, or nothing with `error` set when the text has ended, the line ends with a
-  // carriage return, or the text ends inside it.
-  std::optional<std::string_view> Next(std::string_view expected, std::string* error) {
+  // The next line, or nothing when the text has ended.
+  std::optional<std::string_view> Next() {
     ++number_;
-    if (at_end()) {
-      *error = Prefix() + "the file ends here; expected " + std::string(expected);
-      return std::nullopt;
-    }
-    const std::size_t end = text_.find('\n', pos_);
-    if (end == std::string_view::npos) {
-      *error = Prefix() + "no line end: the file is cut short";
-      return std::nullopt;
-    }
-    const std::string_view line = text_.substr(pos_, end - pos_);
+    if (at_end()) return std::nullopt;
+    const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
+    std::string_view line = text_.substr(pos_, end - pos_);
     pos_ = end + 1;
-    if (!line.empty() && line.back() == '\r') {
-      *error = Prefix() + "ends with a carriage return; lines end with a line feed alone";
-      return std::nullopt;
-    }
+    if (line.ends_with('\r')) line.remove_suffix(1);
     return line;
   }
-
-  std::string Prefix() const { return "line " + std::to_string(number_) + ": "; }
 
  private:
   std::string_view text_;
@@ -115,89 +107,91 @@ bool Fail(std::string* error, std::string message) {
   return false;
 }
 
-// The start sequence's problem, or nothing when it starts a game.
-std::optional<std::string> SequenceProblem(std::string_view sequence) {
-  if (!IsStartSequenceText(sequence)) {
-    return "start sequence " + Quote(sequence) + " is not four codes a, b, c or d";
-  }
+// The start sequence's fault on `line` (0: not read from a file), or nothing when it starts
+// a game.
+std::optional<ParseError> SequenceFault(std::string_view sequence, int line) {
+  if (!IsStartSequenceText(sequence)) return Fault(ParseErrorKind::kBadSequence, line, sequence);
   if (!StartSequenceAccepted(sequence)) {
-    return "start sequence " + Quote(sequence) +
-           " is refused: " + std::string(kRefusedSequenceText);
+    return Fault(ParseErrorKind::kRefusedSequence, line, sequence);
   }
   return std::nullopt;
 }
 
-bool ParseHeader(LineReader& reader, std::string* error) {
-  const auto line = reader.Next(Quote(kGameFileHeader), error);
-  if (!line) return false;
-  if (*line == kGameFileHeader) return true;
+std::optional<ParseError> ParseHeader(LineReader& reader) {
+  const auto line = reader.Next();
+  if (!line) return Fault(ParseErrorKind::kEndsBeforeHeader, reader.number());
+  if (*line == kGameFileHeader) return std::nullopt;
   if (line->starts_with(kFormatPrefix)) {
-    const std::string_view version = line->substr(kFormatPrefix.size());
-    return Fail(error, reader.Prefix() + "unknown version " + Quote(version) +
-                           " of the game file format (this program reads version 1)");
+    return Fault(ParseErrorKind::kUnknownVersion, reader.number(),
+                 line->substr(kFormatPrefix.size()));
   }
-  return Fail(error,
-              reader.Prefix() + "not a Plovix game file (expected " + Quote(kGameFileHeader) + ")");
+  return Fault(ParseErrorKind::kNotGameFile, reader.number(), *line);
 }
 
-std::optional<GameStart> ParseStart(LineReader& reader, std::string* error) {
-  const auto line = reader.Next("'start ABCD' or 'board'", error);
-  if (!line) return std::nullopt;
+// A line that would end the board if it stood among its lines: the board is short of lines.
+bool EndsTheBoard(std::string_view line) {
+  return line == kEndLine || line.starts_with(kClickPrefix);
+}
+
+// Nonempty and board codes only: a board line, the 17th if it follows the board.
+bool LooksLikeBoardLine(std::string_view line) {
+  return !line.empty() && std::all_of(line.begin(), line.end(), IsBoardCode);
+}
+
+// The start of the game, or its fault in `fault`.
+std::optional<GameStart> ParseStart(LineReader& reader, ParseError& fault) {
+  const auto line = reader.Next();
+  if (!line) {
+    fault = Fault(ParseErrorKind::kEndsBeforeStart, reader.number());
+    return std::nullopt;
+  }
   if (line->starts_with(kStartPrefix)) {
     const std::string_view sequence = line->substr(kStartPrefix.size());
-    if (const auto problem = SequenceProblem(sequence)) {
-      Fail(error, reader.Prefix() + *problem);
+    if (auto problem = SequenceFault(sequence, reader.number())) {
+      fault = std::move(*problem);
       return std::nullopt;
     }
     return GameStart{std::string(sequence), TemplateWithSequence(sequence)};
   }
   if (*line != kBoardLine) {
-    Fail(error, reader.Prefix() + "expected 'start ABCD' or 'board', got " + Quote(*line));
+    fault = Fault(ParseErrorKind::kBadStartLine, reader.number(), *line);
     return std::nullopt;
   }
   GameStart start;
   for (int row = 0; row < kBoardSize; ++row) {
-    const auto cells = reader.Next("board line " + std::to_string(row + 1) + " of 16", error);
-    if (!cells) return std::nullopt;
-    for (std::size_t col = 0; col < cells->size() && col < kBoardSize; ++col) {
-      const char code = (*cells)[col];
-      if (!IsBoardCode(code)) {
-        Fail(error, reader.Prefix() + "column " + std::to_string(col + 1) +
-                        ": unexpected character " + Quote(std::string_view(&code, 1)) +
-                        " (expected a, b, c, d or ?)");
-        return std::nullopt;
-      }
-      start.board.at(static_cast<int>(col), row) = code;
+    const auto cells = reader.Next();
+    if (!cells) {
+      fault = Fault(ParseErrorKind::kEndsInBoard, reader.number(), {}, row + 1);
+      return std::nullopt;
     }
-    if (cells->size() != kBoardSize) {
-      Fail(error, reader.Prefix() + "a board line holds 16 codes, this one " +
-                      std::to_string(cells->size()));
+    if (EndsTheBoard(*cells)) {
+      fault = Fault(ParseErrorKind::kBoardTooFewLines, reader.number(), {}, row);
+      return std::nullopt;
+    }
+    if (auto problem = ReadBoardLine(*cells, row, reader.number(), start.board)) {
+      fault = std::move(*problem);
       return std::nullopt;
     }
   }
   return start;
 }
 
-// The click of a line "click C,R", or nothing with `error` set.
-std::optional<Click> ParseClick(const LineReader& reader, std::string_view text,
-                                std::string* error) {
+// The click of a line "click C,R" (`text` is its C,R part), or its fault.
+std::optional<ParseError> ParseClick(std::string_view text, int line, Click& click) {
   const std::size_t comma = text.find(',');
   const bool one_comma =
       comma != std::string_view::npos && text.find(',', comma + 1) == std::string_view::npos;
   const int col = one_comma ? Coordinate(text.substr(0, comma)) : -1;
   const int row = one_comma ? Coordinate(text.substr(comma + 1)) : -1;
   if (col >= kBoardSize || row >= kBoardSize) {
-    Fail(error, reader.Prefix() + "click " + Quote(text) +
-                    " is off the board (column and row are 0 .. F)");
-    return std::nullopt;
+    return Fault(ParseErrorKind::kClickOffBoard, line, text);
   }
   // The file writes one digit each; "03" is refused rather than read as 3.
   if (col < 0 || row < 0 || text.size() != 3) {
-    Fail(error, reader.Prefix() + "click " + Quote(text) +
-                    " is not C,R with one hexadecimal digit 0 .. F each");
-    return std::nullopt;
+    return Fault(ParseErrorKind::kMalformedClick, line, text);
   }
-  return Click{col, row};
+  click = Click{col, row};
+  return std::nullopt;
 }
 
 // A name for the temporary file beside `path` that no other save uses.
@@ -244,68 +238,84 @@ std::string GameFileText(const GameFile& file) {
   return text;
 }
 
-bool ValidGameFile(const GameFile& file, std::string* error) {
+std::optional<ParseError> GameFileFault(const GameFile& file) {
   if (file.start.from_sequence()) {
-    if (const auto problem = SequenceProblem(file.start.sequence)) return Fail(error, *problem);
+    if (auto problem = SequenceFault(file.start.sequence, 0)) return problem;
     if (file.start.board != TemplateWithSequence(file.start.sequence)) {
-      return Fail(error, "the start board is not the start layout with its sequence");
+      return Fault(ParseErrorKind::kStartBoardMismatch, 0);
     }
   } else {
     for (int index = 0; index < kCellCount; ++index) {
       if (!IsBoardCode(file.start.board[index])) {
-        return Fail(error, "the start board holds " +
-                               Quote(std::string(1, file.start.board[index])) +
-                               " (expected a, b, c, d or ?)");
+        return Fault(ParseErrorKind::kBoardCharacter, 0,
+                     std::string_view(&file.start.board.cells[static_cast<std::size_t>(index)], 1));
       }
     }
   }
   for (std::size_t i = 0; i < file.clicks.size(); ++i) {
     const Click& click = file.clicks[i];
     if (click.col < 0 || click.col >= kBoardSize || click.row < 0 || click.row >= kBoardSize) {
-      return Fail(error, "click " + std::to_string(i + 1) + " is off the board");
+      return Fault(ParseErrorKind::kClickOffBoard, 0, {}, static_cast<int>(i) + 1);
     }
   }
-  return true;
+  return std::nullopt;
 }
 
-std::optional<GameFile> ParseGameFile(std::string_view text, std::string* error) {
-  std::string message;
-  const auto fail = [&]() -> std::optional<GameFile> {
-    if (error != nullptr) *error = message;
+bool ValidGameFile(const GameFile& file, std::string* error) {
+  const std::optional<ParseError> fault = GameFileFault(file);
+  if (fault && error != nullptr) *error = EnglishText(*fault);
+  return !fault;
+}
+
+std::optional<GameFile> ParseGameFile(std::string_view text, ParseError* error) {
+  const auto fail = [&](ParseError fault) -> std::optional<GameFile> {
+    if (error != nullptr) *error = std::move(fault);
     return std::nullopt;
   };
-  if (text.size() > kMaxGameFileBytes) {
-    message = "the file is longer than " + std::to_string(kMaxGameFileBytes) + " bytes";
-    return fail();
+  const bool too_long = text.size() > kMaxGameFileBytes;
+  // What a board text may start with, a game file may too.
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+  // A long file that is not text is not a game file first: judged on what a read takes.
+  if (auto fault = NotTextFault(text.substr(0, kMaxGameFileBytes + 1))) return fail(*fault);
+  if (too_long) {
+    return fail(Fault(ParseErrorKind::kGameFileTooLong, 0, {}, kMaxGameFileBytes));
   }
   LineReader reader(text);
-  if (!ParseHeader(reader, &message)) return fail();
-  std::optional<GameStart> start = ParseStart(reader, &message);
-  if (!start) return fail();
+  if (auto fault = ParseHeader(reader)) return fail(std::move(*fault));
+  ParseError fault;
+  std::optional<GameStart> start = ParseStart(reader, fault);
+  if (!start) return fail(std::move(fault));
+  // The line after a board's 16: a 17th board line there is a board too long.
+  const int after_board = start->from_sequence() ? 0 : reader.number() + 1;
   GameFile file{std::move(*start), {}};
   for (;;) {
-    const auto line = reader.Next("a click or 'end'", &message);
-    if (!line) return fail();
+    const auto line = reader.Next();
+    if (!line) return fail(Fault(ParseErrorKind::kEndsBeforeEnd, reader.number()));
     if (*line == kEndLine) break;
-    if (!line->starts_with(kClickPrefix)) {
-      message = reader.Prefix() + "expected 'click C,R' or 'end', got " + Quote(*line);
-      return fail();
+    if (line->starts_with(kClickPrefix)) {
+      Click click;
+      if (auto problem = ParseClick(line->substr(kClickPrefix.size()), reader.number(), click)) {
+        return fail(std::move(*problem));
+      }
+      file.clicks.push_back(click);
+      continue;
     }
-    const auto click = ParseClick(reader, line->substr(kClickPrefix.size()), &message);
-    if (!click) return fail();
-    file.clicks.push_back(*click);
+    if (reader.number() == after_board && LooksLikeBoardLine(*line)) {
+      return fail(Fault(ParseErrorKind::kBoardTooManyLines, reader.number()));
+    }
+    return fail(Fault(ParseErrorKind::kBadLine, reader.number(), *line));
   }
-  if (!reader.at_end()) {
-    message = "line " + std::to_string(reader.next_number()) + ": unexpected text after 'end'";
-    return fail();
-  }
+  if (!reader.at_end()) return fail(Fault(ParseErrorKind::kTextAfterEnd, reader.number() + 1));
   return file;
 }
 
-bool OpenGame(Game& game, const GameFile& file, std::string* error) {
-  if (!ValidGameFile(file, error)) return false;
+bool OpenGame(Game& game, const GameFile& file, ParseError* error) {
+  if (auto fault = GameFileFault(file)) {
+    if (error != nullptr) *error = std::move(*fault);
+    return false;
+  }
   if (file.start.from_sequence()) {
-    // Accepted: ValidGameFile asked StartSequenceAccepted.
+    // Accepted: GameFileFault asked StartSequenceAccepted.
     game.StartFromSequence(file.start.sequence);
   } else {
     game.StartFromBoard(file.start.board);
@@ -314,20 +324,13 @@ bool OpenGame(Game& game, const GameFile& file, std::string* error) {
   return true;
 }
 
-std::optional<GameFile> ReadGameFile(const std::string& path, std::string* error) {
-  const std::string name = "game file '" + path + "': ";
-  const auto fail = [&](std::string message) -> std::optional<GameFile> {
-    if (error != nullptr) *error = name + message;
-    return std::nullopt;
-  };
+std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* error) {
   const BoundedText read_text = ReadBoundedFile(path, kMaxGameFileBytes);
-  if (read_text.error != 0) return fail(std::strerror(read_text.error));
-  if (read_text.too_long) {
-    return fail("longer than " + std::to_string(kMaxGameFileBytes) + " bytes");
-  }
-  std::string message;
-  std::optional<GameFile> file = ParseGameFile(read_text.text, &message);
-  if (!file) return fail(message);
+  GameFileError failure{path, read_text.error, {}};
+  std::optional<GameFile> file;
+  // A text read whole or cut past the limit: either way the parser judges it.
+  if (failure.system_error == 0) file = ParseGameFile(read_text.text, &failure.fault);
+  if (!file && error != nullptr) *error = std::move(failure);
   return file;
 }
 

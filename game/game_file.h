@@ -1,7 +1,8 @@
 // The saved game: a small line-based text, its strict parser, and reading and writing it so
 // that a failure never leaves half a file.
 //
-// The format, every line ended by a single line feed:
+// The format, every line ended by a line feed (a carriage return before it, a byte-order mark
+// before the first line and a last line without its line end are accepted, as in a board text):
 //   plovix-game 1             the format's name and version
 //   start dcba                a start sequence (four codes a .. d) ...
 //   board                     ... or a whole board: this line, then 16 lines of 16 codes
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/move_log.h"
+#include "core/parse_error.h"
 #include "game/game.h"
 
 namespace plovix {
@@ -38,30 +40,44 @@ GameFile GameFileOf(const Game& game);
 // The text of `file` in the format above. `file` is assumed valid (ValidGameFile).
 std::string GameFileText(const GameFile& file);
 
-// True when `file` can be saved and opened: a sequence start holds four codes a .. d that
-// StartSequenceAccepted accepts and its board is TemplateWithSequence of them; a board start
-// holds only the codes a .. d and '?'; every click is on the board. Otherwise sets `error`
-// (when not null) to what is wrong.
+// What makes `file` one that cannot be saved nor opened, or nothing when it can be: a
+// sequence start must hold four codes a .. d that StartSequenceAccepted accepts and its board
+// must be TemplateWithSequence of them; a board start holds only the codes a .. d and '?';
+// every click is on the board. The fault names no line (line 0). Pure; any thread.
+std::optional<ParseError> GameFileFault(const GameFile& file);
+
+// True when GameFileFault finds nothing; otherwise sets `error` (when not null) to the fault
+// in English words.
 bool ValidGameFile(const GameFile& file, std::string* error);
 
-// The game file that `text` holds, or nothing with `error` (when not null) set to a message
-// that names the line ("line 7: ...") and what is wrong with it: a bad or unknown header, a
-// malformed or refused start sequence, a bad board line, a malformed or off-board click, a
-// missing "end", text after it, a carriage return, a last line without its line end. A text
-// longer than kMaxGameFileBytes is refused whole. A click on an empty cell is a legal click.
-// The result is valid (ValidGameFile). Pure; any thread.
-std::optional<GameFile> ParseGameFile(std::string_view text, std::string* error);
+// The game file that `text` holds, or nothing with `error` (when not null) set to the fault and
+// its line: a text that is not text (a NUL byte, or a first line that is not UTF-8), a bad or
+// unknown header, a malformed or refused start sequence, a bad board line or a board of more
+// or fewer than 16 lines, a malformed or off-board click, a missing "end", text after it. A
+// text longer than kMaxGameFileBytes is refused whole. A click on an empty cell is a legal
+// click. The result is valid (GameFileFault finds nothing). Pure; any thread.
+std::optional<GameFile> ParseGameFile(std::string_view text, ParseError* error);
 
 // Starts `game` as `file` says and replays its clicks through Game::PlayMove with the game's
 // own resolution (no drawing, no debug display), so that each click is an undoable step.
-// The file is checked first (ValidGameFile): when it is not valid, returns false with `error`
-// set and the game is unchanged.
-bool OpenGame(Game& game, const GameFile& file, std::string* error);
+// The file is checked first (GameFileFault): when it is not valid, returns false with `error`
+// (when not null) set and the game is unchanged.
+bool OpenGame(Game& game, const GameFile& file, ParseError* error);
+
+// Why a game file could not be opened: the path as given, and either the errno of the open or
+// read that failed, or (system_error 0) what the parser found.
+struct GameFileError {
+  std::string path;
+  int system_error = 0;
+  ParseError fault;
+
+  friend bool operator==(const GameFileError&, const GameFileError&) = default;
+};
 
 // Reads and parses the file at `path`, reading at most kMaxGameFileBytes + 1 bytes. Returns
-// nothing with `error` set ("game file 'x': ...") when it cannot be read, is too long or does
-// not parse.
-std::optional<GameFile> ReadGameFile(const std::string& path, std::string* error);
+// nothing with `error` (when not null) set when it cannot be read, is too long or does not
+// parse.
+std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* error);
 
 // Saves `file` at `path`: the text goes to a new temporary file in the same folder, is
 // flushed to the disk, and the temporary file is then renamed over `path`, so `path` holds

@@ -2,17 +2,23 @@
 // machine's figures.
 #include "search/system_memory.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <atomic>
 #include <limits>
+
+#include "search/cgroup.h"
 
 namespace plovix {
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+// Version 1 writes "no limit" as the largest page count in bytes, 0x7ffffffffffff000 here.
+constexpr std::uint64_t kV1Unlimited = std::uint64_t{1} << 62;
+
+std::atomic<bool> g_arenas_capped{false};
 
 // Decimal digits only, without overflow.
 std::optional<std::uint64_t> ParseDigits(std::string_view text) {
@@ -43,15 +49,6 @@ void ForEachLine(std::string_view text, Visit visit) {
   }
 }
 
-// The whole of a small system file; nothing when it cannot be read.
-std::optional<std::string> ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return text;
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> KilobyteField(std::string_view text, std::string_view key) {
@@ -75,55 +72,76 @@ std::optional<std::uint64_t> CgroupBytes(std::string_view text) {
   return ParseDigits(text);
 }
 
-std::optional<std::string> CgroupV2Path(std::string_view text) {
-  std::optional<std::string> path;
-  ForEachLine(text, [&](std::string_view line) {
-    if (line.substr(0, 3) != "0::") return false;
-    line.remove_prefix(3);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty() && line.front() == '/') path = std::string(line);
-    return true;
-  });
-  return path;
+CgroupMemory ReadCgroupMemory(const std::string& root, std::string_view membership) {
+  const CgroupFolders folders = FindCgroupFolders(root, membership, "memory");
+  CgroupMemory least;
+  const auto level = [&](const std::string& folder, const char* max_name, const char* use_name,
+                         std::uint64_t unlimited) {
+    const std::optional<std::string> max_text = ReadSmallFile(folder + "/" + max_name);
+    const std::optional<std::uint64_t> max = max_text ? CgroupBytes(*max_text) : std::nullopt;
+    if (!max || *max >= unlimited) return;
+    const std::optional<std::string> use_text = ReadSmallFile(folder + "/" + use_name);
+    const std::optional<std::uint64_t> use = use_text ? CgroupBytes(*use_text) : std::nullopt;
+    const auto left = [](std::uint64_t limit, std::optional<std::uint64_t> used) {
+      return limit > used.value_or(0) ? limit - used.value_or(0) : 0;
+    };
+    if (!least.max || left(*max, use) < left(*least.max, least.current)) least = {max, use};
+  };
+  for (const std::string& folder : folders.v2) level(folder, "memory.max", "memory.current", kMax);
+  for (const std::string& folder : folders.v1)
+    level(folder, "memory.limit_in_bytes", "memory.usage_in_bytes", kV1Unlimited);
+  return least;
+}
+
+std::optional<MemoryBound> LeastMemoryBound(const MemoryReadings& readings,
+                                            std::uint64_t address_reserve) {
+  std::optional<MemoryBound> least;
+  const auto bound = [&](MemorySource source, std::uint64_t limit, std::uint64_t used) {
+    const std::uint64_t left = limit > used ? limit - used : 0;
+    if (!least || left <= least->bytes) least = MemoryBound{source, left};
+  };
+  if (readings.mem_available) bound(MemorySource::kSystem, *readings.mem_available, 0);
+  if (readings.address_limit) {
+    // Nothing known mapped yet counts as nothing: the limit alone still bounds.
+    const std::uint64_t mapped = readings.address_mapped.value_or(0);
+    bound(MemorySource::kAddressSpace, *readings.address_limit,
+          mapped > kMax - address_reserve ? kMax : mapped + address_reserve);
+  }
+  if (readings.cgroup_max)
+    bound(MemorySource::kCgroup, *readings.cgroup_max, readings.cgroup_current.value_or(0));
+  return least;
 }
 
 std::optional<std::uint64_t> AvailableBytes(const MemoryReadings& readings,
                                             std::uint64_t address_reserve) {
-  std::optional<std::uint64_t> least;
-  const auto bound = [&](std::uint64_t limit, std::uint64_t used) {
-    const std::uint64_t left = limit > used ? limit - used : 0;
-    least = least ? std::min(*least, left) : left;
-  };
-  if (readings.mem_available) bound(*readings.mem_available, 0);
-  if (readings.address_limit) {
-    // Nothing known mapped yet counts as nothing: the limit alone still bounds.
-    const std::uint64_t mapped = readings.address_mapped.value_or(0);
-    bound(*readings.address_limit,
-          mapped > kMax - address_reserve ? kMax : mapped + address_reserve);
-  }
-  if (readings.cgroup_max) bound(*readings.cgroup_max, readings.cgroup_current.value_or(0));
-  return least;
+  const std::optional<MemoryBound> bound = LeastMemoryBound(readings, address_reserve);
+  if (!bound) return std::nullopt;
+  return bound->bytes;
+}
+
+void CapAllocatorArenas() {
+  // mallopt returns 0 when it refuses; then the default's reserve is still counted.
+  if (mallopt(M_ARENA_MAX, 1) != 0) g_arenas_capped.store(true, std::memory_order_relaxed);
+}
+
+std::uint64_t AllocatorReservePerThread() {
+  return g_arenas_capped.load(std::memory_order_relaxed) ? 0 : kAllocatorArenaBytes;
 }
 
 MemoryReadings ReadMemoryReadings() {
   MemoryReadings readings;
-  if (const auto meminfo = ReadText("/proc/meminfo"))
+  if (const auto meminfo = ReadSmallFile("/proc/meminfo"))
     readings.mem_available = KilobyteField(*meminfo, "MemAvailable");
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     readings.address_limit = static_cast<std::uint64_t>(limit.rlim_cur);
-    if (const auto status = ReadText("/proc/self/status"))
+    if (const auto status = ReadSmallFile("/proc/self/status"))
       readings.address_mapped = KilobyteField(*status, "VmSize");
   }
-  if (const auto cgroup = ReadText("/proc/self/cgroup")) {
-    if (const std::optional<std::string> path = CgroupV2Path(*cgroup)) {
-      const std::string dir = "/sys/fs/cgroup" + (*path == "/" ? std::string() : *path);
-      if (const auto max = ReadText(dir + "/memory.max")) {
-        readings.cgroup_max = CgroupBytes(*max);
-        if (const auto current = ReadText(dir + "/memory.current"))
-          readings.cgroup_current = CgroupBytes(*current);
-      }
-    }
+  if (const auto cgroup = ReadSmallFile("/proc/self/cgroup")) {
+    const CgroupMemory memory = ReadCgroupMemory("/sys/fs/cgroup", *cgroup);
+    readings.cgroup_max = memory.max;
+    readings.cgroup_current = memory.current;
   }
   return readings;
 }

@@ -2,7 +2,12 @@
 #include "search/thread_pool.h"
 
 #include <cassert>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
+
+#include "search/system_cpus.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -45,16 +50,42 @@ bool SpinUntil(std::chrono::microseconds window, Done done) {
   }
 }
 
+// Starts `body` on a thread of `stack_bytes` of stack: std::thread cannot choose its stack.
+pthread_t StartThread(std::function<void()> body, std::size_t stack_bytes) {
+  pthread_attr_t attr;
+  if (const int error = pthread_attr_init(&attr); error != 0)
+    throw std::system_error(error, std::generic_category(), "pthread_attr_init");
+  int error = pthread_attr_setstacksize(&attr, stack_bytes);
+  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  pthread_t thread{};
+  if (error == 0) {
+    error = pthread_create(
+        &thread, &attr,
+        [](void* arg) -> void* {
+          const std::unique_ptr<std::function<void()>> run(
+              static_cast<std::function<void()>*>(arg));
+          (*run)();
+          return nullptr;
+        },
+        owned.get());
+  }
+  pthread_attr_destroy(&attr);
+  if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_create");
+  owned.release();  // the thread owns it now
+  return thread;
+}
+
 }  // namespace
 
 ThreadPool::ThreadPool(unsigned participants, std::chrono::microseconds spin) : spin_(spin) {
   const unsigned workers = participants > 1 ? participants - 1 : 0;
   try {
     workers_.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this, i] { WorkerLoop(i + 1); });
+    for (unsigned i = 0; i < workers; ++i)
+      workers_.push_back(StartThread([this, i] { WorkerLoop(i + 1); }, kWorkerStackBytes));
   } catch (...) {
-    // No destructor runs for a half-built pool, and a joinable thread destroyed unjoined ends
-    // the program: the started workers are stopped here.
+    // No destructor runs for a half-built pool: the started workers are stopped and joined
+    // here.
     Stop();
     throw;
   }
@@ -71,12 +102,11 @@ void ThreadPool::Stop() {
     stopping_.store(true, std::memory_order_release);
   }
   wake_.notify_all();
-  for (std::thread& t : workers_) t.join();
+  for (const pthread_t thread : workers_) pthread_join(thread, nullptr);
 }
 
 unsigned ThreadPool::DefaultParticipants() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
+  return SystemCpusAllowed();
 }
 
 void ThreadPool::RunIndices(std::uint64_t generation, unsigned participant) {

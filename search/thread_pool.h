@@ -1,14 +1,16 @@
 // A persistent pool of search threads: started once, reused by every suggestion.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace plovix {
@@ -32,15 +34,28 @@ class ThreadPool {
   // enough that an idle window costs nothing. Measured with bench/search_bench.cpp.
   static constexpr std::chrono::microseconds kDefaultSpin{2000};
 
+  // The stack of each worker. The default (8 MiB, from ulimit -s) is address space that an
+  // address-space limit counts in full for every thread; a task needs far less (the
+  // look-ahead's deepest recursion and the beam's chunks are a few kilobytes). The sanitizer
+  // runtimes make frames several times larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  static constexpr std::size_t kWorkerStackBytes = std::size_t{4} << 20;
+#else
+  static constexpr std::size_t kWorkerStackBytes = std::size_t{512} << 10;
+#endif
+
   // participants >= 1; 1 means the caller does everything and no thread is started. `spin`
-  // 0 makes every wait a sleep. When a thread cannot be started, the ones already started are
-  // stopped and joined and the std::system_error is thrown on.
+  // 0 makes every wait a sleep. The workers are started with stacks of kWorkerStackBytes.
+  // When a thread cannot be started, the ones already started are stopped and joined and a
+  // std::system_error of its errno (EAGAIN when the system has no room) is thrown.
   explicit ThreadPool(unsigned participants, std::chrono::microseconds spin = kDefaultSpin);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  unsigned participants() const { return static_cast<unsigned>(workers_.size()) + 1; }
+  unsigned participants() const {
+    return static_cast<unsigned>(workers_.size()) + 1;
+  }
 
   // Runs task(i) once for every i in [0, count), in any order and on any participant, and
   // returns when all have returned. Indices are handed out one at a time, so uneven tasks
@@ -54,7 +69,8 @@ class ThreadPool {
   // so p can index per-thread scratch state.
   void ParallelFor(int count, const std::function<void(int index, unsigned participant)>& task);
 
-  // std::thread::hardware_concurrency(), at least 1.
+  // The CPUs this process may run on (SystemCpusAllowed: the affinity mask, capped by a
+  // cgroup CPU quota), at least 1. Reads the system each time.
   static unsigned DefaultParticipants();
 
   // Workers asleep on the condition variable right now; for tests of the idle pool.
@@ -77,7 +93,7 @@ class ThreadPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  std::vector<std::thread> workers_;
+  std::vector<pthread_t> workers_;
   // The job: its generation, task count and next index packed into one word, so that one
   // compare-and-swap checks all three and claims an index of that job only; a late worker
   // can never claim an index of the next job with the previous job's count.

@@ -8,10 +8,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "core/fast_engine.h"
+#include "core/printable_text.h"
 #include "game/game_file.h"
+#include "ui/picture_export.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
 
@@ -27,6 +30,41 @@ QString Seconds(double seconds) {
 
 QString Utf8(const char* text) {
   return QString::fromUtf8(text);
+}
+
+QString Threads(unsigned threads) {
+  return threads == 1 ? Utf8("1 fil") : QString("%1 fils").arg(threads);
+}
+
+// What the memory fit measured: "la limite d'espace d'adressage (ulimit -v) laisse 466 Mio
+// pour 15 fils".
+QString Measured(const plovix::MemoryBound& bound, unsigned threads) {
+  const QString mib = QString("%1 Mio").arg(bound.bytes >> 20);
+  switch (bound.source) {
+    case plovix::MemorySource::kSystem:
+      return Utf8("la m\u00e9moire disponible du syst\u00e8me est de %1 pour %2")
+          .arg(mib, Threads(threads));
+    case plovix::MemorySource::kAddressSpace:
+      return Utf8("la limite d'espace d'adressage (ulimit -v) laisse %1 pour %2")
+          .arg(mib, Threads(threads));
+    case plovix::MemorySource::kCgroup:
+      return Utf8("la limite de m\u00e9moire du cgroup laisse %1 pour %2")
+          .arg(mib, Threads(threads));
+  }
+  return {};
+}
+
+// How to give the search more memory.
+QString RaiseText(plovix::MemorySource source) {
+  switch (source) {
+    case plovix::MemorySource::kSystem:
+      return Utf8("Fermez d'autres programmes et r\u00e9essayez.");
+    case plovix::MemorySource::kAddressSpace:
+      return Utf8("Relevez la limite (ulimit -v) et r\u00e9essayez.");
+    case plovix::MemorySource::kCgroup:
+      return Utf8("Relevez la limite de m\u00e9moire du cgroup et r\u00e9essayez.");
+  }
+  return {};
 }
 
 }  // namespace
@@ -96,6 +134,13 @@ BestLineDialog::BestLineDialog(BestLineBoard& board)
   for (QPushButton* button : {PreviousButton, NextButton, PlayButton}) steps->addWidget(button);
   layout->addLayout(steps);
   layout->addWidget(SaveButton);
+  ExportButton = new QPushButton(Utf8("E&xporter l'image\u2026"), this);
+  ExportButton->setObjectName("ExportButton");
+  layout->addWidget(ExportButton);
+  connect(ExportButton, &QPushButton::clicked, this, [this] {
+    const QString path = ChoosePicturePath(this, Utf8("Exporter l'image de la ligne"), folder_);
+    if (!path.isEmpty()) ExportLine(path);
+  });
   // Beside the main window on a small screen: as high as its client area, narrow.
   resize(340, 465);
 
@@ -142,6 +187,7 @@ bool BestLineDialog::StartSearch(const BestLineSetup& setup) {
   request.options = BestLineOptions(setup.width, setup.time_limit_seconds);
   request.fixed_width = setup.width.has_value();
   request.threads = setup.threads;
+  request.read_memory = setup.read_memory;
   if (!worker_.Start(request)) return false;
   stop_requested_ = false;
   play_timer_.stop();
@@ -178,14 +224,33 @@ void BestLineDialog::StopSearch() {
   UpdateControls();
 }
 
-void BestLineDialog::BestLineWidths(const BeamOptions& options, bool narrowed,
-                                    std::optional<std::uint64_t> available_bytes) {
-  if (!narrowed) return;
-  QString text = Utf8("M\u00e9moire : ");
-  if (available_bytes) text += QString("%1 Mio disponibles, ").arg(*available_bytes >> 20);
-  text +=
-      Utf8("largeurs r\u00e9duites \u00e0 %1 / %2").arg(options.width).arg(options.restart_width);
-  MemoryLabel->setText(text);
+void BestLineDialog::BestLineWidths(const BeamFit& fit) {
+  if (!fit.measured || (!fit.narrowed && !fit.threads_lowered)) return;
+  QStringList changes;
+  if (fit.threads_lowered)
+    changes << Utf8("fils de recherche r\u00e9duits \u00e0 %1").arg(fit.threads);
+  if (fit.narrowed) {
+    changes << Utf8("largeurs r\u00e9duites \u00e0 %1 / %2")
+                   .arg(fit.options.width)
+                   .arg(fit.options.restart_width);
+  }
+  MemoryLabel->setText(
+      Utf8("M\u00e9moire : %1 ; %2").arg(Measured(*fit.measured, fit.threads), changes.join(", ")));
+}
+
+void BestLineDialog::BestLineRefused(const BeamFit& fit) {
+  QString text = Utf8(
+                     "Pas assez de m\u00e9moire pour chercher la meilleure solution : il faut %1 "
+                     "Mio (largeur %2, %3)")
+                     .arg((fit.need_bytes + (1u << 20) - 1) >> 20)
+                     .arg(LargestBeamWidth(fit.options))
+                     .arg(Threads(fit.threads));
+  if (fit.measured) text += Utf8(", mais %1").arg(Measured(*fit.measured, fit.threads));
+  text += ". " + RaiseText(fit.measured ? fit.measured->source : MemorySource::kSystem);
+  ProgressLabel->setText(Utf8("Recherche refus\u00e9e : pas assez de m\u00e9moire."));
+  ResultLabel->setText(text);
+  EndSearch();
+  ShowHandlerError(text.toStdString());
 }
 
 void BestLineDialog::BestLineProgress(const BeamProgress& progress) {
@@ -224,6 +289,7 @@ void BestLineDialog::BestLineFound(const BeamResult& result) {
 }
 
 void BestLineDialog::BestLineFailed(const std::string& message) {
+  ProgressLabel->setText(Utf8("Recherche interrompue : pas assez de m\u00e9moire."));
   ResultLabel->setText(QString::fromStdString(message));
   EndSearch();
   ShowHandlerError(message);
@@ -231,7 +297,10 @@ void BestLineDialog::BestLineFailed(const std::string& message) {
 
 void BestLineDialog::EndSearch() {
   board_.LockLiveBoard(false);
+  // With no line (a refusal, a failure) LiveBoardChanged has nothing to find: the controls
+  // are brought back here all the same.
   LiveBoardChanged();
+  UpdateControls();
   emit SearchEnded();
 }
 
@@ -270,10 +339,22 @@ bool BestLineDialog::SaveLine(const QString& path) {
   if (line_.empty()) return false;
   std::string error;
   if (!WriteGameFile(QFile::encodeName(path).toStdString(), GameFile{file_start_, line_}, &error)) {
-    ShowHandlerError(error);
+    ShowHandlerError(PrintableText(error));  // it names the path as given
     return false;
   }
   folder_ = QFileInfo(path).absolutePath();
+  return true;
+}
+
+bool BestLineDialog::ExportLine(const QString& path) {
+  if (line_.empty()) return false;
+  PictureOptions options;
+  options.line = line_;
+  std::string error;
+  if (!WritePictureFile(path, start_, options, &error)) {
+    ShowHandlerError(error);
+    return false;
+  }
   return true;
 }
 
@@ -311,6 +392,7 @@ void BestLineDialog::UpdateControls() {
   PlayButton->setEnabled(playing() || (on_line && *step_ < line_.size()));
   PlayButton->setText(playing() ? Utf8("Pa&use") : Utf8("&Lecture"));
   SaveButton->setEnabled(!busy && !line_.empty());
+  ExportButton->setEnabled(!busy && !line_.empty());
   if (busy) {
     ClickList->setCurrentRow(-1);
     StepLabel->setText(Utf8("Le plateau est verrouill\u00e9 pendant la recherche."));

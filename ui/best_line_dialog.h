@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "game/best_line.h"
 #include "game/game.h"
 #include "search/beam_solver.h"
+#include "search/system_memory.h"
 #include "ui/best_line_board.h"
 #include "ui/best_line_worker.h"
 #include "ui/platform/ui_dispatcher.h"
@@ -35,8 +37,11 @@ struct BestLineSetup {
   // A fixed width for both beams (kept, only checked against the memory); nothing: the
   // default widths, narrowed to the memory available.
   std::optional<int> width{};
-  // The search pool's participants; 0: one per hardware thread.
+  // The search pool's participants, kept; 0: one per CPU this process may use, lowered to
+  // what the memory holds.
   unsigned threads = 0;
+  // The memory figures the widths and threads are fitted to (read on the search's thread).
+  std::function<MemoryReadings()> read_memory = ReadMemoryReadings;
 };
 
 // Non-modal, a child of the main window. While a search runs, the live board is locked (see
@@ -81,6 +86,10 @@ class BestLineDialog : public QDialog, public BestLineHost {
   // Writes a game file of the line's start and its clicks at `path` (whole or not at all); a
   // failure is an error box, and false. False with nothing written when there is no line.
   bool SaveLine(const QString& path);
+  // Writes the picture of the line at `path` (SVG, or PNG for a ".png" name): its start board
+  // with its clicks numbered in order, as `plovix-cli render --line` draws it. A failure is an
+  // error box, and false; false with nothing written when there is no line.
+  bool ExportLine(const QString& path);
 
   // The main window calls this after every change of the live board it shows: the line's
   // step is found again (or the line marked as no longer matching) and the next click marked.
@@ -96,8 +105,8 @@ class BestLineDialog : public QDialog, public BestLineHost {
   std::optional<std::size_t> step() const { return step_; }
 
   // BestLineHost (hand-offs of the worker).
-  void BestLineWidths(const BeamOptions& options, bool narrowed,
-                      std::optional<std::uint64_t> available_bytes) override;
+  void BestLineWidths(const BeamFit& fit) override;
+  void BestLineRefused(const BeamFit& fit) override;
   void BestLineProgress(const BeamProgress& progress) override;
   void BestLineFound(const BeamResult& result) override;
   void BestLineFailed(const std::string& message) override;
@@ -109,6 +118,7 @@ class BestLineDialog : public QDialog, public BestLineHost {
   QListWidget* ClickList;
   QLabel* StepLabel;
   QPushButton *PreviousButton, *NextButton, *PlayButton, *SaveButton;
+  QPushButton* ExportButton;
 
  signals:
   // A progress report has been shown.
@@ -122,7 +132,8 @@ class BestLineDialog : public QDialog, public BestLineHost {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  // The search's end, either way: the board unlocked, the controls as the line allows.
+  // The search's end, either way: the board unlocked, the controls as the line allows, ready
+  // for the next search.
   void EndSearch();
   // The buttons and the step text as the search, the line and the live board allow.
   void UpdateControls();

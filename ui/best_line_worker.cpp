@@ -55,37 +55,35 @@ void BestLineWorker::Ended() {
 void BestLineWorker::Run(BestLineRequest request) {
   BestLineHost* host = host_;
   std::optional<BeamResult> result;
+  std::optional<BeamFit> refused;
   try {
-    // The pool is gone before the end is posted, so that the join in Ended waits for nothing
-    // but this thread's return.
-    ThreadPool pool(request.threads > 0 ? request.threads : ThreadPool::DefaultParticipants());
-    BeamOptions options = request.options;
-    const unsigned threads = pool.participants();
-    const std::optional<std::uint64_t> available = BeamMemoryAvailable(threads);
-    bool narrowed = false;
-    bool fits = true;
-    if (available) {
-      const MemoryFit fit = FitBeamToMemory(options, request.fixed_width, threads,
-                                            CountBlocks(request.start), *available);
-      fits = fit.fits;
-      options = fit.options;
-      narrowed = fit.narrowed;
-    }
-    if (fits) {
+    BeamFitRequest fit_request;
+    fit_request.options = request.options;
+    fit_request.fixed_width = request.fixed_width;
+    fit_request.threads = request.threads > 0 ? request.threads : ThreadPool::DefaultParticipants();
+    fit_request.fixed_threads = request.threads > 0;
+    fit_request.blocks = CountBlocks(request.start);
+    // Read before the pool starts, on this thread, whose own stack is mapped by now.
+    const BeamFit fit = FitBeam(fit_request, request.read_memory(), ThreadReserveBytes());
+    if (fit.fits) {
+      // The pool is gone before the end is posted, so that the join in Ended waits for
+      // nothing but this thread's return.
+      ThreadPool pool(fit.threads);
+      BeamOptions options = fit.options;
       options.stop = &stop_;
-      dispatcher_.Post([host, options, narrowed, available] {
-        host->BestLineWidths(options, narrowed, available);
-      });
+      dispatcher_.Post([host, fit] { host->BestLineWidths(fit); });
       result = SolveByBeam(request.start, options, pool, [&](const BeamProgress& p) {
         dispatcher_.Post([host, p] { host->BestLineProgress(p); });
       });
+    } else {
+      refused = fit;
     }
   } catch (const std::bad_alloc&) {
     // The search's memory is freed by now (the pool hands a task's failure on to here).
     result.reset();
   } catch (const std::system_error&) {
-    // What std::thread throws when the system cannot start one more pool thread; rethrown
-    // here it would end the program.
+    // What the pool throws when the system cannot start one more thread; rethrown here it
+    // would end the program.
     result.reset();
   }
   if (result) {
@@ -93,8 +91,12 @@ void BestLineWorker::Run(BestLineRequest request) {
       Ended();
       host->BestLineFound(found);
     });
+  } else if (refused) {
+    dispatcher_.Post([this, host, fit = *refused] {
+      Ended();
+      host->BestLineRefused(fit);
+    });
   } else {
-    // Too little memory for the narrowest beam, or an allocation that failed.
     dispatcher_.Post([this, host] {
       Ended();
       host->BestLineFailed(std::string(kBestLineOutOfMemoryText));

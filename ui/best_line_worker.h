@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "core/board.h"
+#include "game/best_line.h"
 #include "search/beam_solver.h"
+#include "search/system_memory.h"
 #include "ui/platform/ui_dispatcher.h"
 
 namespace plovix::ui {
@@ -23,17 +26,18 @@ inline constexpr std::string_view kBestLineOutOfMemoryText =
 // thread, inside a hand-off of the worker's dispatcher, never after the worker's Shutdown.
 class BestLineHost {
  public:
-  // The widths the search runs at, once fitted to the memory available: `narrowed` when the
-  // memory forced narrower widths than the request's; `available_bytes` is nothing when the
-  // system gave no figure.
-  virtual void BestLineWidths(const BeamOptions& options, bool narrowed,
-                              std::optional<std::uint64_t> available_bytes) = 0;
+  // The widths and threads the search runs at, once fitted to the memory (FitBeam); `fit`
+  // fits.
+  virtual void BestLineWidths(const BeamFit& fit) = 0;
   // A layer reached (between the search's layers).
   virtual void BestLineProgress(const BeamProgress& progress) = 0;
   // The search's end: its line (unchecked; the host replays it) and how it ended.
   virtual void BestLineFound(const BeamResult& result) = 0;
-  // The search could not run or ended without a line: `message` says why (out of memory, or
-  // too little memory for even the narrowest beam). The live game was never touched.
+  // The search was refused before it started: even the narrowest widths on the fewest threads
+  // allowed do not fit in what `fit` measured. The live game was never touched.
+  virtual void BestLineRefused(const BeamFit& fit) = 0;
+  // The search could not run or ended without a line: `message` says why (an allocation or a
+  // thread that the system refused). The live game was never touched.
   virtual void BestLineFailed(const std::string& message) = 0;
 
  protected:
@@ -49,8 +53,12 @@ struct BestLineRequest {
   BeamOptions options;
   // True when the widths were given and must not be narrowed (only checked).
   bool fixed_width = false;
-  // The pool's participants; 0 means ThreadPool::DefaultParticipants().
+  // The pool's participants, kept; 0 means ThreadPool::DefaultParticipants(), lowered to
+  // what the memory holds.
   unsigned threads = 0;
+  // Reads the memory figures the fit is judged by, on the search's thread before its pool
+  // starts: ReadMemoryReadings, or the figures a test gives.
+  std::function<MemoryReadings()> read_memory = ReadMemoryReadings;
 };
 
 // Owns at most one search thread at a time. User-interface thread only, unless a member says
@@ -65,8 +73,9 @@ class BestLineWorker {
   BestLineWorker& operator=(const BestLineWorker&) = delete;
 
   // Starts a search of `request` on a new thread and returns at once; false (nothing started)
-  // while one runs or after Shutdown. Exactly one of BestLineFound and BestLineFailed follows,
-  // unless Shutdown comes first; BestLineWidths and BestLineProgress come before it.
+  // while one runs or after Shutdown. Exactly one of BestLineFound, BestLineRefused and
+  // BestLineFailed follows, unless Shutdown comes first; BestLineWidths and BestLineProgress
+  // come before it.
   bool Start(const BestLineRequest& request);
   // Asks the running search to end as on its time limit: it keeps its best line so far, which
   // BestLineFound hands over. Returns at once.

@@ -13,8 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "core/printable_text.h"
 #include "game/game_file.h"
+#include "search/system_memory.h"
 #include "ui/about_box.h"
+#include "ui/error_text.h"
 #include "ui/game_state.h"
 #include "ui/main_window.h"
 #include "ui/platform/fonts.h"
@@ -44,6 +47,11 @@ Exit codes: 0 the window was closed; 1 no usable display; 2 bad command line or 
 cannot be read or is not a valid game file (one line names the line and the fault).
 )";
 
+// `text` as a message may show it (core/printable_text), for texts the user typed.
+QString Printable(const QString& text) {
+  return QString::fromStdString(plovix::PrintableText(QFile::encodeName(text).toStdString()));
+}
+
 // One line on standard error, prefixed with the program's name.
 void Complain(const QString& text) {
   std::fprintf(stderr, "plovix: %s\n", qPrintable(text));
@@ -67,8 +75,9 @@ CommandLine HandleCommandLine(int argc, char** argv) {
   parser.addOption(help);
   parser.addOption(version);
   if (!parser.parse(arguments)) {
-    // Qt's sentence ("Unknown option 'x'.") as the clause of our one line.
-    QString error = parser.errorText();
+    // Qt's sentence ("Unknown option 'x'.") as the clause of our one line; it quotes the
+    // option as typed, so the whole of it is escaped.
+    QString error = Printable(parser.errorText());
     if (error.endsWith('.')) error.chop(1);
     if (!error.isEmpty()) error[0] = error[0].toLower();
     Complain(error + " (try plovix --help)");
@@ -76,7 +85,7 @@ CommandLine HandleCommandLine(int argc, char** argv) {
   }
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 1) {
-    Complain("unexpected argument '" + positional[1] + "' (try plovix --help)");
+    Complain("unexpected argument '" + Printable(positional[1]) + "' (try plovix --help)");
     return {kExitBadCommandLine, std::nullopt};
   }
   if (parser.isSet(help)) {
@@ -122,16 +131,18 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts: one arena for all, so a search thread costs no arena's space.
+  plovix::CapAllocatorArenas();
   const CommandLine command_line = HandleCommandLine(argc, argv);
   if (command_line.exit_status) return *command_line.exit_status;
   // A game file is input named on the command line: checked whole before anything else, so a
   // bad one costs no window and is reported where the command was typed.
   std::optional<plovix::GameFile> opened;
   if (command_line.game_path) {
-    std::string error;
+    plovix::GameFileError error;
     opened = plovix::ReadGameFile(QFile::encodeName(*command_line.game_path).toStdString(), &error);
     if (!opened) {
-      Complain(QString::fromLocal8Bit(error.data(), static_cast<qsizetype>(error.size())));
+      Complain(QString::fromStdString(plovix::ui::GameFileErrorText(error)));
       return kExitBadCommandLine;
     }
   }

@@ -17,9 +17,11 @@
 #include <QStyledItemDelegate>
 #include <array>
 
+#include "core/printable_text.h"
 #include "core/rules.h"
 #include "game/solve.h"
 #include "ui/about_box.h"
+#include "ui/error_text.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
 #include "ui/platform/message_box.h"
@@ -265,6 +267,7 @@ void TForm1::BuildMenu() {
   BestLine1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
   connect(BestLine1, &QAction::triggered, this, &TForm1::BestLine1Click);
   BestLine = new plovix::ui::BestLineDialog(*this);
+  Boards = new plovix::ui::BoardCommands(*this);
   UpdateHistoryActions();
 }
 
@@ -293,11 +296,11 @@ void TForm1::FormShow(const plovix::GameFile* opened) {
   if (opened != nullptr) {
     // Read and checked by the caller, so the open cannot fail; reported like any error if it
     // ever did.
-    std::string error;
+    plovix::ParseError error;
     if (plovix::OpenGame(state_.game, *opened, &error)) {
       ShowOpenedGame();
     } else {
-      ShowError(error);
+      ShowError(plovix::ui::ParseErrorText(error));
     }
     return;
   }
@@ -361,15 +364,23 @@ bool TForm1::RedoMove() {
 
 bool TForm1::OpenGameFile(const QString& path) {
   if (solving_ || board_locked_) return false;
-  std::string error;
-  // Everything is checked before the game changes: the read, the format, every line.
-  const std::optional<plovix::GameFile> file =
-      plovix::ReadGameFile(QFile::encodeName(path).toStdString(), &error);
-  if (!file || !plovix::OpenGame(state_.game, *file, &error)) {
-    ShowError(error);
+  const std::string name = QFile::encodeName(path).toStdString();
+  plovix::GameFileError error{name, 0, {}};
+  // Everything is checked before the game changes: the read, the format, every line. A file
+  // that parses opens; were it ever refused, the box would name the file the same way.
+  const std::optional<plovix::GameFile> file = plovix::ReadGameFile(name, &error);
+  if (!file || !plovix::OpenGame(state_.game, *file, &error.fault)) {
+    ShowError(plovix::ui::GameFileErrorText(error));
     return false;
   }
   game_folder_ = QFileInfo(path).absolutePath();
+  ShowOpenedGame();
+  return true;
+}
+
+bool TForm1::PlayBoard(const Board& board) {
+  if (solving_ || board_locked_) return false;
+  state_.game.StartFromBoard(board);
   ShowOpenedGame();
   return true;
 }
@@ -378,7 +389,7 @@ bool TForm1::SaveGameFile(const QString& path) {
   std::string error;
   if (!plovix::WriteGameFile(QFile::encodeName(path).toStdString(), plovix::GameFileOf(state_.game),
                              &error)) {
-    ShowError(error);
+    ShowError(plovix::PrintableText(error));  // it names the path as given
     return false;
   }
   game_folder_ = QFileInfo(path).absolutePath();
@@ -455,6 +466,7 @@ void TForm1::LockLiveBoard(bool locked) {
   SetSearchButtonsEnabled(locked ? false : buttons_before_lock_);
   ReInit1->setEnabled(!locked);
   Open1->setEnabled(!locked);
+  Boards->SetLocked(locked);
   UpdateHistoryActions();
 }
 

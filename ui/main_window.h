@@ -22,6 +22,7 @@
 #include "search/suggest.h"
 #include "ui/best_line_board.h"
 #include "ui/best_line_dialog.h"
+#include "ui/board_commands.h"
 #include "ui/cell_colour.h"
 #include "ui/game_state.h"
 #include "ui/platform/canvas.h"
@@ -111,6 +112,10 @@ class TForm1 : public QMainWindow,
   // `path`, replacing the file whole or not at all. A failure is reported in an error box and
   // returns false. Changes nothing of the game.
   bool SaveGameFile(const QString& path);
+  // Starts a game from `board` (a board start, as a game file of it names it): drawn as an
+  // opened game with no click, its clicks undoable back to it. Returns false, doing nothing,
+  // while "&Solve" or a best-line search runs.
+  bool PlayBoard(const plovix::Board& board);
 
   // A game has started on the live game (an accepted start sequence): the board is drawn, the
   // log emptied, both buttons enabled; the counters keep their texts until the next move.
@@ -171,6 +176,9 @@ class TForm1 : public QMainWindow,
   QAction *Undo1, *Redo1, *Open1, *Save1, *BestLine1;
   // The best-line dialog that "&Meilleure solution…" shows (a child of this window).
   plovix::ui::BestLineDialog* BestLine;
+  // "P&lateau", after "&Partie": the editor, random games, the board's code, the clipboard and
+  // the picture.
+  plovix::ui::BoardCommands* Boards;
 
   // BestLineBoard: the dialog's way to the live game and the board view.
   QWidget* BestLineDialogParent() override { return this; }

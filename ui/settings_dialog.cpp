@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 
+#include "core/printable_text.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
 #include "ui/platform/window_place.h"
@@ -114,12 +115,13 @@ std::vector<std::string> TForm4::LineTexts() const {
 }
 
 void TForm4::Button1Click() {
+  // The message quotes the box's text as typed (or pasted): escaped, as every user text is.
   if (auto error = plovix::ReadDepthTriggers(limits_, DepthTexts())) {
-    plovix::ui::ShowHandlerError(*error);
+    plovix::ui::ShowHandlerError(plovix::PrintableText(*error));
     return;
   }
   if (auto error = plovix::ReadLineTriggers(limits_, LineTexts())) {
-    plovix::ui::ShowHandlerError(*error);
+    plovix::ui::ShowHandlerError(plovix::PrintableText(*error));
     return;
   }
   accept();

@@ -581,6 +581,10 @@ TEST(CliGame, PlayContinuesASavedGame) {
       {{"play", "--game=" + path}, "", {"play", "dcba", "0,F", "0,0"}},
       {{"play", "--game", path, "3,F", "0,0"}, "", {"play", "dcba", "0,F", "0,0", "3,F", "0,0"}},
       {{"play", "--game=-", "--json"}, sequence_game, {"play", "dcba", "0,F", "0,0", "--json"}},
+      // Written as an editor on Windows writes it: a byte-order mark, CRLF, no last line end.
+      {{"play", "--game=-"},
+       "\xEF\xBB\xBFplovix-game 1\r\nstart dcba\r\nclick 0,F\r\nclick 0,0\r\nend",
+       {"play", "dcba", "0,F", "0,0"}},
       {{"play", "--game=-", "5,F", "--board-only"},
        board_game,
        {"play", "--board=" + path + ".board", "0,F", "5,F", "--board-only"}},
@@ -840,7 +844,18 @@ TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {
       {{"play", "--game=-"}, "", "line 1: the file ends here"},
       {{"play", "--game=/nonexistent/game.plovix"}, "", "game file '/nonexistent/game.plovix'"},
       {{"play", "--game=" + directory}, "", "game file '" + directory + "': "},
-      {{"play", "--game=/dev/zero"}, "", "game file '/dev/zero': longer than 16384 bytes"},
+      {{"play", "--game=/dev/zero"}, "", "game file '/dev/zero': not a game file"},
+      {{"play", "--game=-"},
+       "plovix-game 1\r\nstart dcba\r\nclick \xC3\xA9,3\r\nend",
+       "game file from standard input: line 3: click '\u00E9,3' is not C,R"},
+      {{"play", "--game=-"},
+       "\x89PNG\r\n\x1A\n" + std::string(8, '\0') + "IHDR",
+       "game file from standard input: not a game file: line 1, column 1 holds '\\x89'"},
+      {{"play", "--game=-"},
+       "plovix-game 1\nboard\n" + StartBoardText().substr(0, 17 * 15) + "end\n",
+       "game file from standard input: line 18: the board has 15 lines, 16 expected"},
+      // A path the user typed is shown escaped: its escape sequence never reaches the terminal.
+      {{"suggest", "--board=a\x1B[31mRED"}, "", "cannot read board file 'a\\x1B[31mRED': "},
       {{"play", "--game="}, "", "'--game='"},
       {{"play", "dcba", "--game=-"}, "", "sequence or --game, not both: 'dcba'"},
       {{"play", "--board=-", "--game=-"}, "", "--board or --game, not both"},
@@ -995,18 +1010,20 @@ TEST(CliMemory, WhatCannotFitIsRefusedWithExitFour) {
     std::vector<std::string> named;  // texts the message must hold
   };
   const Case cases[] = {
-      // Estimated at gigabytes: refused before the search starts.
+      // Estimated at gigabytes: refused before the search starts, saying what was measured.
       {{"solve", "dcba", "--strategy=beam", "--width=1048576", "--threads=1"},
        200000,
-       {"MiB", "--width", "--threads"}},
-      // Sixteen threads' allocator arenas alone would take the whole limit.
-      {{"solve", "dcba", "--strategy=beam", "--threads=16"}, 1000000, {"MiB", "fewer --threads"}},
-      {{"solve", "dcba", "--strategy=beam", "--time-limit=10", "--threads=16"},
-       1000000,
-       {"MiB", "fewer --threads"}},
+       {"MiB", "--width", "the address-space limit (ulimit -v) leaves ", " for 1 thread"}},
+      {{"solve", "dcba", "--strategy=beam", "--width=1048576", "--threads=4"},
+       200000,
+       {"MiB", "a smaller --width or fewer --threads", " for 4 threads"}},
+      // Given threads are kept: 256 thread stacks alone take more than the limit.
+      {{"solve", "dcba", "--strategy=beam", "--threads=256"},
+       100000,
+       {"MiB", "fewer --threads", " for 256 threads"}},
       // 256 thread stacks do not fit: the pool cannot start.
-      {{"solve", "dcba", "--threads=256"}, 400000, {"threads", "fewer --threads"}},
-      {{"suggest", "--board=-", "--threads=256"}, 400000, {"threads", "fewer --threads"}},
+      {{"solve", "dcba", "--threads=256"}, 100000, {"threads", "fewer --threads"}},
+      {{"suggest", "--board=-", "--threads=256"}, 100000, {"threads", "fewer --threads"}},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -1023,18 +1040,48 @@ TEST(CliMemory, WhatCannotFitIsRefusedWithExitFour) {
 }
 
 // Without --width the widths are narrowed to what the limit leaves, said in one line on
-// standard error; the game is played and printed as usual.
+// standard error that names the limit; the game is played and printed as usual. The default
+// threads fit where their stacks and arenas once took the whole limit: the look-ahead at
+// 100 MB, the beam at 1 GB.
 TEST(CliMemory, WidthsAreNarrowedToFitTheLimit) {
   if (testing::kSanitized) GTEST_SKIP() << "a sanitizer cannot run under a low ulimit -v";
-  const CliRun run = RunCli({"solve", "dcba", "--strategy=beam", "--threads=1"}, "", 30000);
-  EXPECT_EQ(run.code, 0) << run.err;
-  const std::vector<std::string> err = Lines(run.err);
-  ASSERT_EQ(err.size(), 1u) << run.err;
-  EXPECT_NE(err[0].find(" MiB available: beam widths narrowed to "), std::string::npos) << err[0];
-  const std::vector<std::string> out = Lines(run.out);
-  ASSERT_GE(out.size(), 2u);
-  EXPECT_EQ(out.back(), "Blocs left: 0");
-  EXPECT_EQ(out[out.size() - 2].rfind("Total Hits: ", 0), 0u);
+  struct Case {
+    std::vector<std::string> args;
+    long limit_kib;
+    std::string note;  // the start of the line on standard error; empty: none
+  };
+  const Case cases[] = {
+      {{"solve", "dcba", "--strategy=beam", "--threads=1"},
+       30000,
+       "plovix-cli: the address-space limit (ulimit -v) leaves "},
+      {{"solve", "dcba", "--strategy=beam", "--threads=16"},
+       30000,
+       "plovix-cli: the address-space limit (ulimit -v) leaves "},
+      // A given width is only checked: it runs quickly, on the threads asked or the default.
+      {{"solve", "dcba", "--strategy=beam", "--width=256", "--threads=16"}, 1000000, ""},
+      {{"solve", "dcba", "--strategy=beam", "--width=256"}, 1000000, ""},
+      {{"solve", "dcba"}, 100000, ""},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& arg : c.args) joined += arg + " ";
+    const CliRun run = RunCli(c.args, "", c.limit_kib);
+    EXPECT_EQ(run.code, 0) << joined << run.err;
+    const std::vector<std::string> err = Lines(run.err);
+    if (c.note.empty()) {
+      // Narrowed or not, by the machine's figures: at most the one line.
+      EXPECT_LE(err.size(), 1u) << joined << run.err;
+    } else {
+      ASSERT_EQ(err.size(), 1u) << joined << run.err;
+      EXPECT_EQ(err[0].rfind(c.note, 0), 0u) << err[0];
+      EXPECT_NE(err[0].find(" MiB for "), std::string::npos) << err[0];
+      EXPECT_NE(err[0].find(": beam widths narrowed to "), std::string::npos) << err[0];
+    }
+    const std::vector<std::string> out = Lines(run.out);
+    ASSERT_GE(out.size(), 2u) << joined;
+    EXPECT_EQ(out.back(), "Blocs left: 0") << joined;
+    EXPECT_EQ(out[out.size() - 2].rfind("Total Hits: ", 0), 0u) << joined;
+  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(ParseCommandLine, ReadsEachCommandsArguments) {
   EXPECT_EQ((*options.line_triggers)[15], 16);
   EXPECT_FALSE(options.json);
 
-  EXPECT_EQ(options.threads, 0) << "not given: one per hardware thread";
+  EXPECT_EQ(options.threads, 0) << "not given: one per CPU allowed";
   const ParseResult threads = Parse({"solve", "dcba", "--threads=12"});
   ASSERT_TRUE(threads.command) << threads.error;
   EXPECT_EQ(threads.command->options.threads, 12);
@@ -61,7 +61,7 @@ TEST(ParseCommandLine, ReadsEachCommandsArguments) {
   const ParseResult plain = Parse({"solve", "dcba", "--strategy=lookahead"});
   ASSERT_TRUE(plain.command) << plain.error;
   EXPECT_EQ(plain.command->options.strategy, SolveStrategy::kLookahead);
-  EXPECT_EQ(plain.command->options.threads, 0);  // one per hardware thread
+  EXPECT_EQ(plain.command->options.threads, 0);  // one per CPU allowed
   EXPECT_FALSE(plain.command->options.width);
 
   for (const auto& args : {std::vector<std::string>{"--help"},

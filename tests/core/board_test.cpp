@@ -4,7 +4,9 @@
 #include <map>
 
 #include "core/board.h"
+#include "core/printable_text.h"
 #include "core/rules.h"
+#include "tests/support/parse_error_print.h"
 
 namespace plovix {
 namespace {
@@ -53,51 +55,71 @@ TEST(CountBlocks, CountsEveryByteButTheEmptyCode) {
 TEST(BoardText, RoundTripsAndAcceptsCrLf) {
   const Board board = TemplateWithSequence("ab");
   const std::string text = BoardToText(board);
-  std::string error;
-  EXPECT_EQ(BoardFromText(text, &error), board) << error;
+  ParseError error;
+  EXPECT_EQ(BoardFromText(text, &error), board);
   std::string no_final = text.substr(0, text.size() - 1);
-  EXPECT_EQ(BoardFromText(no_final, &error), board) << error;
+  EXPECT_EQ(BoardFromText(no_final, &error), board);
   std::string crlf;
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(BoardFromText(crlf, &error), board) << error;
+  EXPECT_EQ(BoardFromText(crlf, &error), board);
   // A byte-order mark before the first line says only that the text is UTF-8.
-  EXPECT_EQ(BoardFromText("\xEF\xBB\xBF" + text, &error), board) << error;
-  EXPECT_EQ(BoardFromText("\xEF\xBB\xBF" + crlf, &error), board) << error;
+  EXPECT_EQ(BoardFromText("\xEF\xBB\xBF" + text, &error), board);
+  EXPECT_EQ(BoardFromText("\xEF\xBB\xBF" + crlf, &error), board);
 }
 
+// Each fault is a value: its kind, the line and column (counted in characters) and the text
+// at fault as it was read; a missing or extra line is the whole text's (line 0).
 TEST(BoardText, NamesTheLineAndColumnOfAFault) {
+  using K = ParseErrorKind;
   const std::string good = BoardToText(StartTemplate);
   struct Case {
     std::string text;
-    std::string expected;
+    ParseError expected;
   };
   std::string bad_char = good;
   bad_char[17 * 2 + 5] = 'e';  // line 3, column 6
   std::string short_line = good;
   short_line.erase(17 * 4, 1);  // line 5 has 15 characters
+  const std::string line5 = short_line.substr(17 * 4, 15);
+  const std::string first = good.substr(0, 16);
   const Case cases[] = {
-      {"", "board text is empty (0 lines, 16 expected)"},
-      {"\xEF\xBB\xBF", "board text is empty"},
-      {bad_char, "line 3, column 6"},
-      // The offending character whole, escaped when it cannot be seen.
-      {"aa\xC3\xA9" + good, "line 1, column 3: unexpected character '\xC3\xA9' "},
-      {"aaa\r" + good, "line 1, column 4: unexpected character '\\r' "},
-      {std::string("a\0", 2) + good, "line 1, column 2: unexpected character '\\x00' "},
-      {"\xEF" + good, "line 1, column 1: unexpected character '\\xEF' "},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF" + good, "line 1, column 1: unexpected character '\\uFEFF' "},
+      {"", {K::kBoardEmpty, 0, 0, "", 0}},
+      {"\xEF\xBB\xBF", {K::kBoardEmpty, 0, 0, "", 0}},
+      {bad_char, {K::kBoardCharacter, 3, 6, "e", 0}},
+      // The offending character whole, as read.
+      {"aa\xC3\xA9" + good, {K::kBoardCharacter, 1, 3, "\xC3\xA9", 0}},
+      {"aaa\r" + good, {K::kBoardCharacter, 1, 4, "\r", 0}},
+      {std::string("a\0", 2) + good, {K::kBoardCharacter, 1, 2, std::string(1, '\0'), 0}},
+      {"\xEF" + good, {K::kBoardCharacter, 1, 1, "\xEF", 0}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" + good, {K::kBoardCharacter, 1, 1, "\xEF\xBB\xBF", 0}},
       // Lengths count characters, not bytes.
-      {good.substr(0, 16) + "\xC3\xA9\xC3\xA9" + good.substr(16), "line 1 has 18 characters"},
-      {good.substr(0, 16) + "\xFF" + good.substr(16), "line 1 has 17 characters"},
-      {short_line, "line 5 has 15 characters"},
-      {good.substr(0, 17 * 15), "15 lines"},
-      {good + "aaaaaaaaaaaaaaaa\n", "more than 16 lines"},
-      {good + "\n", "more than 16 lines"},
+      {first + "\xC3\xA9\xC3\xA9" + good.substr(16),
+       {K::kBoardLineLength, 1, 0, first + "\xC3\xA9\xC3\xA9", 18}},
+      {first + "\xFF" + good.substr(16), {K::kBoardLineLength, 1, 0, first + "\xFF", 17}},
+      {short_line, {K::kBoardLineLength, 5, 0, line5, 15}},
+      {good.substr(0, 17 * 15), {K::kBoardTooFewLines, 0, 0, "", 15}},
+      {good + "aaaaaaaaaaaaaaaa\n", {K::kBoardTooManyLines, 0, 0, "", 0}},
+      {good + "\n", {K::kBoardTooManyLines, 0, 0, "", 0}},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(BoardFromText(c.text, &error).has_value()) << c.expected;
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    ParseError error;
+    EXPECT_FALSE(BoardFromText(c.text, &error).has_value()) << PrintableText(c.text, 40);
+    EXPECT_EQ(error, c.expected) << PrintableText(c.text, 40);
   }
+}
+
+// The one board line reader that board texts and game files share: a row written in place,
+// a fault at the line number given.
+TEST(BoardText, ReadsOneLineAtItsNumber) {
+  Board board = StartTemplate;
+  EXPECT_EQ(ReadBoardLine("abcd????abcd????", 15, 40, board), std::nullopt);
+  EXPECT_EQ(board.at(0, 15), 'a');
+  EXPECT_EQ(board.at(7, 15), '?');
+  EXPECT_EQ(board.at(0, 14), StartTemplate.at(0, 14));
+  EXPECT_EQ(ReadBoardLine("abcd?x", 0, 40, board),
+            (ParseError{ParseErrorKind::kBoardCharacter, 40, 6, "x", 0}));
+  EXPECT_EQ(ReadBoardLine("", 0, 7, board),
+            (ParseError{ParseErrorKind::kBoardLineLength, 7, 0, "", 0}));
 }
 
 }  // namespace

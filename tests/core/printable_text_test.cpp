@@ -42,5 +42,28 @@ TEST(PrintableText, EscapesWhatCannotBeSeenAndKeepsUtf8Whole) {
   EXPECT_EQ(PrintableCharacterAt("a\rz", 1), "\\r");
 }
 
+// A long text is cut after whole characters, never inside one, and says that it was cut.
+TEST(PrintableText, CutsAfterWholeCharacters) {
+  struct Case {
+    std::string text;
+    std::size_t max_characters;
+    std::string shown;
+  };
+  std::string accents;
+  for (int i = 0; i < 5; ++i) accents += "\xC3\xA9";
+  const Case cases[] = {
+      {"dcba", 4, "dcba"},
+      {"dcba", 3, "dcb..."},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9..."},
+      {accents, 5, accents},
+      {"\x1B[31m", 1, "\\x1B..."},
+      {"\xFF\xFEz", 2, "\\xFF\\xFE..."},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintableText(c.text, c.max_characters), c.shown) << c.shown;
+  }
+}
+
 }  // namespace
 }  // namespace plovix

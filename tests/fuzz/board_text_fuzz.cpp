@@ -1,4 +1,5 @@
-// The board-text parser never crashes and accepts exactly the well-formed boards.
+// The board-text parser never crashes, accepts exactly the well-formed boards and places
+// every refusal on one of its 16 lines or on none.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -31,10 +32,14 @@ bool WellFormed(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string error;
+  plovix::ParseError error;
+  error.line = -1;
   const auto board = plovix::BoardFromText(text, &error);
   if (board.has_value() != WellFormed(text)) std::abort();
-  if (!board && error.empty()) std::abort();
+  // A refusal names a line of the board or none, and a column only with a line.
+  if (!board && (error.line < 0 || error.line > 16 || (error.column != 0 && error.line == 0))) {
+    std::abort();
+  }
   if (board && plovix::BoardFromText(plovix::BoardToText(*board), nullptr) != board) std::abort();
   return 0;
 }

@@ -81,6 +81,16 @@ constexpr std::array<FitCase, 6> kFitCases{{
     {"nothing", false, -1, 1, 1, kMaxBeamWidth / kDefaultBeamWidth, true, false},
 }};
 
+// FitBeam on kThreads fixed threads with `available` bytes free and no other bound.
+BeamFit FitWithin(const BeamOptions& options, bool fixed_width, std::uint64_t available) {
+  return FitBeam({.options = options,
+                  .fixed_width = fixed_width,
+                  .threads = kThreads,
+                  .fixed_threads = true,
+                  .blocks = kBlocks},
+                 MemoryReadings{.mem_available = available}, 0);
+}
+
 class MemoryChoice : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(MemoryChoice, NarrowsTheWidthsTogetherUntilTheyFit) {
@@ -89,7 +99,7 @@ TEST_P(MemoryChoice, NarrowsTheWidthsTogetherUntilTheyFit) {
       BestLineOptions(std::nullopt, c.timed ? std::optional(10.0) : std::nullopt);
   const std::uint64_t available =
       c.halvings < 0 ? 0 : AvailableFor(request, c.halvings, kThreads, kBlocks);
-  const MemoryFit fit = FitBeamToMemory(request, false, kThreads, kBlocks, available);
+  const BeamFit fit = FitWithin(request, false, available);
   EXPECT_EQ(fit.options.width, c.width);
   EXPECT_EQ(fit.options.restart_width, c.restart_width);
   EXPECT_EQ(fit.options.max_width, c.max_width);
@@ -112,13 +122,107 @@ INSTANTIATE_TEST_SUITE_P(AvailableSizes, MemoryChoice, ::testing::ValuesIn(kFitC
 TEST(MemoryChoice, AGivenWidthIsCheckedNotNarrowed) {
   const BeamOptions request = BestLineOptions(4096, std::nullopt);
   const std::uint64_t need = BeamMemoryBytes(request, kThreads, kBlocks);
-  const MemoryFit enough = FitBeamToMemory(request, true, kThreads, kBlocks, need);
+  const BeamFit enough = FitWithin(request, true, need);
   EXPECT_TRUE(enough.fits);
   EXPECT_FALSE(enough.narrowed);
-  const MemoryFit short_by_one = FitBeamToMemory(request, true, kThreads, kBlocks, need - 1);
+  const BeamFit short_by_one = FitWithin(request, true, need - 1);
   EXPECT_FALSE(short_by_one.fits);
   EXPECT_FALSE(short_by_one.narrowed);
   EXPECT_EQ(short_by_one.options.width, 4096);
+}
+
+// The threads are lowered, when not given, only once the narrowest widths cannot fit; each
+// thread beyond the first reserves address space, which only the address-space limit counts.
+TEST(MemoryChoice, ThreadsAreLoweredOnlyWhenTheWidthsCannotFit) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kReserve = 8 * kMiB;  // per thread beyond the first
+  const BeamOptions request = BestLineOptions(std::nullopt, std::nullopt);
+  BeamOptions narrowest = request;
+  narrowest.width = narrowest.restart_width = 1;
+  narrowest.max_width = kMaxBeamWidth / kDefaultBeamWidth;
+  // The address space that holds the narrowest beam on `threads` threads and no more.
+  const auto limit_for = [&](unsigned threads) {
+    return BeamMemoryBytes(narrowest, threads, kBlocks) + (threads - 1) * kReserve;
+  };
+  const MemoryReadings plenty{.mem_available = 64 * 1024 * kMiB};
+  const auto limited = [&](std::uint64_t limit) {
+    return MemoryReadings{
+        .mem_available = 64 * 1024 * kMiB, .address_limit = limit, .address_mapped = 0};
+  };
+  struct Case {
+    const char* what;
+    MemoryReadings readings;
+    unsigned threads;
+    bool fixed_threads;
+    unsigned threads_expected;
+    bool fits;
+    bool narrowed;
+    std::optional<MemorySource> source;
+  };
+  const Case cases[] = {
+      {"no figure: nothing checked", {}, 15, false, 15, true, false, std::nullopt},
+      {"plenty", plenty, 15, false, 15, true, false, MemorySource::kSystem},
+      // Fifteen threads' reserves alone would not leave room: the widths narrow first.
+      {"widths narrowed, threads kept", limited(limit_for(15) + 64 * kMiB), 15, false, 15, true,
+       true, MemorySource::kAddressSpace},
+      {"room for 4 threads at the narrowest", limited(limit_for(4)), 15, false, 4, true, true,
+       MemorySource::kAddressSpace},
+      {"room for one thread", limited(limit_for(1)), 15, false, 1, true, true,
+       MemorySource::kAddressSpace},
+      {"not even one thread", limited(limit_for(1) - 1), 15, false, 1, false, true,
+       MemorySource::kAddressSpace},
+      {"given threads are kept and refused", limited(limit_for(4)), 15, true, 15, false, true,
+       MemorySource::kAddressSpace},
+      // The reserve is address space: a cgroup limit of the same size holds all the threads.
+      {"a cgroup limit ignores the reserves",
+       MemoryReadings{.cgroup_max = limit_for(1) + 64 * kMiB, .cgroup_current = 0}, 15, false, 15,
+       true, true, MemorySource::kCgroup},
+  };
+  for (const Case& c : cases) {
+    const BeamFit fit = FitBeam({.options = request,
+                                 .threads = c.threads,
+                                 .fixed_threads = c.fixed_threads,
+                                 .blocks = kBlocks},
+                                c.readings, kReserve);
+    EXPECT_EQ(fit.threads, c.threads_expected) << c.what;
+    EXPECT_EQ(fit.threads_lowered, c.threads_expected < c.threads) << c.what;
+    EXPECT_EQ(fit.fits, c.fits) << c.what;
+    EXPECT_EQ(fit.narrowed, c.narrowed) << c.what;
+    EXPECT_EQ(fit.need_bytes, BeamMemoryBytes(fit.options, fit.threads, kBlocks)) << c.what;
+    ASSERT_EQ(fit.measured.has_value(), c.source.has_value()) << c.what;
+    if (!fit.measured) continue;
+    EXPECT_EQ(fit.measured->source, *c.source) << c.what;
+    // What is reported is what the bound leaves for the threads chosen.
+    EXPECT_EQ(fit.measured->bytes, *AvailableBytes(c.readings, (fit.threads - 1) * kReserve))
+        << c.what;
+  }
+}
+
+// The look-ahead's pool: lowered, unless given, until each thread has its share.
+TEST(MemoryChoice, LookaheadThreadsFitTheAddressSpace) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const auto limited = [](std::uint64_t limit) {
+    return MemoryReadings{.address_limit = limit, .address_mapped = 10 * kMiB};
+  };
+  struct Case {
+    const char* what;
+    MemoryReadings readings;
+    bool fixed;
+    unsigned threads;
+  };
+  // 15 threads with a reserve of 1 MiB each beyond the first, and 1 MiB of work each.
+  const Case cases[] = {
+      {"no figure", {}, false, 15},
+      {"room for all", limited(10 * kMiB + 14 * kMiB + 15 * kMiB), false, 15},
+      {"room for 5", limited(10 * kMiB + 4 * kMiB + 5 * kMiB), false, 5},
+      {"room for none", limited(10 * kMiB), false, 1},
+      {"given", limited(10 * kMiB), true, 15},
+  };
+  for (const Case& c : cases) {
+    const ThreadFit fit = FitLookaheadThreads(15, c.fixed, c.readings, kMiB);
+    EXPECT_EQ(fit.threads, c.threads) << c.what;
+    EXPECT_EQ(fit.lowered, c.threads < 15) << c.what;
+  }
 }
 
 TEST(BestLine, TheReplayCountsWhatTheRulesDid) {

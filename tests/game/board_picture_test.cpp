@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -184,6 +190,41 @@ TEST(BoardPicture, PngPixelsAtTheCellCentresMatchTheBoard) {
       }
     }
   }
+}
+
+// A real renderer draws the SVG as the board: librsvg's rsvg-convert turns it into a PNG,
+// whose pixels at the cell centres (away from the edges it smooths) are the board's colours.
+TEST(BoardPicture, SvgRendersToTheBoardsColours) {
+  const std::string dir = ::testing::TempDir();
+  const std::string stem = dir + "plovix_picture_" + std::to_string(::getpid());
+  for (const PictureCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const Geometry g(c.options);
+    {
+      std::ofstream svg(stem + ".svg", std::ios::binary);
+      svg << BoardSvg(c.board, c.options);
+    }
+    const std::string command =
+        "rsvg-convert --format=png --output='" + stem + ".png' '" + stem + ".svg' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "rsvg-convert (librsvg2-bin, scripts/install-deps --test) could not render: " << command;
+    std::ifstream file(stem + ".png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    const Pixels pixels = Decode(bytes);
+    ASSERT_EQ(pixels.width, g.width);
+    ASSERT_EQ(pixels.height, g.height);
+    const auto labels = ExpectedLabels(c.options.line);
+    for (int row = 0; row < 16; ++row) {
+      for (int col = 0; col < 16; ++col) {
+        if (labels.contains({col, row})) continue;  // the marker's text is the font's
+        EXPECT_EQ(pixels.At(g.CentreX(col), g.CentreY(row)), PictureColour(c.board.at(col, row)))
+            << col << "," << row;
+      }
+    }
+  }
+  std::remove((stem + ".svg").c_str());
+  std::remove((stem + ".png").c_str());
 }
 
 TEST(BoardPicture, SvgAndPngAgreeAndCellSizesAreBounded) {

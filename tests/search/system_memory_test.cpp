@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "search/cgroup.h"
 #include "search/system_memory.h"
 
 namespace plovix {
@@ -129,6 +130,26 @@ TEST(SystemMemory, AvailableIsTheLeastOfTheBoundsKnown) {
   for (const Case& c : cases) {
     EXPECT_EQ(AvailableBytes(c.readings, c.address_reserve), c.available) << c.what;
   }
+}
+
+// The bound named is the one that leaves least; on a tie, the limit the user set.
+TEST(SystemMemory, TheLeastBoundIsNamed) {
+  const MemoryReadings all{.mem_available = 900 * kMiB,
+                           .address_limit = 500 * kMiB,
+                           .address_mapped = 100 * kMiB,
+                           .cgroup_max = 512 * kMiB,
+                           .cgroup_current = 12 * kMiB};
+  EXPECT_EQ(LeastMemoryBound(all), (MemoryBound{MemorySource::kAddressSpace, 400 * kMiB}));
+  EXPECT_EQ(LeastMemoryBound(all, 350 * kMiB),
+            (MemoryBound{MemorySource::kAddressSpace, 50 * kMiB}));
+  MemoryReadings cgroup = all;
+  cgroup.cgroup_current = 312 * kMiB;
+  EXPECT_EQ(LeastMemoryBound(cgroup), (MemoryBound{MemorySource::kCgroup, 200 * kMiB}));
+  cgroup.mem_available = 200 * kMiB;
+  EXPECT_EQ(LeastMemoryBound(cgroup), (MemoryBound{MemorySource::kCgroup, 200 * kMiB}));
+  EXPECT_EQ(LeastMemoryBound({.mem_available = 7 * kMiB}),
+            (MemoryBound{MemorySource::kSystem, 7 * kMiB}));
+  EXPECT_EQ(LeastMemoryBound({}), std::nullopt);
 }
 
 // Linux always reports MemAvailable; whatever else this machine reports, it bounds the result.

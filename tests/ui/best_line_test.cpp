@@ -228,15 +228,68 @@ class BestLineTest : public QObject {
     QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
     const QString path = folder.filePath("line.plovix");
     QVERIFY(w.dialog().SaveLine(path));
-    std::string error;
+    plovix::GameFileError error;
     const std::optional<plovix::GameFile> file = plovix::ReadGameFile(path.toStdString(), &error);
-    QVERIFY2(file.has_value(), error.c_str());
+    QVERIFY(file.has_value());
     QVERIFY(file->start.board == kSmallBoard);
     QCOMPARE(file->clicks, w.dialog().line());
     plovix::Game opened;
-    QVERIFY(plovix::OpenGame(opened, *file, &error));
+    QVERIFY(plovix::OpenGame(opened, *file, &error.fault));
     QCOMPARE(opened.BlocksLeft(), 0);
     QCOMPARE(opened.TotalHits, w.dialog().line_check().hits);
+  }
+
+  // The widths and threads are fitted to the memory figures the search reads, here the test's
+  // own: too little for even the narrowest beam is a refusal that says what was measured,
+  // and the dialog is ready again at once (no search said to run, the board unlocked, its
+  // commands back), so that the next search with room finds its line, narrowed and said so.
+  void aRefusalLeavesTheDialogReady() {
+    MessageBoxRecorder boxes;
+    LineWindows w(kSmallBoard);
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    const auto address_space = [](std::uint64_t limit) {
+      return [limit] {
+        return plovix::MemoryReadings{
+            .mem_available = 64 * 1024 * kMiB, .address_limit = limit, .address_mapped = 0};
+      };
+    };
+    QSignalSpy ended(&w.dialog(), &BestLineDialog::SearchEnded);
+    QVERIFY(w.dialog().StartSearch({.threads = 2, .read_memory = address_space(kMiB / 2)}));
+    QVERIFY2(w.WaitForEnd(), HangMessage("the refused search did not end").c_str());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
+    const QString refusal = boxes.texts().constFirst();
+    QVERIFY2(refusal.startsWith(QString::fromUtf8("Pas assez de mémoire")), qPrintable(refusal));
+    QVERIFY2(
+        refusal.contains(QString::fromUtf8("la limite d'espace d'adressage (ulimit -v) laisse 0 "
+                                           "Mio pour 2 fils")),
+        qPrintable(refusal));
+    QVERIFY(w.dialog().line().empty());
+    QVERIFY(!w.dialog().searching());
+    QVERIFY(w.dialog().StartButton->isEnabled());
+    QVERIFY(!w.dialog().StopButton->isEnabled());
+    QVERIFY(w.dialog().TimeLimit->isEnabled());
+    QVERIFY(!w.dialog().ProgressLabel->text().startsWith(QString::fromUtf8("Recherche…")));
+    QVERIFY(!w.dialog().StepLabel->text().contains(QString::fromUtf8("verrouill")));
+    QVERIFY(!w.form1.board_locked() && w.form1.Button1->isEnabled());
+
+    // Closed and opened again, then a search with room for narrow widths on two threads
+    // (the second thread's reserve, its stack and arena, on top).
+    w.dialog().close();
+    w.form1.BestLine1->trigger();
+    QVERIFY(w.dialog().StartButton->isEnabled());
+    QVERIFY(w.dialog().StartSearch(
+        {.threads = 2, .read_memory = address_space(40 * kMiB + plovix::ThreadReserveBytes())}));
+    QVERIFY2(w.WaitForEnd(), HangMessage("the second search did not end").c_str());
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(!w.dialog().line().empty());
+    QVERIFY(w.dialog().line_check().cleared());
+    const QString memory = w.dialog().MemoryLabel->text();
+    QVERIFY2(memory.startsWith(QString::fromUtf8("Mémoire : la limite d'espace d'adressage "
+                                                 "(ulimit -v) laisse ")),
+             qPrintable(memory));
+    QVERIFY2(memory.contains(QString::fromUtf8(" Mio pour 2 fils ; largeurs réduites à ")),
+             qPrintable(memory));
   }
 
 #ifdef PLOVIX_TEST_ALLOCATOR
@@ -258,6 +311,9 @@ class BestLineTest : public QObject {
     QCOMPARE(w.state.game.clicks().size(), std::size_t{1});
     QVERIFY(w.dialog().line().empty());
     QVERIFY(!w.form1.board_locked() && w.form1.Undo1->isEnabled());
+    // Ready for the next search.
+    QVERIFY(w.dialog().StartButton->isEnabled() && !w.dialog().StopButton->isEnabled());
+    QVERIFY(!w.dialog().StepLabel->text().contains(QString::fromUtf8("verrouill")));
   }
 #endif
 };

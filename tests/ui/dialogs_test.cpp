@@ -296,6 +296,20 @@ class SettingsDialogTest : public QObject {
     }
   }
 
+  // A pasted text may hold what a box does not show: the message shows it escaped, as the
+  // command line does.
+  void aControlCharacterInATextIsShownEscaped() {
+    Windows w;
+    MessageBoxRecorder boxes;
+    w.form4.show();
+    w.form4.Edit(2)->setText(QString::fromUtf8("4\x1B[31m2"));
+    QTest::mouseClick(w.form4.Button1, Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), std::size_t{1});
+    QVERIFY2(boxes.boxes[0].text.contains("'4\\x1B[31m2'"), qPrintable(boxes.boxes[0].text));
+    QVERIFY(!boxes.boxes[0].text.contains(QChar(0x1B)));
+    QVERIFY(w.form4.isVisible());
+  }
+
   void badTextStopsTheReadThere() {
     Windows w;
     w.state.limits.SetDefaults();

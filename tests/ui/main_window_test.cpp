@@ -583,7 +583,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.File1->actions(), (QList<QAction*>{f.ReInit1, f.Debug1, f.Quitter1}));
     for (QAction* item : f.File1->actions()) QVERIFY(item->shortcut().isEmpty());
     const QList<QAction*> top = f.menuBar()->actions();
-    QCOMPARE(top.size(), 4);
+    QCOMPARE(top.size(), 5);
     QCOMPARE(top[0]->menu(), f.File1);
     QCOMPARE(top[1], f.Configuration1);
     QCOMPARE(top[2], f.About1);
@@ -593,6 +593,8 @@ class MainWindowTest : public QObject {
     // The game's own menu comes after them, so theirs keep their places and letters.
     QCOMPARE(top[3]->menu(), f.Game1);
     QCOMPARE(f.Game1->title(), QString("&Partie"));
+    // The board's menu comes last.
+    QCOMPARE(top[4]->menu(), f.Boards->Board1);
     const QList<QAction*> game = f.Game1->actions();
     QCOMPARE(game.size(), 7);
     QCOMPARE(game[0], f.Undo1);
@@ -901,7 +903,7 @@ class GameMenuTest : public QObject {
            "clusters";
     QTest::newRow("bad board line") << QByteArray("plovix-game 1\nboard\n" + QByteArray(16, 'a') +
                                                   "\n" + QByteArray(15, 'a') + "x\n")
-                                    << "line 4: column 16: unexpected character 'x'";
+                                    << "line 4, column 16: unexpected character 'x'";
     QTest::newRow("off-board click")
         << QByteArray("plovix-game 1\nstart dcba\nclick 3,F\nclick G,0\nend\n")
         << "line 4: click 'G,0' is not C,R";
@@ -909,8 +911,13 @@ class GameMenuTest : public QObject {
                             << "line 4: the file ends here; expected a click or 'end'";
     QTest::newRow("text after the end") << QByteArray("plovix-game 1\nstart dcba\nend\nclick 0,0\n")
                                         << "line 4: unexpected text after 'end'";
-    QTest::newRow("carriage returns") << QByteArray("plovix-game 1\r\nstart dcba\r\nend\r\n")
-                                      << "line 1: ends with a carriage return";
+    QByteArray fifteen_lines;
+    for (int row = 0; row < 15; ++row) fifteen_lines += QByteArray(16, 'a') + "\n";
+    QTest::newRow("a board of 15 lines") << "plovix-game 1\nboard\n" + fifteen_lines + "end\n"
+                                         << "line 18: the board has 15 lines, 16 expected";
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16)
+                               << "not a game file: line 1, column 1 holds '\\x89', which is not "
+                                  "text";
   }
   void aBadFileLeavesTheGameAsItWas() {
     QFETCH(QByteArray, text);
@@ -947,6 +954,23 @@ class GameMenuTest : public QObject {
     QTest::newRow("folder is a file") << false;
     QTest::newRow("write cut short") << true;
   }
+  // The error boxes of a save and an open name the path as the user gave it, escaped.
+  void aPathWithAnEscapeSequenceIsShownEscaped() {
+    const QString folder = folder_.filePath(QString::fromUtf8("no-such-\x1B[31m"));
+    Windows w;
+    TForm1& f = w.form1;
+    f.game().StartFromSequence("dcba");
+    f.ShowNewGame();
+    MessageBoxRecorder boxes;
+    QVERIFY(!f.SaveGameFile(folder + "/saved.plovix"));
+    QVERIFY(!f.OpenGameFile(folder + "/saved.plovix"));
+    QCOMPARE(boxes.boxes.size(), std::size_t{2});
+    for (const auto& box : boxes.boxes) {
+      QVERIFY2(box.text.contains("no-such-\\x1B[31m/saved.plovix': "), qPrintable(box.text));
+      QVERIFY(!box.text.contains(QChar(0x1B)));
+    }
+  }
+
   void aFailedSaveIsReportedAndKeepsTheOldFile() {
     QFETCH(bool, cut_short);
     QVERIFY(Put(folder_.filePath("plain-file"), "not a folder\n"));
@@ -1040,10 +1064,10 @@ class GameMenuTest : public QObject {
   // The program's FILE: the first show reads the thresholds as always, then opens the game
   // instead of the start sequence dialog.
   void firstShowWithAGameFileOpensItWithoutTheDialog() {
-    std::string error;
+    plovix::ParseError error;
     const std::optional<plovix::GameFile> file =
         plovix::ParseGameFile("plovix-game 1\nstart baab\nclick 0,F\nclick 0,F\nend\n", &error);
-    QVERIFY2(file.has_value(), error.c_str());
+    QVERIFY(file.has_value());
     Windows w;
     w.form4.Edit(3)->setText("33");
     bool dialog_shown = false;

@@ -72,8 +72,8 @@ constexpr int kSquareTop = 24;
 constexpr int kSquareSize = 32;
 const QRect kTagline(104, 428, 346, 29);
 const QRect kAboutOk(140, 248, 75, 25);
-// "&Fichier", "&Configuration", "&About" and the game menu "&Partie".
-constexpr std::size_t kMenuTitles = 4;
+// "&Fichier", "&Configuration", "&About", the game menu "&Partie" and the board's "P&lateau".
+constexpr std::size_t kMenuTitles = 5;
 const QRect kSettingsOk(436, 28, 75, 25);
 
 constexpr int kBoxes = plovix::kDepthLevels + plovix::kLineLevels;

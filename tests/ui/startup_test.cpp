@@ -96,6 +96,27 @@ class StartupTest : public QObject {
         << QStringList{"no-such-game.plovix"} << ""
         << "" << 2 << ""
         << "plovix: game file 'no-such-game.plovix': No such file or directory" << false;
+    // What the user typed is shown escaped: an escape sequence would colour the terminal.
+    QTest::newRow("a missing file, its name with an escape sequence")
+        << QStringList{"a\x1B[31mRED"} << ""
+        << "" << 2 << ""
+        << "plovix: game file 'a\\x1B[31mRED': No such file or directory" << false;
+    QTest::newRow("an unknown option with an escape sequence")
+        << QStringList{"--a\x1B[31mRED"} << ""
+        << "" << 2 << ""
+        << "plovix: unknown option 'a\\x1B[31mRED' (try plovix --help)" << false;
+    QTest::newRow("a second argument with an escape sequence")
+        << QStringList{good, "a\x1B[31mRED"} << ""
+        << "" << 2 << ""
+        << "plovix: unexpected argument 'a\\x1B[31mRED' (try plovix --help)" << false;
+    // A game file may be written as a board text may: CRLF, a byte-order mark, no last line
+    // end. It reads, so the program goes on to the display.
+    const QString windows_file =
+        GameFile("windows.plovix", "\xEF\xBB\xBFplovix-game 1\r\nstart dcba\r\nclick 3,F\r\nend");
+    QTest::newRow("a file with CRLF, a byte-order mark and no last line end")
+        << QStringList{windows_file} << ""
+        << "" << 1 << ""
+        << "plovix: no display: set DISPLAY, or run under a desktop session" << false;
     const struct {
       const char* name;
       QByteArray text;
@@ -109,6 +130,10 @@ class StartupTest : public QObject {
          "line 4: click '3,10' is off the board (column and row are 0 .. F)"},
         {"no-end", "plovix-game 1\nstart dcba\nclick 3,F\n",
          "line 4: the file ends here; expected a click or 'end'"},
+        {"picture", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16),
+         "not a game file: line 1, column 1 holds '\\x89', which is not text"},
+        {"accented-click", "plovix-game 1\nstart dcba\nclick \xC3\xA9,3\nend\n",
+         "line 3: click '\u00E9,3' is not C,R with one hexadecimal digit 0 .. F each"},
     };
     for (const auto& bad : bad_files) {
       const QString path = GameFile(QString(bad.name) + ".plovix", bad.text);

@@ -1,8 +1,8 @@
 // The window under a seeded random script of user actions while suggestion workers search:
-// moves, undos and redos, suggestions, resets through the start dialog, settings (valid and
-// bad texts) and the debug switch. Afterwards every worker has ended, no two bodies ever searched
-// at once, and the live board is what a replay of the logged clicks gives from the board the game
-// began on.
+// moves, undos and redos, suggestions, resets through the start dialog, pasted board codes (good
+// and bad), settings (valid and bad texts) and the debug switch. Afterwards every worker has ended,
+// no two bodies ever searched at once, and the live board is what a replay of the logged clicks
+// gives from the board the game began on.
 //
 // Overlap is made deterministic rather than hoped for: in debug mode every step of a worker's
 // simulated moves is a box that the worker waits for, and the box handler sometimes plays
@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "core/board_code.h"
+#include "core/printable_text.h"
+#include "core/random_board.h"
 #include "core/rules.h"
 #include "core/text_to_int.h"
 #include "game/headless_game.h"
@@ -123,13 +126,16 @@ class Script {
   }
 
   QString Stats() const {
-    return QString("%1 actions, %2 workers, %3 worker boxes, %4 held, %5 error boxes, %6 cut")
+    return QString(
+               "%1 actions, %2 workers, %3 worker boxes, %4 held, %5 error boxes, %6 cut, "
+               "%7 pastes")
         .arg(actions_)
         .arg(completions_.size())
         .arg(worker_boxes_)
         .arg(held_)
         .arg(errors_.size())
-        .arg(cut_);
+        .arg(cut_)
+        .arg(pastes_);
   }
 
  private:
@@ -164,6 +170,8 @@ class Script {
       w_.form1.Undo1->trigger();
     } else if (roll < 96) {
       w_.form1.Redo1->trigger();
+    } else if (roll < 98) {
+      Paste();
     } else if (!nested) {
       QTest::qWait(Uniform(1, 15));
     }
@@ -234,6 +242,36 @@ class Script {
     hits_base_ = w_.state.game.TotalHits;
   }
 
+  // "Co&ller un plateau" with the code of a random board, now and then with a character
+  // changed: a good code starts a game on its board, a bad one is one error box and changes
+  // nothing.
+  void Paste() {
+    ++pastes_;
+    plovix::RandomBoardOptions options;
+    options.seed = static_cast<std::uint64_t>(Uniform(0, 1 << 30));
+    options.no_regions = Chance(0.5);
+    const Board board = plovix::RandomBoard(options);
+    std::string code = plovix::BoardCode(board);
+    const bool bad = Chance(0.2);
+    if (bad) code[10] = code[10] == 'A' ? 'B' : 'A';
+    const Board before = w_.state.game.board();
+    const int log_before = w_.form1.ListBox1->count();
+    const std::size_t errors_before = errors_.size();
+    const bool started = w_.form1.Boards->PasteText(code);
+    if (bad) {
+      if (started || errors_.size() != errors_before + 1) Fail("paste: a bad code was taken");
+      if (w_.state.game.board() != before || w_.form1.ListBox1->count() != log_before)
+        Fail("paste: a bad code changed the game");
+      return;
+    }
+    if (!started) return Fail("paste: a good code was refused");
+    if (w_.state.game.board() != board || w_.form1.ListBox1->count() != 0)
+      Fail("paste: the game is not the code's board");
+    baseline_ = board;
+    log_start_ = 0;
+    hits_base_ = w_.state.game.TotalHits;
+  }
+
   QString Format(int value) {
     switch (Uniform(0, 3)) {
       case 0:
@@ -299,7 +337,11 @@ class Script {
     w_.form4.Button1Click();
     const std::size_t new_errors = errors_.size() - errors_before;
     if (bad >= 0) {
-      const QString quoted = "'" + texts[std::size_t(bad)] + "'";
+      // Named as every user text is shown: escaped where it cannot be seen (a tab as \t).
+      const QString quoted =
+          "'" +
+          QString::fromStdString(plovix::PrintableText(texts[std::size_t(bad)].toStdString())) +
+          "'";
       if (new_errors != 1 || !errors_.back().contains(quoted)) {
         Fail("settings: no error box naming " + quoted);
       }
@@ -412,6 +454,7 @@ class Script {
   std::array<int, kBoxes> model_{};
   std::vector<std::shared_ptr<const SuggestCompletion>> completions_;
   std::vector<QString> errors_;
+  int pastes_ = 0;
   std::size_t refused_boxes_ = 0;
   std::size_t worker_boxes_ = 0;
   int held_ = 0;

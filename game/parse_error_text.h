@@ -1,0 +1,21 @@
+// English words for the parsers' faults: plovix-cli's messages, and the window's until it
+// has words of its own. Any other language renders the same values its own way.
+#pragma once
+
+#include <string>
+
+#include "core/parse_error.h"
+#include "game/game_file.h"
+
+namespace plovix {
+
+// The fault as one English clause without a final stop, naming its line (and column) when it
+// has one: "line 3, column 6: unexpected character 'e' (expected a, b, c, d or ?)". The text
+// at fault is quoted through PrintableText, cut after 40 characters. Pure; any thread.
+std::string EnglishText(const ParseError& error);
+
+// "game file 'PATH': " and the failed read's system message or the fault as above, the path
+// quoted through PrintableText. Pure; any thread.
+std::string EnglishText(const GameFileError& error);
+
+}  // namespace plovix

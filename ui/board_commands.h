@@ -1,0 +1,74 @@
+// The "P&lateau" menu of the main window: the board editor, random games, the board's code,
+// the clipboard and the picture of the board. Every command that starts a game from a board
+// goes through the window's PlayBoard, so it is refused while the live board is locked.
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/board.h"
+
+class TForm1;
+
+namespace plovix::ui {
+
+// Owned by the main window (a child QObject). User-interface thread only.
+class BoardCommands : public QObject {
+  Q_OBJECT
+
+ public:
+  // Adds the menu to the window's menu bar, after the menus already there.
+  explicit BoardCommands(TForm1& window);
+
+  // The menu and its entries, in order.
+  QMenu* Board1;
+  QAction *Edit1, *Random1, *Copy1, *Paste1, *Code1, *Export1;
+
+  // Greys out (or gives back) the entries that change the live board: the editor, the random
+  // game, the paste and the code dialog. Copying and exporting read the board only.
+  void SetLocked(bool locked);
+
+  // "&Éditer le plateau…": the editor on the live board, modally; when it is accepted, a game
+  // starts from the board edited.
+  void Edit1Click();
+  // "&Nouvelle partie aléatoire…": a dialog with a seed (a fresh one, or typed); when it is
+  // accepted, StartRandomGame.
+  void Random1Click();
+  // "&Copier le plateau" (Ctrl+C): the clipboard := ClipboardText of the live board.
+  void Copy1Click();
+  // "Co&ller un plateau" (Ctrl+V): PasteText of the clipboard's text.
+  void Paste1Click();
+  // "Co&de du plateau…": a dialog that shows the live board's code, copies it, and starts a
+  // game from a code typed or pasted in its field.
+  void Code1Click();
+  // "E&xporter l'image…": a save dialog, then ExportPicture.
+  void Export1Click();
+
+  // Starts a game from the board that `text` holds (BoardFromPaste), after its check. A text
+  // that holds no board is an error box saying why, and the game is untouched (false); so is
+  // a paste while the board is locked or "&Solve" runs (refused, no box).
+  bool PasteText(std::string_view text);
+  // Starts a game from RandomBoard of `seed` (four colours); the seed is kept as last_seed().
+  // False, doing nothing, while the board is locked or "&Solve" runs.
+  bool StartRandomGame(std::uint64_t seed, bool no_regions);
+  // The seed of the last random game started, to replay it.
+  std::optional<std::uint64_t> last_seed() const { return last_seed_; }
+  // Writes the picture of the live board at `path` (WritePictureFile); a failure is an error
+  // box, and false.
+  bool ExportPicture(const QString& path);
+
+ private:
+  // A new seed for the dialogs: drawn from the system's random source.
+  static std::uint64_t FreshSeed();
+
+  TForm1& window_;
+  std::optional<std::uint64_t> last_seed_;
+  QString folder_;  // where the picture dialog starts
+};
+
+}  // namespace plovix::ui
