@@ -16,6 +16,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/records_commands.h"
 #include "cli/stop_signals.h"
 #include "core/board.h"
 #include "core/board_code.h"
@@ -437,6 +438,8 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   const BeamRound& first_round = result.rounds.front();
   const std::string widths =
       std::to_string(first_round.width) + " / " + std::to_string(first_round.restart_width);
+  // What the search found is kept for the next time; a library that fails says so in one line.
+  if (cleared && exact) err += StoreSolvedLine(command, GameStart{command.sequence, start}, result);
   if (stop_signal != 0) {
     err += "plovix-cli: interrupted: the best line found so far is printed\n";
   } else if (result.timed_out && !first_round.completed) {
@@ -670,6 +673,8 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
   if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences(command);
   if (command.kind == CommandKind::kRandom) return RandomCommand(command);
+  if (command.kind == CommandKind::kSweep) return SweepCommand(command, progress);
+  if (command.kind == CommandKind::kRecords) return RecordsCommand(command, input_fd);
 
   LoadedGame saved;
   LoadedBoard loaded;
@@ -699,10 +704,14 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
         return CodeCommand(command, *loaded.board);
       case CommandKind::kRender:
         return RenderCommand(command, *loaded.board, saved.file ? &*saved.file : nullptr);
+      case CommandKind::kAnalyse:
+        return AnalyseCommand(command, *saved.file, progress);
       case CommandKind::kHelp:
       case CommandKind::kVersion:
       case CommandKind::kSequences:
       case CommandKind::kRandom:
+      case CommandKind::kSweep:
+      case CommandKind::kRecords:
         break;
     }
   } catch (const std::bad_alloc&) {

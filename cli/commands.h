@@ -1,6 +1,7 @@
 // The commands of the headless tool, run to completion with their output buffered.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -18,6 +19,10 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitRefusedSequence = 3;
 // The search cannot get the memory (or the threads) it needs; one line says what to lower.
 constexpr int kExitOutOfMemory = 4;
+// The records library cannot be opened or read, or its check found damage (records commands).
+constexpr int kExitRecordsFailed = 5;
+// The longest JSON lines file records import reads.
+inline constexpr std::size_t kMaxImportBytes = std::size_t{1} << 30;
 // A beam search ended by SIGHUP (128 + 1), SIGINT (128 + 2) or SIGTERM (128 + 15): the best
 // line found so far is printed as usual, and one line on standard error says it was
 // interrupted.

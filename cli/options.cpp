@@ -327,6 +327,64 @@ std::optional<std::string> CheckRender(Command& command) {
   return std::nullopt;
 }
 
+std::optional<std::string> StoreRecords(const GivenOption& given, Command& command) {
+  if (!given.value || given.value->empty())
+    return "option --records needs a file name: " + Quote(given.text);
+  command.records_path = *given.value;
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreNoRecords(const GivenOption&, Command& command) {
+  command.no_records = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreSequencesFlag(const GivenOption&, Command& command) {
+  command.sweep_sequences = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreBoards(const GivenOption& given, Command& command) {
+  if (!given.value || given.value->empty())
+    return "option --boards needs board files or codes, comma-separated: " + Quote(given.text);
+  for (const std::string& part : Split(*given.value, ',')) {
+    if (part.empty()) return "option --boards holds an empty name: " + Quote(given.text);
+    command.sweep_boards.push_back(part);
+  }
+  return std::nullopt;
+}
+
+// The most boards one --random sweep draws.
+constexpr int kMaxRandomCount = 1000000;
+
+std::optional<std::string> StoreRandomCount(const GivenOption& given, Command& command) {
+  command.random_count = given.value ? ParsePositive(*given.value, kMaxRandomCount) : std::nullopt;
+  if (!command.random_count) {
+    return "option --random needs a whole number 1 .. " + std::to_string(kMaxRandomCount) + ": " +
+           Quote(given.text);
+  }
+  return std::nullopt;
+}
+
+// K/N, 0 <= K < N: the share whose position indexes leave K divided by N.
+std::optional<std::string> StoreShard(const GivenOption& given, Command& command) {
+  const std::string text = given.value.value_or("");
+  const std::size_t slash = text.find('/');
+  const std::optional<int> count =
+      slash == std::string::npos ? std::nullopt : ParsePositive(text.substr(slash + 1), 1000000);
+  std::optional<int> index;
+  if (count && slash > 0) {
+    const std::string k = text.substr(0, slash);
+    index = k == "0" ? std::optional<int>(0) : ParsePositive(k, *count - 1);
+  }
+  if (!count || !index || (slash > 1 && text[0] == '0')) {
+    return "option --shard needs K/N with 0 <= K < N (e.g. 0/3): " + Quote(given.text);
+  }
+  command.shard_index = *index;
+  command.shard_count = *count;
+  return std::nullopt;
+}
+
 constexpr CommandSet kSearching = Only(CommandKind::kSolve) | CommandKind::kSuggest;
 
 // Every option, in the order --help lists them; see options.h for how to add one.
@@ -344,7 +402,8 @@ constexpr OptionRow kOptions[] = {
      "games for the fewest hits; its line is checked on the\n"
      "rules before it is printed.",
      StoreStrategy},
-    {"--width", "", ValueKind::kText, "N", Only(CommandKind::kSolve), "--strategy=beam",
+    {"--width", "", ValueKind::kText, "N",
+     Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kAnalyse, "--strategy=beam",
      "Beam only: positions kept per hit (default 524288 for the\n"
      "first beam, 65536 for the restarts along its line; at most\n"
      "2097152), run to the end. The same width gives the same\n"
@@ -357,7 +416,8 @@ constexpr OptionRow kOptions[] = {
      "in about ten seconds on fifteen cores, and its line is the\n"
      "same on any machine and thread count.",
      StoreWidth},
-    {"--time-limit", "", ValueKind::kText, "SECONDS", Only(CommandKind::kSolve), "--strategy=beam",
+    {"--time-limit", "", ValueKind::kText, "SECONDS",
+     Only(CommandKind::kSolve) | CommandKind::kSweep, "--strategy=beam",
      "Beam only: stop then and print the best line found. Without\n"
      "--width the default search runs first, then twice its\n"
      "widths with six rankings in turn, then the widths double\n"
@@ -368,17 +428,19 @@ constexpr OptionRow kOptions[] = {
      "machine's speed. A limit that ends the default search\n"
      "before it is done says so on stderr.",
      StoreTimeLimit},
-    {"--threads", "", ValueKind::kText, "N", kSearching, "",
+    {"--threads", "", ValueKind::kText, "N",
+     kSearching | CommandKind::kSweep | CommandKind::kAnalyse, "",
      "Threads sharing the search (solve, suggest), 1 .. 256;\n"
      "default one per CPU allowed (the affinity mask, capped by\n"
      "a cgroup CPU quota). The result is the same for every N.",
      StoreThreads},
     {"--json", "", ValueKind::kNone, "",
      Only(CommandKind::kSequences) | CommandKind::kSolve | CommandKind::kSuggest |
-         CommandKind::kPlay | CommandKind::kRandom | CommandKind::kCode,
+         CommandKind::kPlay | CommandKind::kRandom | CommandKind::kCode | CommandKind::kAnalyse |
+         CommandKind::kRecords,
      "",
      "Machine-readable output (sequences, solve, suggest, play,\n"
-     "random, code):\n"
+     "random, code, analyse, records):\n"
      "one JSON object with \"version\": 2 (README.md, \"JSON\n"
      "output\").",
      StoreJson},
@@ -397,7 +459,7 @@ constexpr OptionRow kOptions[] = {
      "plovix-cli suggest --board=-.",
      StoreBoardOnly},
     {"--game", "", ValueKind::kFileOrStdin, "FILE|CODE|-",
-     Only(CommandKind::kPlay) | CommandKind::kRender, "",
+     Only(CommandKind::kPlay) | CommandKind::kRender | CommandKind::kAnalyse, "",
      "play, render: a saved game (game file, README.md \"Game\n"
      "files\") in place of a SEQUENCE or --board; render draws its\n"
      "start board with its clicks numbered. A board code is a game\n"
@@ -411,10 +473,11 @@ constexpr OptionRow kOptions[] = {
      "a device or a FIFO is refused. With -, the game file is\n"
      "standard output, and what solve prints goes to stderr.",
      StoreSave},
-    {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom), "",
-     "random only: the seed, 0 .. 18446744073709551615. Without it\n"
+    {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom) | CommandKind::kSweep, "",
+     "random: the seed, 0 .. 18446744073709551615. Without it\n"
      "one is chosen and printed on standard error (with --json, in\n"
-     "the JSON).",
+     "the JSON). sweep --random=N: the first board's seed\n"
+     "(default 0).",
      StoreSeed},
     {"--colours", "", ValueKind::kChoice, "2|3|4", Only(CommandKind::kRandom), "",
      "random only: the colours drawn, a and b, then c, then d\n"
@@ -434,6 +497,31 @@ constexpr OptionRow kOptions[] = {
      "render only: where the picture is written; - for standard\n"
      "output.",
      StoreOutput},
+    {"--records", "", ValueKind::kFile, "FILE",
+     Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kRecords, "",
+     "solve, sweep, records: the records library to use (default\n"
+     "$XDG_DATA_HOME/plovix/records.sqlite, else\n"
+     "~/.local/share/plovix/records.sqlite).",
+     StoreRecords},
+    {"--no-records", "", ValueKind::kNone, "", Only(CommandKind::kSolve) | CommandKind::kSweep, "",
+     "solve, sweep: write nothing to the records library (and\n"
+     "sweep skips nothing).",
+     StoreNoRecords},
+    {"--sequences", "", ValueKind::kNone, "", Only(CommandKind::kSweep), "",
+     "sweep only: search the 91 accepted start sequences.", StoreSequencesFlag},
+    {"--boards", "", ValueKind::kText, "FILE|CODE,...", Only(CommandKind::kSweep), "",
+     "sweep only: search these boards, board files or codes,\n"
+     "comma-separated.",
+     StoreBoards},
+    {"--random", "", ValueKind::kText, "N", Only(CommandKind::kSweep), "",
+     "sweep only: search N seeded random full boards, the seeds\n"
+     "--seed, --seed + 1, ...",
+     StoreRandomCount},
+    {"--shard", "", ValueKind::kText, "K/N", Only(CommandKind::kSweep), "",
+     "sweep only: take the positions whose index leaves K when\n"
+     "divided by N (0 <= K < N): N runs with K = 0 .. N-1 share\n"
+     "the sweep with no overlap.",
+     StoreShard},
     {"--help", "-h", ValueKind::kNone, "", kEveryCommand, "", "The usage text (this text).",
      nullptr},
     {"--version", "-V", ValueKind::kNone, "", CommandSet{0}, "", "\"plovix-cli VERSION\".",
@@ -475,6 +563,22 @@ constexpr CommandRow kCommands[] = {
      "render --board=FILE|CODE|-\tA picture of the board, SVG or PNG, at --output=FILE (- for\n"
      "standard output), with the clicks of --line=C,R,... numbered.\n"
      "render --game=FILE|CODE|-\t... or of a game's start board with its clicks numbered.\n"},
+    {CommandKind::kAnalyse, "analyse", Operands::kNone,
+     "analyse --game=FILE|-\tFor each position of a saved game: the hits played, the hits\n"
+     "a beam of --width (default 16) still needs, its better move,\n"
+     "and the moves that lost ground (marked \"lost ground\").\n"},
+    {CommandKind::kSweep, "sweep", Operands::kNone,
+     "sweep --sequences\tOne beam search per position (--width, --time-limit,\n"
+     "sweep --boards=FILE|CODE,...\t--threads), each result a JSON line on standard output and\n"
+     "sweep --random=N [--seed=S]\tin the records library; positions searched before with the\n"
+     "same options are skipped. --shard=K/N takes a share.\n"},
+    {CommandKind::kRecords, "records", Operands::kWords,
+     "records\tThe records library: each position, its best known hits and\n"
+     "where they came from, and the player's best.\n"
+     "records check\tThe library's integrity check (PRAGMA integrity_check).\n"
+     "records export\tEvery best known line as a JSON line, for records import.\n"
+     "records import FILE|-\tMerges JSON lines (a sweep's, an export's): better lines\n"
+     "replace worse ones, never the reverse.\n"},
 };
 
 const OptionRow* OptionNamed(std::string_view name) {
@@ -666,7 +770,12 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
     if (auto error = row->store({token.name, token.value, token.text}, command)) {
       return fail(*error);
     }
-    if (!row->needs.empty() && !first_needing) first_needing = &token;
+    // A need applies where the option it names does: --width needs --strategy=beam in solve
+    // only, as sweep and analyse always search by beam.
+    if (!row->needs.empty() && !first_needing) {
+      const OptionRow* needed = OptionNamed(row->needs.substr(0, row->needs.find('=')));
+      if (needed == nullptr || (needed->commands & Only(*kind)) != 0) first_needing = &token;
+    }
   }
   if (first_needing && !NeedMet(tokens, first_needing->row->needs)) {
     return fail("option " + Quote(first_needing->text) + " needs " +
@@ -677,6 +786,10 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
   }
   if (command.board_only && command.options.json) {
     return fail("option --board-only prints the board as text: not with --json");
+  }
+
+  if (command.no_records && command.records_path) {
+    return fail("option --records and --no-records: not both");
   }
 
   switch (*kind) {
@@ -722,6 +835,32 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
         if (!move) return fail(error);
         command.moves.push_back(*move);
       }
+      break;
+    }
+    case CommandKind::kAnalyse:
+      if (!command.game_path) return fail("analyse needs --game=FILE, --game=CODE or --game=-");
+      break;
+    case CommandKind::kSweep: {
+      const int sources = (command.sweep_sequences ? 1 : 0) +
+                          (command.sweep_boards.empty() ? 0 : 1) + (command.random_count ? 1 : 0);
+      if (sources != 1) return fail("sweep needs one of --sequences, --boards=LIST or --random=N");
+      if (command.seed && !command.random_count)
+        return fail("sweep takes --seed with --random only");
+      break;
+    }
+    case CommandKind::kRecords: {
+      if (!positional.empty()) command.records_action = positional[0];
+      const std::string& action = command.records_action;
+      const std::size_t operands = action == "import" ? 2 : 1;
+      if (action != "list" && action != "check" && action != "import" && action != "export")
+        return fail("unknown records action " + Quote(action) + " (check, import or export)");
+      if (action == "import" && positional.size() < 2)
+        return fail("records import needs a FILE or -");
+      if (positional.size() > operands)
+        return fail("unexpected argument " + Quote(positional[operands]) + " for records");
+      if (action == "import") command.records_file = positional[1];
+      if (command.options.json && action != "list")
+        return fail("option --json is for the records list only");
       break;
     }
     case CommandKind::kRandom:
@@ -797,12 +936,13 @@ Exit codes: 0 success; 1 the output could not be written (a full disk, a closed 
 output, or a closed pipe where SIGPIPE is ignored; where it is not, a closed pipe ends the
 program by SIGPIPE, 141 in the shell); 2 bad input (nothing is printed on standard output); 3
 refused start sequence ("Combinaison invalide car elle provoque des clusters"); 4 not enough
-memory or threads for the search (try a smaller --width or fewer --threads); 129 (SIGHUP),
-130 (SIGINT, Ctrl-C) or 143 (SIGTERM) during a beam search: the best line found so far is
-printed as usual, and a line on stderr says so (a second signal ends the program at once). A
-game file that cannot be read or is not valid is bad input (the line at fault is named); a
---save file that cannot be written ends with 1, one line on standard error and nothing on
-standard output. A board text longer than )");
+memory or threads for the search (try a smaller --width or fewer --threads); 5 the records
+library cannot be opened or read, or records check found damage; 129 (SIGHUP), 130 (SIGINT,
+Ctrl-C) or 143 (SIGTERM) during a beam search: the best line found so far is printed as
+usual, and a line on stderr says so (a second signal ends the program at once). A game file
+that cannot be read or is not valid is bad input (the line at fault is named); a --save file
+that cannot be written ends with 1, one line on standard error and nothing on standard
+output. A board text longer than )");
   text.append(std::to_string(kMaxBoardTextBytes)).append(" bytes is bad input.\n");
   return text;
 }

@@ -34,6 +34,9 @@ enum class CommandKind {
   kRandom,
   kCode,
   kRender,
+  kAnalyse,
+  kSweep,
+  kRecords,
 };
 
 // The format of a picture that render writes.
@@ -85,6 +88,21 @@ struct Command {
   std::vector<Move> line;
   std::optional<PictureFormat> format;
   std::optional<std::string> output_path;
+  // solve, sweep, records: --records=FILE, the library to use instead of the default one
+  // (records/records.h Library::DefaultPath); --no-records: none, nothing written.
+  std::optional<std::string> records_path;
+  bool no_records = false;
+  // sweep: what to search, one of --sequences (the accepted sequences), --boards=LIST (board
+  // files or codes, comma-separated) or --random=N (N boards, seeds --seed + 0 .. N-1);
+  // --shard=K/N takes the positions whose index mod N is K.
+  bool sweep_sequences = false;
+  std::vector<std::string> sweep_boards;
+  std::optional<int> random_count;
+  int shard_index = 0;
+  int shard_count = 1;
+  // records: the action (list, check, import, export) and import's file.
+  std::string records_action = "list";
+  std::string records_file;
   CliOptions options;
 };
 
@@ -163,6 +181,8 @@ enum class Operands {
   // A start sequence first (the completion offers the accepted ones), then what the
   // command's own checks read (play's moves).
   kSequence,
+  // Words the command's own checks read (records' action and its file).
+  kWords,
 };
 
 struct CommandRow {

@@ -69,8 +69,8 @@ if(PLOVIX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "${plovix_window_runtime}")
 else()
-  set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libstdc++6, libc6, libpng16-16")
-  set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "libstdc++6, libc6, libqt6widgets6, ${plovix_window_runtime}")
+  set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libstdc++6, libc6, libpng16-16, libsqlite3-0")
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "libstdc++6, libc6, libpng16-16, libsqlite3-0, libqt6widgets6, ${plovix_window_runtime}")
 endif()
 
 # A stripped program loses the compilers' .comment section too, as Debian's own strip step

@@ -1,0 +1,30 @@
+// The commands over the records library: analyse, sweep and records, and the solve's hook
+// that stores what a beam search found.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "game/game.h"
+#include "game/game_file.h"
+#include "search/beam_solver.h"
+
+namespace plovix::cli {
+
+// analyse --game: the game's positions, what a fixed-width beam still needs from each.
+RunOutput AnalyseCommand(const Command& command, const GameFile& game, std::ostream* progress);
+
+// sweep: one beam search per position of its share, JSON lines out and into the library.
+RunOutput SweepCommand(const Command& command, std::ostream* progress);
+
+// records [list | check | export | import FILE|-]; import reads "-" from `input_fd`.
+RunOutput RecordsCommand(const Command& command, int input_fd);
+
+// Offers a beam solve's line to the library (unless --no-records). Returns the one stderr
+// line to add when the library fails ("" otherwise): a store failure never fails the solve.
+std::string StoreSolvedLine(const Command& command, const GameStart& start,
+                            const BeamResult& result);
+
+}  // namespace plovix::cli

@@ -1,0 +1,28 @@
+// A known line as one JSON object on one line: what a sweep prints, `records export` writes
+// and `records import` reads back. Flat: strings, whole numbers and booleans only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/records.h"
+
+namespace plovix::records {
+
+// {"version": 1, "sequence": "dcba", "board_code": "", "hits": 18, "clicks": "3,F ...",
+//  "proven_shortest": false, "source": "sweep", "options": "beam width=16", "work": 123,
+//  "program_version": "0.1.0", "date": "2026-12-21T22:00:00Z"} without a line end.
+std::string LineJson(const PositionKey& key, const KnownLine& line);
+
+struct ParsedLine {
+  PositionKey key;
+  KnownLine line;
+};
+
+// The line that `text` holds, or nothing with `error` set: not one flat object, a field of
+// the wrong kind, clicks that do not read, neither or both of sequence and board_code.
+// Fields it does not know are skipped. Pure.
+std::optional<ParsedLine> ParseLineJson(std::string_view text, std::string* error);
+
+}  // namespace plovix::records
