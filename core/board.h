@@ -26,6 +26,14 @@ constexpr int CellIndex(int col, int row) {
 
 // A plain value: 256 cells, row-major (index = row * 16 + column, row 0 on top).
 // Copying copies every cell; nothing is shared between two boards.
+//
+// What a board may hold, wherever a board comes in (the board text, a game file's `board`
+// start, a board code, a random board, the window): any of the codes 'a' .. 'd' and '?' in
+// any cell. Blocks may float above empty cells and regions of four or more may stand; nothing
+// is settled when the board is read. The first click on a block settles the whole board: its
+// cascade lets every column fall, then deletes the regions, as the start layout's unfilled
+// cells fall on the first click today. A click on an empty cell changes no block. The search
+// takes such boards as they are.
 struct Board {
   std::array<CellCode, kCellCount> cells{};
 

@@ -1,0 +1,204 @@
+// The board pictures read back: the SVG through a strict XML reader, the PNG through libpng,
+// and both checked cell by cell against the board they show.
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/random_board.h"
+#include "game/board_picture.h"
+#include "tests/support/mini_xml.h"
+
+namespace plovix {
+namespace {
+
+using testing::XmlElement;
+using testing::XmlReader;
+
+std::string Hex(Rgb c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+  return text;
+}
+
+// The layout the header states: a margin of half a cell, the board, then the legend.
+struct Geometry {
+  int cell, margin, width, height;
+  explicit Geometry(const PictureOptions& o)
+      : cell(o.cell_pixels),
+        margin(o.cell_pixels / 2),
+        width(16 * o.cell_pixels + 2 * margin),
+        height(width + (o.legend ? o.cell_pixels + margin : 0)) {}
+  int CentreX(int col) const { return margin + col * cell + cell / 2; }
+  int CentreY(int row) const { return margin + row * cell + cell / 2; }
+};
+
+// The numbers of the clicks on each cell, joined by ',' as the markers carry them.
+std::map<std::pair<int, int>, std::string> ExpectedLabels(const std::vector<Click>& line) {
+  std::map<std::pair<int, int>, std::string> labels;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    std::string& label = labels[{line[k].col, line[k].row}];
+    label += (label.empty() ? "" : ",") + std::to_string(k + 1);
+  }
+  return labels;
+}
+
+struct PictureCase {
+  const char* name;
+  Board board;
+  PictureOptions options;
+};
+
+std::vector<PictureCase> Cases() {
+  Board holes = RandomBoard({8, 4, false});
+  for (int i = 0; i < 70; ++i) holes[i * 3] = kEmpty;  // floating blocks, a free-standing shape
+  holes[5] = 'x';                                      // not a board code: drawn empty
+  return {
+      {"start layout, no line", StartTemplate, {{}, true, 32}},
+      {"random board with a line",
+       RandomBoard({1, 4, true}),
+       {{{3, 15}, {3, 15}, {0, 0}, {15, 15}, {7, 8}}, true, 32}},
+      {"holes, small cells, no legend", holes, {{{2, 2}}, false, 16}},
+      {"odd cell size, a cell clicked many times",
+       RandomBoard({2, 3, false}),
+       {{{5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}},
+        true,
+        25}},
+  };
+}
+
+TEST(BoardPicture, SvgIsWellFormedAndShowsTheBoard) {
+  for (const PictureCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const Geometry g(c.options);
+    const std::string svg = BoardSvg(c.board, c.options);
+    std::string error;
+    const auto root = XmlReader::Parse(svg, &error);
+    ASSERT_TRUE(root) << error;
+    EXPECT_EQ(root->name, "svg");
+    EXPECT_EQ(root->Attribute("xmlns"), "http://www.w3.org/2000/svg");
+    EXPECT_EQ(root->Attribute("width"), std::to_string(g.width));
+    EXPECT_EQ(root->Attribute("height"), std::to_string(g.height));
+    EXPECT_EQ(root->Attribute("viewBox"),
+              "0 0 " + std::to_string(g.width) + " " + std::to_string(g.height));
+
+    std::vector<const XmlElement*> cells;
+    root->FindAll("rect", "class", "cell", cells);
+    ASSERT_EQ(cells.size(), 256u);
+    std::vector<bool> seen(256, false);
+    for (const XmlElement* cell : cells) {
+      const int col = std::stoi(cell->Attribute("data-col"));
+      const int row = std::stoi(cell->Attribute("data-row"));
+      ASSERT_TRUE(col >= 0 && col < 16 && row >= 0 && row < 16);
+      seen[static_cast<std::size_t>(CellIndex(col, row))] = true;
+      const CellCode code = c.board.at(col, row);
+      const std::string shown = code >= 'a' && code <= 'd' ? std::string(1, code) : "?";
+      EXPECT_EQ(cell->Attribute("data-code"), shown) << col << "," << row;
+      EXPECT_EQ(cell->Attribute("fill"), Hex(PictureColour(code))) << col << "," << row;
+      EXPECT_EQ(std::stoi(cell->Attribute("x")) + g.cell / 2, g.CentreX(col));
+      EXPECT_EQ(std::stoi(cell->Attribute("y")) + g.cell / 2, g.CentreY(row));
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256);
+
+    std::vector<const XmlElement*> markers;
+    root->FindAll("g", "class", "click", markers);
+    std::map<std::pair<int, int>, std::string> labels;
+    for (const XmlElement* marker : markers) {
+      labels[{std::stoi(marker->Attribute("data-col")), std::stoi(marker->Attribute("data-row"))}] =
+          marker->Attribute("data-label");
+    }
+    EXPECT_EQ(labels, ExpectedLabels(c.options.line));
+
+    std::vector<const XmlElement*> swatches;
+    root->FindAll("rect", "class", "swatch", swatches);
+    EXPECT_EQ(swatches.size(), c.options.legend ? 5u : 0u);
+    // The reader is strict: the same text cut short is refused.
+    EXPECT_FALSE(XmlReader::Parse(svg.substr(0, svg.size() / 2), nullptr));
+  }
+}
+
+// The PNG decoded to RGB with libpng.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  Rgb At(int x, int y) const {
+    const auto at = static_cast<std::size_t>(y * width + x) * 3;
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+  }
+};
+
+Pixels Decode(const std::string& bytes) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  Pixels pixels;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return pixels;
+  image.format = PNG_FORMAT_RGB;
+  pixels.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return pixels;
+  }
+  pixels.width = static_cast<int>(image.width);
+  pixels.height = static_cast<int>(image.height);
+  return pixels;
+}
+
+TEST(BoardPicture, PngPixelsAtTheCellCentresMatchTheBoard) {
+  for (const PictureCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const Geometry g(c.options);
+    const PngResult png = BoardPng(c.board, c.options);
+    ASSERT_TRUE(png.error.empty()) << png.error;
+    ASSERT_TRUE(png.bytes.starts_with("\x89PNG\r\n\x1a\n"));
+    const Pixels pixels = Decode(png.bytes);
+    ASSERT_EQ(pixels.width, g.width);
+    ASSERT_EQ(pixels.height, g.height);
+    const auto labels = ExpectedLabels(c.options.line);
+    for (int row = 0; row < 16; ++row) {
+      for (int col = 0; col < 16; ++col) {
+        const int x = g.CentreX(col);
+        const int y = g.CentreY(row);
+        if (labels.contains({col, row})) {
+          // A marker: a white disc, its number in the middle; above the number it is white.
+          EXPECT_EQ(pixels.At(x, y - g.cell * 3 / 10), (Rgb{255, 255, 255})) << col << "," << row;
+        } else {
+          EXPECT_EQ(pixels.At(x, y), PictureColour(c.board.at(col, row))) << col << "," << row;
+        }
+      }
+    }
+    // The grid: grey on the cell edges, between two centres.
+    const Rgb edge = pixels.At(g.margin + g.cell, g.CentreY(3));
+    EXPECT_TRUE(edge.r == edge.g && edge.g == edge.b && edge.r < 128) << int{edge.r};
+    if (c.options.legend) {
+      const std::array<CellCode, 5> codes = {'a', 'b', 'c', 'd', '?'};
+      const int top = g.width;  // the legend starts where the board's picture ends
+      for (std::size_t k = 0; k < codes.size(); ++k) {
+        const int x = g.margin + 3 * static_cast<int>(k) * g.cell + g.cell / 2;
+        EXPECT_EQ(pixels.At(x, top + g.cell / 2), PictureColour(codes[k])) << codes[k];
+      }
+    }
+  }
+}
+
+TEST(BoardPicture, SvgAndPngAgreeAndCellSizesAreBounded) {
+  for (int requested : {1, 16, 33, 500}) {
+    PictureOptions options;
+    options.cell_pixels = requested;
+    const Pixels pixels = Decode(BoardPng(StartTemplate, options).bytes);
+    const auto root = XmlReader::Parse(BoardSvg(StartTemplate, options), nullptr);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->Attribute("width"), std::to_string(pixels.width)) << requested;
+    EXPECT_EQ(root->Attribute("height"), std::to_string(pixels.height)) << requested;
+    const int cell = std::clamp(requested, 16, 128);
+    EXPECT_EQ(pixels.width, 16 * cell + 2 * (cell / 2)) << requested;
+  }
+}
+
+}  // namespace
+}  // namespace plovix
