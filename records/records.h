@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -35,6 +36,11 @@ PositionKey KeyOf(const GameStart& start);
 // The start a key names; nothing when the board code does not decode or the sequence is not
 // four codes a .. d.
 std::optional<GameStart> StartOf(const PositionKey& key);
+
+// Clicks as stored and exported: "3,F 4,E", the move log's column and row digits, space
+// separated. ParseClicks reads it back; nothing on any other text.
+std::string FormatClicks(std::span<const Click> clicks);
+std::optional<std::vector<Click>> ParseClicks(std::string_view text);
 
 // Where a line came from.
 inline constexpr std::string_view kSourceBeam = "beam";
@@ -91,6 +97,8 @@ struct OpenOptions {
   int busy_timeout_ms = 5000;
   // Opened for reading only: nothing is created or migrated.
   bool read_only = false;
+  // The most pages the file may grow to (0: no bound): a full disk, for tests.
+  int max_page_count = 0;
 };
 
 // One connection to a library file. Move-only; one thread at a time.
