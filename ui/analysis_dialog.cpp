@@ -205,7 +205,7 @@ AnalysisDialog::AnalysisDialog(QWidget* parent, GameAnalyser analyser)
   DetailLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   below->addWidget(DetailLabel, 1);
   layout->addLayout(below);
-  resize(480, 460);
+  resize(440, 460);
   CancelButton->setEnabled(false);
   connect(CancelButton, &QPushButton::clicked, this, &AnalysisDialog::Cancel);
   connect(Chart, &AnalysisChart::PointChosen, this, &AnalysisDialog::ChoosePosition);
@@ -261,7 +261,8 @@ void AnalysisDialog::Finished(std::vector<MoveAnalysis> analysis) {
                           : Utf8("Analyse annul\u00e9e : %1 positions sur %2")
                                 .arg(analysis.size())
                                 .arg(positions_.size());
-  text += Utf8(", %1 coups ont perdu du terrain (cercles rouges).").arg(lost);
+  text += lost == 1 ? Utf8(", 1 coup a perdu du terrain (cercle rouge).")
+                    : Utf8(", %1 coups ont perdu du terrain (cercles rouges).").arg(lost);
   StatusLabel->setText(text);
   Progress->setValue(static_cast<int>(analysis.size()));
   Chart->SetAnalysis(std::move(analysis));

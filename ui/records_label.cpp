@@ -2,6 +2,7 @@
 #include "ui/records_label.h"
 
 #include <QFile>
+#include <QStringList>
 #include <variant>
 
 #include "core/printable_text.h"
@@ -35,9 +36,16 @@ QString TargetText(const std::optional<records::PositionRecord>& record, bool ne
     if (record->best) best = record->best->hits;
     own = record->own_best_hits;
   }
-  QString text =
-      QString::fromUtf8("Record : %1 \u00b7\nvotre meilleur : %2").arg(Known(best), Known(own));
+  QString text = QString::fromUtf8("Record : %1\nvotre meilleur : %2").arg(Known(best), Known(own));
   if (new_best) text += QString::fromUtf8("\nNouveau meilleur !");
+  return text;
+}
+
+QString OneLine(const QString& target_text) {
+  QStringList lines = target_text.split('\n');
+  QString text = lines.takeFirst();
+  if (!lines.isEmpty()) text += QString::fromUtf8(" \u00b7 ") + lines.takeFirst();
+  for (const QString& line : lines) text += QString::fromUtf8(" \u2014 ") + line;
   return text;
 }
 
@@ -131,7 +139,7 @@ void RecordsLabel::Refresh(bool new_best) {
   const std::optional<records::PositionRecord> record = Find(*shown_);
   if (!library_) return;  // the lookup failed and said so
   setText(TargetText(record, new_best));
-  setToolTip(text().replace('\n', ' '));
+  setToolTip(OneLine(text()));
 }
 
 bool RecordsLabel::GameFinished(const GameStart& start, std::span<const Click> clicks) {

@@ -15,9 +15,12 @@
 
 namespace plovix::ui {
 
-// The target text of a position: "Record : 18 · votre meilleur : 24" on two lines, a dash for
-// what is not known; `new_best` adds the note of a personal best just set. Pure.
+// The target text of a position: "Record : 18" and "votre meilleur : 24" on two lines (the
+// label is narrow), a dash for what is not known; `new_best` adds a third line, the note of a
+// personal best just set. Pure.
 QString TargetText(const std::optional<records::PositionRecord>& record, bool new_best);
+// The same on one line, for the tool tip: "Record : 18 · votre meilleur : 24". Pure.
+QString OneLine(const QString& target_text);
 // One French sentence for a fault of the library (its file named), for the label.
 QString RecordsFaultText(const records::RecordsError& error);
 

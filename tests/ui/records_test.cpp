@@ -92,11 +92,12 @@ class RecordsWindowTest : public QObject {
     StoreLine(Cells(2), CellClicks(2));
     Windows w;
     Start(w, Cells(2));
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2 \u00b7\nvotre meilleur : \u2014"));
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
+    QCOMPARE(w.form1.Records->toolTip(), Utf8("Record : 2 \u00b7 votre meilleur : \u2014"));
     // A position the library does not know.
     w.state.game.StartFromBoard(Cells(3));
     w.form1.ShowNewGame();
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : \u2014 \u00b7\nvotre meilleur : \u2014"));
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : \u2014\nvotre meilleur : \u2014"));
 
     // Inside the client area and over no other control, its text unclipped.
     const QRect place = w.form1.Records->geometry();
@@ -122,8 +123,7 @@ class RecordsWindowTest : public QObject {
     QCOMPARE(changed.count(), 0);
     w.form1.PlayMove(2, 15);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(w.form1.Records->text(),
-             Utf8("Record : 2 \u00b7\nvotre meilleur : 2\nNouveau meilleur !"));
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : 2\nNouveau meilleur !"));
 
     Library library = OpenDefault();
     auto found = library.Find(plovix::records::KeyOf(GameStart{"", Cells(2)}));
@@ -136,10 +136,10 @@ class RecordsWindowTest : public QObject {
     // The same again is counted, but is no new best; the next start clears the note.
     w.state.game.StartFromBoard(Cells(2));
     w.form1.ShowNewGame();
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2 \u00b7\nvotre meilleur : 2"));
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : 2"));
     w.form1.PlayMove(2, 15);
     w.form1.PlayMove(0, 15);
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2 \u00b7\nvotre meilleur : 2"));
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : 2"));
     auto again = library.Find(plovix::records::KeyOf(GameStart{"", Cells(2)}));
     QCOMPARE(std::get<std::optional<plovix::records::PositionRecord>>(again)->games_finished, 2);
   }
@@ -151,7 +151,7 @@ class RecordsWindowTest : public QObject {
     Start(w, BottomRows({"abab", "abab"}));
     w.form1.Button2Click();
     QCOMPARE(w.state.game.BlocksLeft(), 0);
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : \u2014 \u00b7\nvotre meilleur : \u2014"));
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : \u2014\nvotre meilleur : \u2014"));
     QVERIFY(w.form1.Records->List().empty());
   }
 
@@ -184,7 +184,7 @@ class RecordsWindowTest : public QObject {
       QVERIFY(w.form1.BestLine->StartSearch({}));
       QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
                plovix::testing::HangMessage("the end").c_str());
-      QCOMPARE(w.form1.Records->text(), Utf8("Record : 3 \u00b7\nvotre meilleur : \u2014"));
+      QCOMPARE(w.form1.Records->text(), Utf8("Record : 3\nvotre meilleur : \u2014"));
       auto found = OpenDefault().Find(plovix::records::KeyOf(GameStart{"", Cells(3)}));
       const auto& record = std::get<std::optional<plovix::records::PositionRecord>>(found);
       QVERIFY(record && record->best);
@@ -317,11 +317,11 @@ class AnalysisDialogTest : public QObject {
     QVERIFY(!dialog.running());
     QCOMPARE(dialog.Chart->analysis().size(), std::size_t{4});
     QVERIFY2(dialog.StatusLabel->text().contains(Utf8("termin\u00e9e")) &&
-                 dialog.StatusLabel->text().contains(Utf8("1 coups ont perdu")),
+                 dialog.StatusLabel->text().contains(Utf8("1 coup a perdu")),
              qPrintable(dialog.StatusLabel->text()));
     QCOMPARE(dialog.Progress->value(), 4);
 
-    dialog.resize(480, 460);
+    dialog.resize(440, 460);
     dialog.Chart->resize(400, 200);
     QVERIFY(RedNear(dialog.Chart, dialog.Chart->PointOf(0)) > 0);
     QCOMPARE(RedNear(dialog.Chart, dialog.Chart->PointOf(3)), 0);
