@@ -350,8 +350,9 @@ void TForm1::PlayMove(int col, int row) {
     DrawBoard(state_.game.board());
     UpdateCounters();
     SetValueText(Label6, QString::number(state_.game.TotalHits));
-    // The player's game, not the automatic solve's: only a cleared game is kept.
-    if (!solving_ && state_.game.BlocksLeft() == 0)
+    // The player's game, not the automatic solve's nor a best line stepped through: only a
+    // game the player's own click clears is kept.
+    if (!solving_ && !line_click_ && state_.game.BlocksLeft() == 0)
       Records->GameFinished(state_.game.start(), state_.game.clicks());
   }
   UpdateHistoryActions();
@@ -464,7 +465,9 @@ bool TForm1::SuggestionBusy() {
 
 bool TForm1::PlayLineClick(int col, int row) {
   if (solving_) return false;
+  line_click_ = true;
   PlayMove(col, row);
+  line_click_ = false;
   return true;
 }
 

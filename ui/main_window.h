@@ -265,6 +265,7 @@ class TForm1 : public QMainWindow,
   plovix::UiDispatcher dispatcher_;
   plovix::ui::SuggestWorkers workers_{dispatcher_};
   bool solving_ = false;
+  bool line_click_ = false;  // the click played is the best-line dialog's
   bool board_locked_ = false;
   // "&Suggest Next" and "&Solve" as they were when the lock began.
   bool buttons_before_lock_ = true;

@@ -168,9 +168,13 @@ class RecordsWindowTest : public QObject {
                    Utf8("Ligne connue : 2 coups, trouv\u00e9e le 20")),
                qPrintable(w.form1.BestLine->ResultLabel->text()));
       QCOMPARE(w.form1.BestLine->step(), std::optional<std::size_t>(0));
-      // Stepping plays it as a found line is played.
+      // Stepping plays it as a found line is played; a game the line clears is not the
+      // player's.
       QVERIFY(w.form1.BestLine->StepNext());
       QCOMPARE(w.state.game.board().at(2, 15), plovix::kEmpty);
+      QVERIFY(w.form1.BestLine->StepNext());
+      QCOMPARE(w.state.game.BlocksLeft(), 0);
+      QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
       w.form1.BestLine->close();
     }
     QVERIFY(QDir(data_.path() + "/plovix").removeRecursively());
