@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QShowEvent>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include "ui/picture_export.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
+#include "ui/records_label.h"
 
 namespace plovix::ui {
 namespace {
@@ -262,16 +264,59 @@ void BestLineDialog::BestLineProgress(const BeamProgress& progress) {
   emit ProgressShown();
 }
 
-void BestLineDialog::BestLineFound(const BeamResult& result) {
-  line_ = result.clicks;
+void BestLineDialog::ShowLine(std::vector<Click> line) {
+  line_ = std::move(line);
   // What is offered is what the live rules do with the line, from the search's start.
   Game replay;
   replay.StartFromBoard(start_);
   check_ = ReplayLine(replay, line_);
   positions_ = LinePositions(start_, line_);
+  ClickList->clear();
   for (std::size_t i = 0; i < line_.size(); ++i) {
     ClickList->addItem(QString("%1.  %2").arg(i + 1).arg(
         QString::fromStdString(MoveLogLine(line_[i].col, line_[i].row))));
+  }
+  step_ = 0;
+}
+
+bool BestLineDialog::OfferKnownLine() {
+  if (searching() || records_ == nullptr) return false;
+  const Game& game = board_.LiveGame();
+  if (!positions_.empty() && step_) return false;  // a line of this board is offered already
+  const GameStart start = game.clicks().empty() && game.start().board == game.board()
+                              ? game.start()
+                              : GameStart{"", game.board()};
+  const std::optional<records::PositionRecord> record = records_->Find(start);
+  if (!record || !record->best) return false;
+  start_ = start.board;
+  file_start_ = start;
+  ShowLine(record->best->clicks);
+  // The day of a date "YYYY-MM-DDTHH:MM:SSZ".
+  const QString day = QString::fromStdString(record->best->date.substr(0, 10));
+  QString text = Utf8("Ligne connue : %1 coups, trouvée le %2").arg(check_.hits).arg(day);
+  if (record->best->proven_shortest) text += Utf8(", la plus courte possible");
+  ResultLabel->setText(text + Utf8(" — « Chercher » en cherche une meilleure."));
+  ProgressLabel->setText(Utf8("Pas encore de recherche."));
+  LiveBoardChanged();
+  return true;
+}
+
+void BestLineDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  OfferKnownLine();
+}
+
+void BestLineDialog::BestLineFound(const BeamResult& result) {
+  ShowLine(result.clicks);
+  if (records_ != nullptr && check_.cleared() && check_.exact) {
+    records::KnownLine known;
+    known.clicks = line_;
+    known.proven_shortest = result.optimal;
+    known.source = std::string(records::kSourceBeam);
+    // The limit chosen; the widths the search ran at are its work's business.
+    known.options = limit_ ? "time-limit=" + QString::number(*limit_).toStdString() : "";
+    known.work = result.work;
+    records_->OfferLine(file_start_, known);
   }
   QString text =
       check_.cleared()
@@ -284,7 +329,6 @@ void BestLineDialog::BestLineFound(const BeamResult& result) {
     text += Utf8(", arr\u00eat\u00e9e : la meilleure trouv\u00e9e jusque-l\u00e0");
   if (result.optimal) text += Utf8(", la plus courte possible");
   ResultLabel->setText(text);
-  step_ = 0;
   EndSearch();
 }
 

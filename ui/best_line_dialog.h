@@ -27,6 +27,8 @@
 
 namespace plovix::ui {
 
+class RecordsLabel;
+
 // The time between two clicks of "&Lecture": slow enough to follow each fall.
 inline constexpr int kLinePlayIntervalMs = 400;
 
@@ -97,6 +99,14 @@ class BestLineDialog : public QDialog, public BestLineHost {
   // The window closes: the search is abandoned and joined; nothing more reaches the window.
   void Abandon();
 
+  // The records library the dialog stores its clearing lines in and offers known lines from
+  // (it outlives the dialog); null: none.
+  void SetRecords(RecordsLabel* records) { records_ = records; }
+  // Offers the line the library holds for the live board, with no search, when no search runs
+  // and no line is offered for the live board yet; the dialog does it whenever it is shown.
+  // Returns whether a line is offered now.
+  bool OfferKnownLine();
+
   // The line offered (empty before the first result), its check on the live rules, the board
   // it starts from, and the step the live board is at (nothing when off the line).
   const std::vector<Click>& line() const { return line_; }
@@ -130,8 +140,13 @@ class BestLineDialog : public QDialog, public BestLineHost {
   // Closing the dialog (its close box, Escape) stops a running search, whose line is still
   // offered, and the play.
   void hideEvent(QHideEvent* event) override;
+  // A known line of the live board is offered at once (OfferKnownLine).
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // The line offered := `line` from start_ (file_start_ names it): checked on the live rules,
+  // listed, its step found. The result text is the caller's.
+  void ShowLine(std::vector<Click> line);
   // The search's end, either way: the board unlocked, the controls as the line allows, ready
   // for the next search.
   void EndSearch();
@@ -157,6 +172,7 @@ class BestLineDialog : public QDialog, public BestLineHost {
   std::vector<Board> positions_;
   std::optional<std::size_t> step_;
   QString folder_;  // where the save dialog starts
+  RecordsLabel* records_ = nullptr;
 };
 
 }  // namespace plovix::ui

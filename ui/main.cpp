@@ -43,6 +43,9 @@ dialog, then the board. plovix-cli plays, suggests and solves without a window.
 Options:
   -h, --help     This text.
   -v, --version  The program's name and version.
+  --no-records   Neither read nor write the records library (best known lines, your
+                 finished games and bests), which is otherwise
+                 $XDG_DATA_HOME/plovix/records.sqlite (~/.local/share/plovix/ by default).
 
 Exit codes: 0 the window was closed; 1 no usable display; 2 bad command line or a FILE that
 cannot be read or is not a valid game file (one line names the line and the fault).
@@ -63,6 +66,7 @@ void Complain(const QString& text) {
 struct CommandLine {
   std::optional<int> exit_status;
   std::optional<QString> game_path;
+  bool records = true;
 };
 
 // The command line, read before any application object exists: what it asks needs no display.
@@ -73,8 +77,10 @@ CommandLine HandleCommandLine(int argc, char** argv) {
   QCommandLineParser parser;
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version(QStringList{"v", "version"});
+  const QCommandLineOption no_records(QStringList{"no-records"});
   parser.addOption(help);
   parser.addOption(version);
+  parser.addOption(no_records);
   if (!parser.parse(arguments)) {
     // Qt's sentence ("Unknown option 'x'.") as the clause of our one line; it quotes the
     // option as typed, so the whole of it is escaped.
@@ -97,8 +103,10 @@ CommandLine HandleCommandLine(int argc, char** argv) {
     std::printf("plovix %s\n", PLOVIX_VERSION);
     return {EXIT_SUCCESS, std::nullopt};
   }
-  if (positional.isEmpty()) return {};
-  return {std::nullopt, positional[0]};
+  CommandLine line;
+  line.records = !parser.isSet(no_records);
+  if (!positional.isEmpty()) line.game_path = positional[0];
+  return line;
 }
 
 // Whether the platform Qt will pick has a display named to open: by default (QT_QPA_PLATFORM
@@ -172,6 +180,12 @@ int main(int argc, char** argv) {
   TForm3 Form3(Form1);
   TForm4 Form4(state.limits, &Form1);
   Form1.AttachDialogs(&Form2, &Form3, &Form4);
+  // Before the first start, so that its targets show; a fault is shown in the window and the
+  // game goes on without records.
+  if (command_line.records) {
+    const std::string records_path = plovix::records::Library::DefaultPath();
+    if (!records_path.empty()) Form1.Records->Open(records_path);
+  }
 
   // The first show's work runs before the window is mapped: the thresholds from the settings
   // dialog's texts, then the start sequence dialog, alone on the screen, or the game file,

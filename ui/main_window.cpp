@@ -142,6 +142,7 @@ TForm1::TForm1(plovix::ui::GameState& state, QWidget* parent) : QMainWindow(pare
 }
 
 TForm1::~TForm1() {
+  Analysis->Abandon();
   BestLine->Abandon();
   workers_.Shutdown();
 }
@@ -215,6 +216,8 @@ void TForm1::BuildControls() {
   Label18->setFont(plovix::ui::TaglineFont());
   Label18->setGeometry(104, 428, 346, 29);
   SetTextColour(Label18, Qt::blue);
+
+  Records = new plovix::ui::RecordsLabel(client);
 }
 
 void TForm1::BuildMenu() {
@@ -268,6 +271,16 @@ void TForm1::BuildMenu() {
   connect(BestLine1, &QAction::triggered, this, &TForm1::BestLine1Click);
   BestLine = new plovix::ui::BestLineDialog(*this);
   Boards = new plovix::ui::BoardCommands(*this);
+  BestLine->SetRecords(Records);
+  Game1->addSeparator();
+  Analyse1 = Game1->addAction(QString::fromUtf8("A&nalyser la partie…"));
+  Analyse1->setObjectName("Analyse1");
+  connect(Analyse1, &QAction::triggered, this, &TForm1::Analyse1Click);
+  Records1 = Game1->addAction(QString::fromUtf8("Re&cords…"));
+  Records1->setObjectName("Records1");
+  connect(Records1, &QAction::triggered, this, &TForm1::Records1Click);
+  Analysis = new plovix::ui::AnalysisDialog(this);
+  RecordsList = new plovix::ui::RecordsTable(this);
   UpdateHistoryActions();
 }
 
@@ -338,6 +351,10 @@ void TForm1::PlayMove(int col, int row) {
     DrawBoard(state_.game.board());
     UpdateCounters();
     SetValueText(Label6, QString::number(state_.game.TotalHits));
+    // The player's game, not the automatic solve's nor a best line stepped through: only a
+    // game the player's own click clears is kept.
+    if (!solving_ && !line_click_ && state_.game.BlocksLeft() == 0)
+      Records->GameFinished(state_.game.start(), state_.game.clicks());
   }
   UpdateHistoryActions();
   LiveBoardShown();
@@ -397,6 +414,7 @@ bool TForm1::SaveGameFile(const QString& path) {
 }
 
 void TForm1::ShowNewGame() {
+  Records->ShowTargets(state_.game.start());
   DrawBoard(state_.game.board());
   ListBox1->clear();
   SetSearchButtonsEnabled(true);
@@ -405,6 +423,7 @@ void TForm1::ShowNewGame() {
 }
 
 void TForm1::ShowOpenedGame() {
+  Records->ShowTargets(state_.game.start());
   ShowGame();
   SetSearchButtonsEnabled(state_.game.BlocksLeft() != 0);
   UpdateHistoryActions();
@@ -454,7 +473,9 @@ bool TForm1::SuggestionBusy() {
 
 bool TForm1::PlayLineClick(int col, int row) {
   if (solving_) return false;
+  line_click_ = true;
   PlayMove(col, row);
+  line_click_ = false;
   return true;
 }
 
@@ -596,6 +617,22 @@ void TForm1::BestLine1Click() {
   BestLine->activateWindow();
 }
 
+void TForm1::Analyse1Click() {
+  if (solving_) return;
+  Analysis->show();
+  Analysis->raise();
+  Analysis->activateWindow();
+  if (!Analysis->running()) Analysis->StartAnalysis(state_.game.start(), state_.game.clicks());
+}
+
+void TForm1::Records1Click() {
+  if (solving_) return;
+  RecordsList->Show(Records->List());
+  RecordsList->show();
+  RecordsList->raise();
+  RecordsList->activateWindow();
+}
+
 void TForm1::Button1Click() {
   if (solving_ || board_locked_) return;
   StartSuggestion();
@@ -624,6 +661,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // The best-line search is stopped and joined; its dialog closes with the window.
   BestLine->Abandon();
   BestLine->close();
+  Analysis->Abandon();
+  Analysis->close();
+  RecordsList->close();
   workers_.Shutdown();
   closed_ = true;
   event->accept();

@@ -20,6 +20,7 @@
 #include "game/game.h"
 #include "game/game_file.h"
 #include "search/suggest.h"
+#include "ui/analysis_dialog.h"
 #include "ui/best_line_board.h"
 #include "ui/best_line_dialog.h"
 #include "ui/board_commands.h"
@@ -28,6 +29,8 @@
 #include "ui/platform/canvas.h"
 #include "ui/platform/close_request.h"
 #include "ui/platform/ui_dispatcher.h"
+#include "ui/records_label.h"
+#include "ui/records_table.h"
 #include "ui/start_host.h"
 #include "ui/suggest_host.h"
 #include "ui/suggest_worker.h"
@@ -174,11 +177,18 @@ class TForm1 : public QMainWindow,
   // "&Partie", after "&About": the game's history and its files, then the best line.
   QMenu* Game1;
   QAction *Undo1, *Redo1, *Open1, *Save1, *BestLine1;
+  // After the best line: the game's analysis and the records table.
+  QAction *Analyse1, *Records1;
   // The best-line dialog that "&Meilleure solution…" shows (a child of this window).
   plovix::ui::BestLineDialog* BestLine;
   // "P&lateau", after "&Partie": the editor, random games, the board's code, the clipboard and
   // the picture.
   plovix::ui::BoardCommands* Boards;
+  // The targets under the counters, and the window's records library (none until opened).
+  plovix::ui::RecordsLabel* Records;
+  // The dialogs of "A&nalyser la partie…" and "Re&cords…" (children of this window).
+  plovix::ui::AnalysisDialog* Analysis;
+  plovix::ui::RecordsTable* RecordsList;
 
   // BestLineBoard: the dialog's way to the live game and the board view.
   QWidget* BestLineDialogParent() override { return this; }
@@ -219,6 +229,11 @@ class TForm1 : public QMainWindow,
   void Save1Click();
   // "&Meilleure solution…": shows the best-line dialog (non-modal) and brings it to the front.
   void BestLine1Click();
+  // "A&nalyser la partie…": shows the analysis dialog and starts analysing the game as it
+  // stands (its start and the clicks since), unless an analysis runs.
+  void Analyse1Click();
+  // "Re&cords…": shows the records table, filled from the library.
+  void Records1Click();
 
  protected:
   // During a solve a close is put off until the solve has ended. Otherwise the workers are
@@ -258,6 +273,7 @@ class TForm1 : public QMainWindow,
   plovix::UiDispatcher dispatcher_;
   plovix::ui::SuggestWorkers workers_{dispatcher_};
   bool solving_ = false;
+  bool line_click_ = false;  // the click played is the best-line dialog's
   bool board_locked_ = false;
   // "&Suggest Next" and "&Solve" as they were when the lock began.
   bool buttons_before_lock_ = true;

@@ -596,7 +596,7 @@ class MainWindowTest : public QObject {
     // The board's menu comes last.
     QCOMPARE(top[4]->menu(), f.Boards->Board1);
     const QList<QAction*> game = f.Game1->actions();
-    QCOMPARE(game.size(), 7);
+    QCOMPARE(game.size(), 10);
     QCOMPARE(game[0], f.Undo1);
     QCOMPARE(game[1], f.Redo1);
     QVERIFY(game[2]->isSeparator());
@@ -604,6 +604,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(game[4], f.Save1);
     QVERIFY(game[5]->isSeparator());
     QCOMPARE(game[6], f.BestLine1);
+    QVERIFY(game[7]->isSeparator());
+    QCOMPARE(game[8], f.Analyse1);
+    QCOMPARE(game[9], f.Records1);
+    QCOMPARE(f.Analyse1->text(), QString::fromUtf8("A&nalyser la partie\u2026"));
+    QCOMPARE(f.Records1->text(), QString::fromUtf8("Re&cords\u2026"));
     QCOMPARE(f.BestLine1->text(), QString::fromUtf8("&Meilleure solution\u2026"));
     QCOMPARE(f.BestLine1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+M")});
     QCOMPARE(f.Undo1->text(), QString("&Annuler"));
@@ -621,9 +626,9 @@ class MainWindowTest : public QObject {
     for (QAction* item : top) top_letters.insert(mnemonic(item->text()).toUpper());
     QCOMPARE(top_letters.size(), top.size());
     QSet<QChar> game_letters;
-    for (QAction* item : {f.Undo1, f.Redo1, f.Open1, f.Save1, f.BestLine1})
+    for (QAction* item : {f.Undo1, f.Redo1, f.Open1, f.Save1, f.BestLine1, f.Analyse1, f.Records1})
       game_letters.insert(mnemonic(item->text()).toUpper());
-    QCOMPARE(game_letters.size(), 5);
+    QCOMPARE(game_letters.size(), 7);
   }
 
   void creationAndFirstShow() {

@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <optional>
@@ -208,6 +210,41 @@ class ProgramTest : public QObject {
     QVERIFY(ShowsBoard(*origin, plovix::TemplateWithSequence("dcba")));
 
     // "&Fichier", "&Quitter" through their mnemonics: the program ends with 0.
+    QVERIFY(QuitThroughTheMenu(program, *main));
+  }
+
+  // The records library is the default one, $XDG_DATA_HOME/plovix/records.sqlite, opened
+  // before the start dialog; --no-records makes nothing there.
+  void opensTheDefaultRecordsLibraryUnlessTold_data() {
+    QTest::addColumn<bool>("records");
+    QTest::newRow("default") << true;
+    QTest::newRow("--no-records") << false;
+  }
+  void opensTheDefaultRecordsLibraryUnlessTold() {
+    if (!g_skip_reason.isEmpty()) QSKIP(qPrintable(g_skip_reason));
+    QFETCH(bool, records);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", data.path());
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(PLOVIX_BINARY, records ? QStringList{} : QStringList{"--no-records"});
+    QVERIFY(program.waitForStarted());
+    const auto dialog = WaitForWindow("Choose Init Sequence");
+    QVERIFY2(dialog.has_value(), HangMessage("the start sequence dialog did not appear").c_str());
+    QCOMPARE(QFileInfo::exists(data.filePath("plovix/records.sqlite")), records);
+    QCOMPARE(QDir(data.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty(),
+             !records);
+    const QRect place = Geometry(*dialog);
+    for (int left : {188, 136, 88, 40}) {
+      QVERIFY(Xdotool({"mousemove", "--sync", QString::number(place.x() + left + 16),
+                       QString::number(place.y() + 24 + 16), "click", "1"}));
+      QTest::qWait(50);
+    }
+    const auto main = WaitForWindow("Plovix");
+    QVERIFY2(main.has_value(), HangMessage("the main window did not appear").c_str());
     QVERIFY(QuitThroughTheMenu(program, *main));
   }
 

@@ -1,0 +1,413 @@
+// The window's records: the targets label, a finished game stored and its best announced,
+// the best-line dialog's known lines, a library fault, the game's analysis (injected and real)
+// and the records table. The library is the program's default one, under a temporary
+// XDG_DATA_HOME.
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <thread>
+#include <variant>
+
+#include "records/records.h"
+#include "tests/support/board_builder.h"
+#include "tests/support/hang_guard.h"
+#include "ui/analysis_dialog.h"
+#include "ui_test_support.h"
+
+using plovix::Board;
+using plovix::Click;
+using plovix::GameStart;
+using plovix::MoveAnalysis;
+using plovix::records::KnownLine;
+using plovix::records::Library;
+using plovix::testing::BottomRows;
+using plovix::ui::testing::WaitForEvent;
+using plovix::ui::testing::Windows;
+
+namespace {
+
+// Single blocks apart on the bottom row: each click removes one, so n cells clear in n hits.
+Board Cells(int count) {
+  Board board = BottomRows({"a?b?c?d"});
+  for (int col = 2 * count; col < 7; ++col) board.at(col, 15) = '?';
+  return board;
+}
+
+std::vector<Click> CellClicks(int count) {
+  std::vector<Click> clicks;
+  for (int i = 0; i < count; ++i) clicks.push_back({2 * i, 15});
+  return clicks;
+}
+
+Library OpenDefault() {
+  auto opened = Library::Open(Library::DefaultPath());
+  if (!std::holds_alternative<Library>(opened)) qFatal("cannot open the test library");
+  return std::move(std::get<Library>(opened));
+}
+
+void StoreLine(const Board& board, std::vector<Click> clicks) {
+  Library library = OpenDefault();
+  KnownLine line;
+  line.clicks = std::move(clicks);
+  line.source = "beam";
+  bool improved = false;
+  QVERIFY(!library.OfferLine(GameStart{"", board}, line, &improved));
+  QVERIFY(improved);
+}
+
+QString Utf8(const char* text) {
+  return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+class RecordsWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir data_;
+
+  // The window's library opened, and a game started on `board`.
+  static void Start(Windows& w, const Board& board) {
+    w.form1.Records->Open(Library::DefaultPath());
+    QVERIFY(w.form1.Records->active());
+    w.state.game.StartFromBoard(board);
+    w.form1.ShowNewGame();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(data_.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data_.path()));
+    QVERIFY(QString::fromStdString(Library::DefaultPath()).startsWith(data_.path()));
+  }
+
+  // Every test starts from no library at all.
+  void init() { QVERIFY(QDir(data_.path() + "/plovix").removeRecursively()); }
+
+  void targetsShowTheStoredLineInAFreePlace() {
+    StoreLine(Cells(2), CellClicks(2));
+    Windows w;
+    Start(w, Cells(2));
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
+    QCOMPARE(w.form1.Records->toolTip(), Utf8("Record : 2 \u00b7 votre meilleur : \u2014"));
+    // A position the library does not know.
+    w.state.game.StartFromBoard(Cells(3));
+    w.form1.ShowNewGame();
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : \u2014\nvotre meilleur : \u2014"));
+
+    // Inside the client area and over no other control, its text unclipped.
+    const QRect place = w.form1.Records->geometry();
+    QWidget* client = w.form1.centralWidget();
+    QVERIFY(client->rect().contains(place));
+    for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child == w.form1.Records) continue;
+      QVERIFY2(!child->geometry().intersects(place), qPrintable(child->objectName()));
+    }
+    w.form1.Records->setText(plovix::ui::TargetText(
+        plovix::records::PositionRecord{{}, KnownLine{{}, 188, false, "", "", 0, "", ""}, 244, 1},
+        true));
+    QVERIFY(w.form1.Records->heightForWidth(place.width()) <= place.height());
+  }
+
+  void aFinishedGameIsStoredAndANewBestAnnounced() {
+    Windows w;
+    Start(w, Cells(2));
+    QSignalSpy changed(w.form1.Records, &plovix::ui::RecordsLabel::RecordsChanged);
+    // A click on an empty cell is part of the game, not a hit.
+    w.form1.PlayMove(9, 15);
+    w.form1.PlayMove(0, 15);
+    QCOMPARE(changed.count(), 0);
+    w.form1.PlayMove(2, 15);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : 2\nNouveau meilleur !"));
+
+    Library library = OpenDefault();
+    auto found = library.Find(plovix::records::KeyOf(GameStart{"", Cells(2)}));
+    const auto& record = std::get<std::optional<plovix::records::PositionRecord>>(found);
+    QVERIFY(record && record->best);
+    QCOMPARE(record->own_best_hits, std::optional<int>(2));
+    QCOMPARE(record->games_finished, 1);
+    QCOMPARE(record->best->hits, 2);
+
+    // The same again is counted, but is no new best; the next start clears the note.
+    w.state.game.StartFromBoard(Cells(2));
+    w.form1.ShowNewGame();
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : 2"));
+    w.form1.PlayMove(2, 15);
+    w.form1.PlayMove(0, 15);
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : 2"));
+    auto again = library.Find(plovix::records::KeyOf(GameStart{"", Cells(2)}));
+    QCOMPARE(std::get<std::optional<plovix::records::PositionRecord>>(again)->games_finished, 2);
+  }
+
+  void theAutomaticSolveIsNoGameOfThePlayers() {
+    Windows w;
+    for (int k = 1; k <= 5; ++k) w.state.limits.set_depth_trigger(k, k == 1 ? 256 : 0);
+    for (int k = 1; k <= 16; ++k) w.state.limits.set_line_trigger(k, 256);
+    Start(w, BottomRows({"abab", "abab"}));
+    w.form1.Button2Click();
+    QCOMPARE(w.state.game.BlocksLeft(), 0);
+    QCOMPARE(w.form1.Records->text(), Utf8("Record : \u2014\nvotre meilleur : \u2014"));
+    QVERIFY(w.form1.Records->List().empty());
+  }
+
+  void theBestLineDialogOffersAKnownLineAndStoresWhatItFinds() {
+    {
+      // Known: offered as soon as the dialog shows, with no search.
+      StoreLine(Cells(2), {{2, 15}, {0, 15}});
+      Windows w;
+      Start(w, Cells(2));
+      w.form1.BestLine1->trigger();
+      QVERIFY(!w.form1.BestLine->searching());
+      QCOMPARE(w.form1.BestLine->line(), (std::vector<Click>{{2, 15}, {0, 15}}));
+      QVERIFY2(w.form1.BestLine->ResultLabel->text().startsWith(
+                   Utf8("Ligne connue : 2 coups, trouv\u00e9e le 20")),
+               qPrintable(w.form1.BestLine->ResultLabel->text()));
+      QCOMPARE(w.form1.BestLine->step(), std::optional<std::size_t>(0));
+      // Stepping plays it as a found line is played; a game the line clears is not the
+      // player's.
+      QVERIFY(w.form1.BestLine->StepNext());
+      QCOMPARE(w.state.game.board().at(2, 15), plovix::kEmpty);
+      QVERIFY(w.form1.BestLine->StepNext());
+      QCOMPARE(w.state.game.BlocksLeft(), 0);
+      QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
+      w.form1.BestLine->close();
+    }
+    QVERIFY(QDir(data_.path() + "/plovix").removeRecursively());
+    {
+      // Unknown: the search's line is stored, and the targets follow.
+      Windows w;
+      Start(w, Cells(3));
+      w.form1.BestLine1->trigger();
+      QVERIFY(w.form1.BestLine->line().empty());
+      QSignalSpy ended(w.form1.BestLine, &plovix::ui::BestLineDialog::SearchEnded);
+      QVERIFY(w.form1.BestLine->StartSearch({}));
+      QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
+               plovix::testing::HangMessage("the end").c_str());
+      QCOMPARE(w.form1.Records->text(), Utf8("Record : 3\nvotre meilleur : \u2014"));
+      auto found = OpenDefault().Find(plovix::records::KeyOf(GameStart{"", Cells(3)}));
+      const auto& record = std::get<std::optional<plovix::records::PositionRecord>>(found);
+      QVERIFY(record && record->best);
+      QCOMPARE(record->best->source, std::string(plovix::records::kSourceBeam));
+      QCOMPARE(record->best->clicks, w.form1.BestLine->line());
+      w.form1.BestLine->close();
+    }
+  }
+
+  void aLibraryFaultIsShownOnceAndTheGameGoesOn_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("garbage") << QByteArray(4096, 'x') << Utf8("endommag\u00e9");
+    // The first page of a real database, cut short.
+    QTest::newRow("truncated") << QByteArray() << Utf8("endommag\u00e9");
+  }
+  void aLibraryFaultIsShownOnceAndTheGameGoesOn() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    const QString path = QString::fromStdString(Library::DefaultPath());
+    if (content.isEmpty()) {
+      StoreLine(Cells(2), CellClicks(2));
+      QFile whole(path);
+      QVERIFY(whole.open(QIODevice::ReadOnly));
+      content = whole.read(1024);
+      whole.close();
+      QFile::remove(path + "-wal");
+      QFile::remove(path + "-shm");
+    }
+    {
+      QFile file(path);
+      QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(content);
+    }
+    Windows w;
+    w.form1.Records->Open(path.toStdString());
+    if (w.form1.Records->active()) {
+      // A damage the open did not see shows at the first read.
+      w.state.game.StartFromBoard(Cells(2));
+      w.form1.ShowNewGame();
+    }
+    QVERIFY(!w.form1.Records->active());
+    QCOMPARE(w.form1.Records->text(), Utf8("Records d\u00e9sactiv\u00e9s"));
+    QVERIFY2(w.form1.Records->toolTip().contains(why), qPrintable(w.form1.Records->toolTip()));
+    QVERIFY(w.form1.Records->toolTip().contains(path));
+    w.state.game.StartFromBoard(Cells(2));
+    w.form1.ShowNewGame();
+    w.form1.PlayMove(0, 15);
+    w.form1.PlayMove(2, 15);
+    QCOMPARE(w.form1.Label6->text(), QString("2"));
+    QCOMPARE(w.form1.Records->text(), Utf8("Records d\u00e9sactiv\u00e9s"));
+    w.form1.Records1->trigger();
+    QCOMPARE(w.form1.RecordsList->Table->rowCount(), 0);
+    w.form1.RecordsList->close();
+  }
+
+  void theRecordsTableSortsByEachColumn() {
+    for (int n = 1; n <= 3; ++n) StoreLine(Cells(n), CellClicks(n));
+    Windows w;
+    Start(w, Cells(2));
+    w.form1.PlayMove(0, 15);
+    w.form1.PlayMove(2, 15);
+    w.form1.Records1->trigger();
+    QTableWidget* table = w.form1.RecordsList->Table;
+    QCOMPARE(table->rowCount(), 3);
+    QVERIFY(table->isSortingEnabled());
+    const auto column = [&](int col) {
+      QStringList texts;
+      for (int row = 0; row < table->rowCount(); ++row) texts << table->item(row, col)->text();
+      return texts;
+    };
+    using T = plovix::ui::RecordsTable;
+    table->sortByColumn(T::kBest, Qt::DescendingOrder);
+    QCOMPARE(column(T::kBest), (QStringList{"3", "2", "1"}));
+    QCOMPARE(column(T::kOwnBest), (QStringList{"", "2", ""}));
+    table->sortByColumn(T::kBest, Qt::AscendingOrder);
+    QCOMPARE(column(T::kBest), (QStringList{"1", "2", "3"}));
+    QCOMPARE(column(T::kGames), (QStringList{"0", "1", "0"}));
+    // The header's click sorts too; the unknown own bests come first.
+    table->sortByColumn(T::kOwnBest, Qt::AscendingOrder);
+    QCOMPARE(column(T::kOwnBest).last(), QString("2"));
+    // Reading it again keeps the order chosen.
+    w.form1.Records1->trigger();
+    QCOMPARE(column(T::kOwnBest).last(), QString("2"));
+    w.form1.RecordsList->close();
+  }
+};
+
+class AnalysisDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // Three positions of a two-click game on Cells(2): the first click lost ground.
+  static std::vector<MoveAnalysis> Known() {
+    std::vector<MoveAnalysis> result(3);
+    result[0] = {0, 0, 2, Click{2, 15}, true};
+    result[1] = {1, 1, 2, Click{2, 15}, false};
+    result[2] = {2, 2, 0, std::nullopt, false};
+    return result;
+  }
+
+  static int RedNear(QWidget* widget, QPoint at) {
+    const QImage image = widget->grab().toImage();
+    int red = 0;
+    for (int y = at.y() - 7; y <= at.y() + 7; ++y)
+      for (int x = at.x() - 7; x <= at.x() + 7; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+      }
+    return red;
+  }
+
+ private slots:
+  void anInjectedResultIsChartedAndAPointShowsItsPosition() {
+    const std::vector<Click> clicks = {{9, 15}, {0, 15}, {2, 15}};
+    plovix::ui::AnalysisDialog dialog(
+        nullptr, [](const GameStart&, std::span<const Click> game,
+                    const plovix::AnalysisProgress& progress, const std::atomic<bool>*) {
+          if (game.size() != 3) qFatal("the game's clicks were not handed over");
+          std::vector<MoveAnalysis> result = Known();
+          result.push_back({3, 2, 0, std::nullopt, false});
+          progress(4, 4);
+          return result;
+        });
+    QSignalSpy ended(&dialog, &plovix::ui::AnalysisDialog::AnalysisEnded);
+    QVERIFY(dialog.StartAnalysis(GameStart{"", Cells(2)}, clicks));
+    QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
+             plovix::testing::HangMessage("the end").c_str());
+    QVERIFY(!dialog.running());
+    QCOMPARE(dialog.Chart->analysis().size(), std::size_t{4});
+    QVERIFY2(dialog.StatusLabel->text().contains(Utf8("termin\u00e9e")) &&
+                 dialog.StatusLabel->text().contains(Utf8("1 coup a perdu")),
+             qPrintable(dialog.StatusLabel->text()));
+    QCOMPARE(dialog.Progress->value(), 4);
+
+    dialog.resize(440, 460);
+    dialog.Chart->resize(400, 200);
+    QVERIFY(RedNear(dialog.Chart, dialog.Chart->PointOf(0)) > 0);
+    QCOMPARE(RedNear(dialog.Chart, dialog.Chart->PointOf(3)), 0);
+
+    // A click on the point of position 1: its board (after the empty-cell click, the start's)
+    // and the better move marked.
+    QTest::mouseClick(dialog.Chart, Qt::LeftButton, {}, dialog.Chart->PointOf(2));
+    Board after_two = Cells(2);
+    after_two.at(0, 15) = plovix::kEmpty;
+    QCOMPARE(dialog.BoardView->board(), after_two);
+    QCOMPARE(dialog.BoardView->marked(), std::optional<Click>());
+    QVERIFY(dialog.DetailLabel->text().startsWith(Utf8("Position 2 : 2 coups jou\u00e9s")));
+    dialog.ChoosePosition(0);
+    QCOMPARE(dialog.BoardView->board(), Cells(2));
+    QCOMPARE(dialog.BoardView->marked(), std::optional<Click>(Click{2, 15}));
+    QVERIFY2(dialog.DetailLabel->text().contains(Utf8("Meilleur coup (marqu\u00e9)")) &&
+                 dialog.DetailLabel->text().contains(Utf8("perdu du terrain")),
+             qPrintable(dialog.DetailLabel->text()));
+  }
+
+  void cancelShowsWhatWasDoneAndAbandonJoins() {
+    std::atomic<int> runs{0};
+    plovix::ui::AnalysisDialog dialog(
+        nullptr, [&runs](const GameStart&, std::span<const Click>,
+                         const plovix::AnalysisProgress& progress, const std::atomic<bool>* stop) {
+          ++runs;
+          std::vector<MoveAnalysis> result = Known();
+          result.resize(1);
+          progress(1, 3);
+          // Until the dialog stops it, as the real analysis runs until its stop flag.
+          while (!stop->load()) std::this_thread::yield();
+          return result;
+        });
+    QSignalSpy ended(&dialog, &plovix::ui::AnalysisDialog::AnalysisEnded);
+    const std::vector<Click> clicks = {{0, 15}, {2, 15}};
+    QVERIFY(dialog.StartAnalysis(GameStart{"", Cells(2)}, clicks));
+    QVERIFY(!dialog.StartAnalysis(GameStart{"", Cells(2)}, clicks));  // one at a time
+    QVERIFY(dialog.CancelButton->isEnabled());
+    QVERIFY2(WaitForEvent([&] { return dialog.Progress->value() == 1; }),
+             plovix::testing::HangMessage("the end").c_str());
+    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+    QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
+             plovix::testing::HangMessage("the end").c_str());
+    QVERIFY2(
+        dialog.StatusLabel->text().startsWith(Utf8("Analyse annul\u00e9e : 1 positions sur 3")),
+        qPrintable(dialog.StatusLabel->text()));
+    QCOMPARE(dialog.Chart->analysis().size(), std::size_t{1});
+    QVERIFY(!dialog.CancelButton->isEnabled());
+
+    // Abandoned while it runs (the window closes): stopped and joined, nothing shown after.
+    QVERIFY(dialog.StartAnalysis(GameStart{"", Cells(2)}, clicks));
+    dialog.Abandon();
+    QVERIFY(!dialog.running());
+    QCoreApplication::processEvents();
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(runs.load(), 2);
+    QVERIFY(!dialog.StartAnalysis(GameStart{"", Cells(2)}, clicks));
+  }
+
+  void theMenuAnalysesTheGamePlayed() {
+    Windows w;
+    w.state.game.StartFromBoard(Cells(3));
+    w.form1.ShowNewGame();
+    w.form1.PlayMove(4, 15);
+    w.form1.PlayMove(0, 15);
+    QSignalSpy ended(w.form1.Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
+    w.form1.Analyse1->trigger();
+    QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
+             plovix::testing::HangMessage("the end").c_str());
+    const std::vector<MoveAnalysis>& analysis = w.form1.Analysis->Chart->analysis();
+    QCOMPARE(analysis.size(), std::size_t{3});
+    // Every cell stands alone: no move loses ground, one hit each remains.
+    for (const MoveAnalysis& entry : analysis) {
+      QCOMPARE(entry.hits_played + entry.hits_needed.value_or(-10), 3);
+      QVERIFY(!entry.lost_ground);
+    }
+    // Closing the window while one runs stops it.
+    w.form1.Analyse1->trigger();
+    w.form1.close();
+    QVERIFY(!w.form1.Analysis->running());
+  }
+};
+
+PLOVIX_QTEST_MAIN(new RecordsWindowTest, new AnalysisDialogTest)
+#include "records_test.moc"

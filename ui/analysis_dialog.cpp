@@ -1,0 +1,309 @@
+// The dialog's texts are French, as the game menu's are; clicks read as the move log's lines.
+#include "ui/analysis_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+#include "game/best_line.h"
+#include "ui/cell_colour.h"
+#include "ui/platform/fonts.h"
+
+namespace plovix::ui {
+namespace {
+
+constexpr int kMargin = 28;
+// A click this close to a point (in pixels, along x) chooses it.
+constexpr int kPickDistance = 12;
+
+QString Utf8(const char* text) {
+  return QString::fromUtf8(text);
+}
+
+QString LogText(const Click& click) {
+  return QString::fromStdString(MoveLogLine(click.col, click.row));
+}
+
+}  // namespace
+
+AnalysisChart::AnalysisChart(QWidget* parent) : QWidget(parent) {
+  setObjectName("AnalysisChart");
+  setMinimumSize(320, 180);
+}
+
+void AnalysisChart::SetAnalysis(std::vector<MoveAnalysis> analysis) {
+  analysis_ = std::move(analysis);
+  chosen_.reset();
+  update();
+}
+
+void AnalysisChart::SetChosen(std::optional<int> index) {
+  chosen_ = index;
+  update();
+}
+
+QRect AnalysisChart::Plot() const {
+  return rect().adjusted(kMargin, 8, -8, -kMargin + 8);
+}
+
+int AnalysisChart::MaxHits() const {
+  int most = 1;
+  for (const MoveAnalysis& entry : analysis_)
+    most = std::max(most, entry.hits_played + entry.hits_needed.value_or(0));
+  return most;
+}
+
+QPoint AnalysisChart::PointOf(int index) const {
+  const QRect plot = Plot();
+  const int last = std::max<int>(1, static_cast<int>(analysis_.size()) - 1);
+  const MoveAnalysis& entry = analysis_.at(static_cast<std::size_t>(index));
+  const int hits = entry.hits_played + entry.hits_needed.value_or(0);
+  return {plot.left() + plot.width() * index / last,
+          plot.bottom() - plot.height() * hits / MaxHits()};
+}
+
+void AnalysisChart::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  const QRect plot = Plot();
+  painter.setPen(Qt::black);
+  painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+  painter.drawLine(plot.bottomLeft(), plot.topLeft());
+  painter.drawText(QRect(0, plot.top() - 4, kMargin - 4, 14), Qt::AlignRight,
+                   QString::number(MaxHits()));
+  painter.drawText(QRect(0, plot.bottom() - 7, kMargin - 4, 14), Qt::AlignRight, "0");
+  painter.drawText(QRect(plot.left(), plot.bottom() + 2, plot.width(), 14), Qt::AlignHCenter,
+                   Utf8("coups jou\u00e9s (gris) + coups encore n\u00e9cessaires (bleu)"));
+  if (analysis_.empty()) return;
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int last = std::max<int>(1, static_cast<int>(analysis_.size()) - 1);
+  QPainterPath played;
+  QPainterPath total;
+  bool total_open = false;
+  for (std::size_t i = 0; i < analysis_.size(); ++i) {
+    const MoveAnalysis& entry = analysis_[i];
+    const int x = plot.left() + plot.width() * static_cast<int>(i) / last;
+    const QPointF at_played(x, plot.bottom() - plot.height() * entry.hits_played / MaxHits());
+    if (i == 0)
+      played.moveTo(at_played);
+    else
+      played.lineTo(at_played);
+    if (entry.hits_needed) {
+      const QPointF at = PointOf(static_cast<int>(i));
+      if (total_open)
+        total.lineTo(at);
+      else
+        total.moveTo(at);
+      total_open = true;
+    } else {
+      total_open = false;  // a gap where the beam found nothing
+    }
+  }
+  if (chosen_ && *chosen_ < static_cast<int>(analysis_.size())) {
+    painter.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+    const int x = PointOf(*chosen_).x();
+    painter.drawLine(x, plot.top(), x, plot.bottom());
+  }
+  painter.setPen(QPen(Qt::gray, 1.5));
+  painter.drawPath(played);
+  painter.setPen(QPen(Qt::blue, 2));
+  painter.drawPath(total);
+  for (std::size_t i = 0; i < analysis_.size(); ++i) {
+    if (!analysis_[i].hits_needed) continue;
+    const QPoint at = PointOf(static_cast<int>(i));
+    painter.setBrush(Qt::blue);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(at, 2, 2);
+    if (analysis_[i].lost_ground) {
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(Qt::red, 2));
+      painter.drawEllipse(at, 5, 5);
+    }
+  }
+}
+
+void AnalysisChart::mousePressEvent(QMouseEvent* event) {
+  if (analysis_.empty()) return;
+  const int x = event->position().toPoint().x();
+  int best = 0;
+  for (int i = 1; i < static_cast<int>(analysis_.size()); ++i) {
+    if (std::abs(PointOf(i).x() - x) < std::abs(PointOf(best).x() - x)) best = i;
+  }
+  if (std::abs(PointOf(best).x() - x) <= kPickDistance) emit PointChosen(best);
+}
+
+SmallBoardView::SmallBoardView(QWidget* parent) : QWidget(parent) {
+  setObjectName("AnalysisBoard");
+  board_.cells.fill(kEmpty);
+  setFixedSize(kBoardSize * kCellPixels + 1, kBoardSize * kCellPixels + 1);
+}
+
+void SmallBoardView::SetBoard(const Board& board, std::optional<Click> marked) {
+  board_ = board;
+  marked_ = marked;
+  update();
+}
+
+void SmallBoardView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::lightGray);
+  for (int row = 0; row < kBoardSize; ++row) {
+    for (int col = 0; col < kBoardSize; ++col) {
+      painter.fillRect(col * kCellPixels + 1, row * kCellPixels + 1, kCellPixels - 1,
+                       kCellPixels - 1, CellColour(board_.at(col, row)));
+    }
+  }
+  if (marked_) {
+    // The better move as the suggestion's first marker is drawn: a black-edged white square.
+    const QRect cell(marked_->col * kCellPixels + 2, marked_->row * kCellPixels + 2,
+                     kCellPixels - 4, kCellPixels - 4);
+    painter.fillRect(cell, Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawRect(cell);
+  }
+}
+
+AnalysisDialog::AnalysisDialog(QWidget* parent, GameAnalyser analyser)
+    : QDialog(parent), analyser_(std::move(analyser)) {
+  setObjectName("AnalysisDialog");
+  setWindowTitle(Utf8("Analyse de la partie"));
+  setFont(WindowFont());
+  setModal(false);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  if (!analyser_) {
+    analyser_ = [](const GameStart& start, std::span<const Click> clicks,
+                   const AnalysisProgress& progress, const std::atomic<bool>* stop) {
+      return AnalyseGame(start, clicks, AnalysisOptions{}, progress, stop);
+    };
+  }
+  auto* layout = new QVBoxLayout(this);
+  StatusLabel = new QLabel(Utf8("Pas encore d'analyse."), this);
+  StatusLabel->setObjectName("StatusLabel");
+  StatusLabel->setWordWrap(true);
+  layout->addWidget(StatusLabel);
+  auto* run = new QHBoxLayout;
+  Progress = new QProgressBar(this);
+  Progress->setObjectName("Progress");
+  CancelButton = new QPushButton(Utf8("A&nnuler l'analyse"), this);
+  CancelButton->setObjectName("CancelButton");
+  run->addWidget(Progress, 1);
+  run->addWidget(CancelButton);
+  layout->addLayout(run);
+  Chart = new AnalysisChart(this);
+  layout->addWidget(Chart, 1);
+  auto* below = new QHBoxLayout;
+  BoardView = new SmallBoardView(this);
+  below->addWidget(BoardView, 0, Qt::AlignTop);
+  DetailLabel = new QLabel(Utf8("Cliquez un point du graphique pour voir la position."), this);
+  DetailLabel->setObjectName("DetailLabel");
+  DetailLabel->setWordWrap(true);
+  DetailLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  below->addWidget(DetailLabel, 1);
+  layout->addLayout(below);
+  resize(440, 460);
+  CancelButton->setEnabled(false);
+  connect(CancelButton, &QPushButton::clicked, this, &AnalysisDialog::Cancel);
+  connect(Chart, &AnalysisChart::PointChosen, this, &AnalysisDialog::ChoosePosition);
+}
+
+AnalysisDialog::~AnalysisDialog() {
+  Abandon();
+}
+
+bool AnalysisDialog::StartAnalysis(const GameStart& start, std::span<const Click> clicks) {
+  if (running() || abandoned_) return false;
+  if (clicks.empty()) {
+    StatusLabel->setText(Utf8("Aucun coup jou\u00e9 : rien \u00e0 analyser."));
+    return false;
+  }
+  clicks_.assign(clicks.begin(), clicks.end());
+  positions_ = LinePositions(start.board, clicks_);
+  stop_.store(false);
+  Chart->SetAnalysis({});
+  BoardView->SetBoard(positions_.front(), std::nullopt);
+  Progress->setRange(0, static_cast<int>(positions_.size()));
+  Progress->setValue(0);
+  StatusLabel->setText(Utf8("Analyse en cours\u2026"));
+  CancelButton->setEnabled(true);
+  thread_ = std::thread(&AnalysisDialog::Run, this, start, clicks_);
+  return true;
+}
+
+void AnalysisDialog::Run(GameStart start, std::vector<Click> clicks) {
+  // Worker thread: everything it shows goes through the dispatcher; `this` is dereferenced
+  // only inside the hand-offs, on the user-interface thread.
+  std::vector<MoveAnalysis> analysis = analyser_(
+      start, clicks,
+      [this](int done, int total) {
+        dispatcher_.Post([this, done, total] {
+          Progress->setRange(0, total);
+          Progress->setValue(done);
+        });
+      },
+      &stop_);
+  dispatcher_.Post(
+      [this, analysis = std::move(analysis)]() mutable { Finished(std::move(analysis)); });
+}
+
+void AnalysisDialog::Finished(std::vector<MoveAnalysis> analysis) {
+  // The thread has posted its last hand-off: it ends at once.
+  thread_.join();
+  CancelButton->setEnabled(false);
+  int lost = 0;
+  for (const MoveAnalysis& entry : analysis) lost += entry.lost_ground ? 1 : 0;
+  const bool complete = analysis.size() == positions_.size();
+  QString text = complete ? Utf8("Analyse termin\u00e9e : %1 positions").arg(analysis.size())
+                          : Utf8("Analyse annul\u00e9e : %1 positions sur %2")
+                                .arg(analysis.size())
+                                .arg(positions_.size());
+  text += lost == 1 ? Utf8(", 1 coup a perdu du terrain (cercle rouge).")
+                    : Utf8(", %1 coups ont perdu du terrain (cercles rouges).").arg(lost);
+  StatusLabel->setText(text);
+  Progress->setValue(static_cast<int>(analysis.size()));
+  Chart->SetAnalysis(std::move(analysis));
+  emit AnalysisEnded();
+}
+
+void AnalysisDialog::Cancel() {
+  if (!running()) return;
+  stop_.store(true);
+  CancelButton->setEnabled(false);
+  StatusLabel->setText(Utf8("Arr\u00eat de l'analyse\u2026"));
+}
+
+void AnalysisDialog::ChoosePosition(int index) {
+  const std::vector<MoveAnalysis>& analysis = Chart->analysis();
+  if (index < 0 || index >= static_cast<int>(analysis.size())) return;
+  const MoveAnalysis& entry = analysis[static_cast<std::size_t>(index)];
+  Chart->SetChosen(index);
+  BoardView->SetBoard(positions_.at(static_cast<std::size_t>(index)), entry.better_click);
+  QString text = Utf8("Position %1 : %2 coups jou\u00e9s").arg(index).arg(entry.hits_played);
+  text += entry.hits_needed ? Utf8(", encore %1 au mieux.").arg(*entry.hits_needed)
+                            : Utf8(", le faisceau n'a pas trouv\u00e9 de fin.");
+  if (static_cast<std::size_t>(index) < clicks_.size())
+    text += Utf8("\nJou\u00e9 : ") + LogText(clicks_[static_cast<std::size_t>(index)]);
+  if (entry.better_click) {
+    text += Utf8("\nMeilleur coup (marqu\u00e9) : ") + LogText(*entry.better_click);
+  }
+  if (entry.lost_ground) text += Utf8("\nCe coup a perdu du terrain.");
+  DetailLabel->setText(text);
+}
+
+void AnalysisDialog::Abandon() {
+  abandoned_ = true;
+  stop_.store(true);
+  dispatcher_.Shutdown();
+  if (thread_.joinable()) thread_.join();
+}
+
+void AnalysisDialog::hideEvent(QHideEvent* event) {
+  if (!event->spontaneous()) Cancel();
+  QDialog::hideEvent(event);
+}
+
+}  // namespace plovix::ui

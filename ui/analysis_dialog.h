@@ -1,0 +1,133 @@
+// The analysis of the game played: for each position along it, the hits a bounded beam still
+// needs, searched on a thread of its own; a chart of hits played plus hits still needed, the
+// moves that lost ground marked, and the position of a chosen point with its better move.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "core/board.h"
+#include "core/move_log.h"
+#include "game/analysis.h"
+#include "game/game.h"
+#include "ui/platform/ui_dispatcher.h"
+
+namespace plovix::ui {
+
+// The analysis itself, as the worker thread calls it: AnalyseGame with the window's options,
+// unless a test gives its own. Runs on the worker thread; `progress` may be called there.
+using GameAnalyser = std::function<std::vector<MoveAnalysis>(
+    const GameStart& start, std::span<const Click> clicks, const AnalysisProgress& progress,
+    const std::atomic<bool>* stop)>;
+
+// The chart: x the position (0 = the start), y hits; a grey line of the hits played, a blue
+// line of hits played plus hits still needed, a red ring on each position whose move lost
+// ground, and the chosen position's upright. Drawn with QPainter rather than Qt Charts: two
+// polylines need no new package. User-interface thread only.
+class AnalysisChart : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit AnalysisChart(QWidget* parent = nullptr);
+  void SetAnalysis(std::vector<MoveAnalysis> analysis);
+  void SetChosen(std::optional<int> index);
+  const std::vector<MoveAnalysis>& analysis() const { return analysis_; }
+  // Where position `index`'s point of hits played plus needed is drawn (or of hits played
+  // when nothing is known of the rest).
+  QPoint PointOf(int index) const;
+
+ signals:
+  // A click near a position's point.
+  void PointChosen(int index);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QRect Plot() const;
+  int MaxHits() const;
+  std::vector<MoveAnalysis> analysis_;
+  std::optional<int> chosen_;
+};
+
+// A small picture of one board, with a marked cell. User-interface thread only.
+class SmallBoardView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kCellPixels = 10;
+  explicit SmallBoardView(QWidget* parent = nullptr);
+  void SetBoard(const Board& board, std::optional<Click> marked);
+  const Board& board() const { return board_; }
+  const std::optional<Click>& marked() const { return marked_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Board board_{};
+  std::optional<Click> marked_;
+};
+
+// Non-modal, a child of the main window. It analyses a snapshot of the game taken when the
+// analysis starts; the live game is never touched. One analysis thread at a time; closing the
+// dialog stops it and Abandon joins it. User-interface thread only: the thread's progress and
+// result reach the dialog through its dispatcher's hand-offs.
+class AnalysisDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `analyser` empty: AnalyseGame with AnalysisOptions{}.
+  explicit AnalysisDialog(QWidget* parent, GameAnalyser analyser = {});
+  ~AnalysisDialog() override;
+
+  // Starts analysing `start` and `clicks` (copied) and returns at once; false while an
+  // analysis runs, after Abandon, or when there is no click to analyse.
+  bool StartAnalysis(const GameStart& start, std::span<const Click> clicks);
+  // "&Annuler l'analyse": the analysis ends soon; what it had done is shown.
+  void Cancel();
+  bool running() const { return thread_.joinable(); }
+  // Shows position `index` in the board view, with its better move.
+  void ChoosePosition(int index);
+  // The window closes: the analysis is stopped, its hand-offs dropped and its thread joined.
+  void Abandon();
+
+  AnalysisChart* Chart;
+  SmallBoardView* BoardView;
+  QProgressBar* Progress;
+  QLabel *StatusLabel, *DetailLabel;
+  QPushButton* CancelButton;
+
+ signals:
+  // The analysis has ended (complete or cancelled) and its result is shown.
+  void AnalysisEnded();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void Run(GameStart start, std::vector<Click> clicks);
+  void Finished(std::vector<MoveAnalysis> analysis);
+
+  GameAnalyser analyser_;
+  // The dispatcher before the thread: the thread is joined before the dispatcher goes.
+  UiDispatcher dispatcher_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  bool abandoned_ = false;
+  // The game analysed, and its boards: positions_[i] after its first i clicks.
+  std::vector<Click> clicks_;
+  std::vector<Board> positions_;
+};
+
+}  // namespace plovix::ui
