@@ -5,8 +5,7 @@
 #
 # Lintian tags kept (info level), each overridden with its reason in data/lintian/<package>:
 # spelling-error-in-binary and typo-in-manual-page on "invalide", the French word of the
-# refused sequence's message; hardening-no-fortify-functions on plovix-cli, which is built
-# with -D_FORTIFY_SOURCE=2 but makes no checked call that lintian counts.
+# refused sequence's message.
 set(PLOVIX_PACKAGE_MAINTAINER "Plovix maintainers <maintainers@plovix.example>"
     CACHE STRING "The Maintainer field of the Debian packages")
 
