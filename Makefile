@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands of the README, plus the benchmarks and the Debian package. Each installs
 # what is missing first: `make run` and `make package` only what a player's build needs,
 # the tests, the fuzzers and the benchmarks their own tools too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beam's layer on its own: one first beam (no restarts) from `dcba` at a fixed width, on
 // 1, 4 and every hardware thread. The figures to compare run to run are the counters: the
 // heap's peak per kept position (measured by the benchmark binary's own operator new), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hits and wall time of the beam solver on a fixed set of start sequences, at a small width
 // and at the default widths, on every hardware thread. The figures to compare run to run are
 // the counters: hits (mean over the set), worst, and the moves simulated per second. The full

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark runner: Google Benchmark's usual output, then one summary line per variant
 // giving its time per iteration against the literal variant of its topic, measured in the
 // same run. A benchmark named "Topic/variant" is compared with "Topic/literal"; "Topic/fast_all"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nanoseconds per simulated move: the literal rules and the bit-parallel engine on each of its
 // engine paths, on the same positions. Each iteration copies the position in the engine's own
 // form and plays its move, as a node of the look-ahead does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded positions from random play.
 #include "bench/positions.h"
 

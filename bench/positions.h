@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed, seeded sets of game positions for the benchmarks, so that every run and every
 // engine measures the same work.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes seeded random full boards with no region of four, the boards the beam solve is
 // checked on besides the start sequences it was tuned on. Usage:
 //   plovix_random_boards DIR [COUNT [SEED]]   # DIR/random-01.txt ... (default 20 boards, seed 1)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window does with the records library as it opens: open a library of 10,000
 // positions and look up the start's targets; and the records table's read of every position.
 // The library is made once per run in a temporary folder, from boards that clear one block a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole suggestions and whole automatic solves: the literal sequential search, the fast engine
 // on the calling thread ("fast_1") and the fast engine on a pool of one thread per hardware
 // thread ("fast_all"), on the same boards in the same run. Every benchmark reports the nodes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user-interface thread during a best-line search in the real window (offscreen): a timer
 // ticks every millisecond while the dialog's search runs, and the largest gap between two
 // ticks is how long the thread was kept from its events. Prints that gap, the ticks, the

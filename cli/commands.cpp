@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every command builds its whole output before anything is printed, so a failure found late
 // (an unreadable board, a refused sequence) still leaves standard output empty.
 #include "cli/commands.h"

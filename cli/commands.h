@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the headless tool, run to completion with their output buffered.
 #pragma once
 

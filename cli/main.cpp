@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // plovix-cli: the search and the rules without a window.
 #include <fcntl.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // plovix-cli-docs: writes the parts of the bash completion and of the manual page that come
 // from the command line's tables, so that neither can name an option the parser does not
 // know, or miss one. Run by the build (data/CMakeLists.txt), never installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing is strict: every argument is either understood or reported by name.
 #include "cli/options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's grammar: commands, options and their values, checked before anything runs.
 #pragma once
 

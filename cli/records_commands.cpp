@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records commands build their output before it is printed, as every command does; what
 // they store goes to the library as they go, so an interrupted sweep keeps what it finished.
 #include "cli/records_commands.h"

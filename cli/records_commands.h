@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands over the records library: analyse, sweep and records, and the solve's hook
 // that stores what a beam search found.
 #pragma once

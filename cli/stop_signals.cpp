@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handler only touches lock-free atomics and calls _exit: what a signal handler may do,
 // on whichever thread the signal lands (a search held by HoldStopSignals gets it on the thread
 // that made the guard). Holding is the signal mask: a blocked signal waits in the kernel,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGINT, SIGTERM and SIGHUP turned into a stop flag for the time of a search, so that an
 // interrupted search still ends on its best result; and held from then until the output is
 // written, so that the line, the save and the output are never cut.

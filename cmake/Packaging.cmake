@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages (`make package`, or `cpack -G DEB` in a configured build), one per
 # install component: plovix-cli (the command line, its manual page, completion and JSON
 # schema; no Qt, no fonts) and plovix (the window and its desktop files). Both carry the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start layout and the board helpers.
 #include "core/board.h"
 

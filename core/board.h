@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 16 x 16 board value, its cell codes, the fixed start layout and the block count.
 #pragma once
 

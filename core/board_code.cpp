@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board codes: the base conversion, the checksum, and the strict decoder.
 #include "core/board_code.h"
 

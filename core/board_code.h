@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board codes: a short, copy-safe text for any board, letters and digits only.
 //
 // The code of a board is 108 characters: "P1" (the format and its version), 100 body
@@ -11,7 +12,8 @@
 // One character of the body is 8 bits of the checked text, and a CRC-32 detects every burst
 // of up to 32 bits, so a changed character is always refused, and so is a swap of two
 // neighbours among the first 102; a changed check character gives another check value,
-// refused too. Other changes go unnoticed with a chance of about 1 in 4 billion. A code of the wrong length is refused before its checksum is read.
+// refused too. Other changes go unnoticed with a chance of about 1 in 4 billion. A code of the
+// wrong length is refused before its checksum is read.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The debug-mode switch and the displays that the rules ask for while it is on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bit-parallel move engine. Every pass works on the whole board at once: one gravity over
 // the columns that have a hole under a block, then one search for every cluster present.
 #include "core/fast_engine.h"

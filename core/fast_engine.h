@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bit-parallel move engine: the same move resolution as the literal rules, on packed bit
 // planes, for the search while debug mode is off.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contract between the look-ahead and a move engine, and the literal engine.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The move log line, built from the hexadecimal digit table.
 #include "core/move_log.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A click and its move log line, shared by the window, the headless game and the game file.
 #pragma once
 

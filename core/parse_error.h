@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a text was refused, as a value: what is wrong and where, in no language, so that each
 // front end says it in its own words (game/parse_error_text renders English).
 #pragma once

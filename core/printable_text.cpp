@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 decoding for messages: strict (RFC 3629), so every byte is either part of one
 // well-formed character or shown on its own.
 #include "core/printable_text.h"

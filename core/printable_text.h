@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts quoted in error messages: counted in characters, shown without raw control bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded random boards: the colour orders drawn from the stream and the no-regions search.
 #include "core/random_board.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded random boards, the same on every machine, compiler and build.
 //
 // The generator is SplitMix64 (Steele, Lea and Flood, "Fast splittable pseudorandom number

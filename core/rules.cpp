@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The move rules, written step by step as the game defines them; the reference for every
 // faster engine.
 #include "core/rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The move rules: gravity, cluster detection and deletion, and their cascade.
 #pragma once
 

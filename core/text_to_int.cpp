@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion's grammar, checked character by character.
 #include "core/text_to_int.h"
 

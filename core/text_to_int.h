@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text-to-integer conversion that the settings dialog and the command line share.
 // Plain C++ (no Qt) so that the headless tool uses exactly the dialog's grammar.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis of a played game: for each position along it, the hits a bounded beam still
 // needs to clear it, and the moves that lost ground. Plain C++; the command line and the
 // window's background task call it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beam request's options and memory fit, shared by the command line and the window so that
 // both search the same widths and report the same line.
 #include "game/best_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortest clear of a board by the beam solver, as both front ends ask for it: the options
 // of a request, the widths fitted to the memory the system has, and the line checked on the
 // literal rules through the game's one move path.

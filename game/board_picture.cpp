@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of a board: one layout, drawn by the SVG writer and by the PNG raster.
 #include "game/board_picture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of a board, with the numbered clicks of a line: SVG written by hand, PNG
 // through libpng. Plain C++, no Qt: the command line draws them too.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain POSIX calls, so that every failure comes back as its errno.
 #include "game/bounded_read.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a whole text from a file or a descriptor without trusting its size: a device or a
 // pipe that never ends is refused once it gives one byte more than the caller accepts.
 #pragma once

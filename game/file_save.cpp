@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain POSIX and Linux calls, each failure reported by its errno. Every path that created a
 // named file removes it before it returns a failure.
 #include "game/file_save.h"

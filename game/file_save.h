@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file's content whole: the new text is written beside it and put in its place in
 // one step, so that a reader, a crash or a full disk never sees half a file, and the file
 // replaced keeps what the user gave it (its mode, owner and group, the symlink that names it).

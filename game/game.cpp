@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every change of the game goes through these operations, so that the history can record
 // exactly what each click changed.
 #include "game/game.h"

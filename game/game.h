@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game without its front end: the live board, the move log, the counters, the hit count,
 // the stored plan, how the game began, and the one set of operations that change them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game file is read line by line with every line checked before the next; saving is
 // game/file_save's.
 #include "game/game_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saved game: a small line-based text, its strict parser, and reading and writing it so
 // that a failure never leaves half a file.
 //

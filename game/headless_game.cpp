@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless game plays moves exactly as a click does, minus the drawing.
 #include "game/headless_game.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game without a window: a Game that also runs its suggestions and its solve itself.
 #pragma once
 

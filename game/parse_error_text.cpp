@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One sentence per kind, the line named first where there is one, so that messages read alike
 // whichever parser refused the text.
 #include "game/parse_error_text.h"

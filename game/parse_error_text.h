@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // English words for the parsers' faults: plovix-cli's messages, and the window's until it
 // has words of its own. Any other language renders the same values its own way.
 #pragma once

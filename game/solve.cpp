@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The solve loop, shared by the window and the command line.
 #include "game/solve.h"
 

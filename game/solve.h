@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automatic solve: suggestion after suggestion, each first move played as a click.
 #pragma once
 

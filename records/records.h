@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records library: what the workbench learns about positions, kept in one SQLite file that
 // the window and several command-line processes may write at once. Plain C++ over SQLite's C
 // library; no front end's language: faults are values that each front end renders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A known line as one JSON object on one line: what a sweep prints, `records export` writes
 // and `records import` reads back. Flat: strings, whole numbers and booleans only.
 #pragma once

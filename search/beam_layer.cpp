@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beam solver's layer. A layer is built in rounds: every thread expands parents (best
 // scores first) into its own small buffer of entries (hash, score and path only, no board),
 // dropping what the cutoff excludes, until the buffer is full, and groups it by shard (the

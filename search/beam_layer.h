@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One layer of the beam solver: from the positions kept after k clicks, the best `width`
 // distinct positions after k + 1, with the path back to each.
 //

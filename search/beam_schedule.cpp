@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beam solver's schedule: the first beam, the restarts along the best game, the rankings
 // and widths of a time-limited search, the greedy finish and the result. Each beam runs its
 // layers on a BeamLayer (search/beam_layer.h).

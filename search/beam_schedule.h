@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beam solver's schedule: which beams run, at which widths and rankings, in which order,
 // until when, and which game of theirs is the result.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beam solver's public entry points: the options' checks, the memory bound and the
 // search itself, which runs the schedule (search/beam_schedule.h) over the layers
 // (search/beam_layer.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole-game beam solver: clears a board in as few clicks as it can find, layer by layer
 // over every game at once, on the bit-parallel engine and the thread pool.
 #pragma once

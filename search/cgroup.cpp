@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Only the text of /proc/self/cgroup and the folders under the root decide; nothing is read
 // from the machine's own paths unless the caller passes them.
 #include "search/cgroup.h"

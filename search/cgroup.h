@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the limits of this process's control groups are kept: the groups named by
 // /proc/self/cgroup (version 1 hierarchies and the version 2 one), found as folders under the
 // cgroup file system's root, so that the CPU and memory readers look at the same places.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steady clock behind SearchClock, and the deadline's checks.
 #include "search/deadline.h"
 

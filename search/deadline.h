@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time a search runs on: a clock it is given (the steady clock, or one a test drives) and
 // the deadline it checks against that clock.
 #pragma once

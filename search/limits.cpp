@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lookups are a plain scan from the highest level down: the first match wins.
 #include "search/limits.h"
 

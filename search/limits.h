@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thresholds that set a suggestion's effort, and the lookups over them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plan operations that the look-ahead and the suggestion share.
 #include "search/lookahead.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The move plan and the exhaustive look-ahead that judges one candidate move.
 #pragma once
 

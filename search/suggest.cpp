@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The candidate scan's order, its tie rules, the choice of engine and the scan's split over
 // the threads of a pool.
 #include "search/suggest.h"

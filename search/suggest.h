@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One suggestion: the candidate scan over the bottom rows of a board snapshot, headless.
 #pragma once
 

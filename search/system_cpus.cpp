@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reading and the parsing are apart, so that the parsers are tested on texts and folders
 // of the tests' making, never on this machine's figures.
 #include "search/system_cpus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CPUs this process may run on: the affinity mask (taskset, a container's cpuset), capped
 // by a cgroup CPU quota, so that the search pools start as many threads as can run at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing is separate from reading, so that the parsers are tested on texts, not on this
 // machine's figures.
 #include "search/system_memory.h"

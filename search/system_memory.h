@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory the operating system lets this process take now: read from /proc, getrlimit and
 // the cgroup, so that a search can be sized before it starts.
 #pragma once

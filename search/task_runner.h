@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What shares a job's tasks among participants: the search's ThreadPool, or in a test a
 // scheduler that decides which participant runs which task.
 #pragma once

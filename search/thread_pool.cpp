@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A job ends with its last task; workers that wake late find nothing left to claim.
 #include "search/thread_pool.h"
 

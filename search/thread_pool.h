@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A persistent pool of search threads: started once, reused by every suggestion.
 #pragma once
 

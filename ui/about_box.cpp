@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box's layout, its credits and its two handlers.
 #include "ui/about_box.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: the program's credits scrolling through a panel, and an OK button.
 #pragma once
 

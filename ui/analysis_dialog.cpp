@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's texts are French, as the game menu's are; clicks read as the move log's lines.
 #include "ui/analysis_dialog.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis of the game played: for each position along it, the hits a bounded beam still
 // needs, searched on a thread of its own; a chart of hits played plus hits still needed, the
 // moves that lost ground marked, and the position of a chosen point with its better move.

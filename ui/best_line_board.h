@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the best-line dialog needs of the window it belongs to: the one way it reaches the live
 // game and its board view.
 #pragma once

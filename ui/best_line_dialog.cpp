@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's texts are French, as the game menu's are; the line's clicks read as the move
 // log's lines.
 #include "ui/best_line_dialog.h"

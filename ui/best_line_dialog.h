@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-line dialog: searches the shortest clear of the live board with the beam solver,
 // shows its progress, and offers the line found as clicks to step through, play or save.
 #pragma once

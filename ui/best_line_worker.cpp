@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search runs on its own thread and its own pool, so that neither the user-interface
 // thread nor the suggestions' pool waits for it.
 #include "ui/best_line_worker.h"

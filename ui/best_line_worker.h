@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-line worker: one beam search of the shortest clear on a thread of its own, with a
 // pool of its own, its progress and its end handed to the window through a dispatcher.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu's texts are French, as the game menu's are.
 #include "ui/board_commands.h"
 

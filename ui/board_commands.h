@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "P&lateau" menu of the main window: the board editor, random games, the board's code,
 // the clipboard and the picture of the board. Every command that starts a game from a board
 // goes through the window's PlayBoard, so it is refused while the live board is locked.

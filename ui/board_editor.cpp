@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's texts are French, as the game menu's are; the board is drawn as the main
 // window's board view draws it, with the same colours.
 #include "ui/board_editor.h"

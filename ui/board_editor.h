@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board editor: a dialog in which the user paints a board of their own, cell by cell, by
 // mouse or by keyboard, fills it from a seeded random board, and hands it to the window to play.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The messages are the window's, in French; the board text's own message (line and column)
 // is quoted after them.
 #include "ui/board_paste.h"

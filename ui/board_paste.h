@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window takes as a board from the clipboard or a field: a board code, a board text,
 // or the two together as "&Copier le plateau" writes them; and what it writes.
 #pragma once

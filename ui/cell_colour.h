@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colours of the cell codes, shared by the board view and the start sequence dialog.
 #pragma once
 

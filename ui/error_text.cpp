@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Through the shared English renderer until the window speaks French here too.
 #include "ui/error_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's words for a text it refused: a game file that cannot be opened, a game that
 // cannot start. English for now, the command line's; words of the window's own language
 // replace these bodies, not their callers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of the running program: the game, and what only the window adds to it. One
 // instance, created by the program entry and owned there.
 #pragma once

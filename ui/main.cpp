@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: answers --help and --version, reads and checks the game file named on the
 // command line (if any), refuses anything else and ends with a message when there is no
 // display; otherwise creates the four windows in order, opens the start sequence dialog (or,

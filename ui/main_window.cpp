@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls sit at fixed pixel positions in a fixed client area, as designed.
 #include "ui/main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the board view, the counters, the move log, the buttons and the menus.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // QSaveFile writes beside the target and renames, as the game files are saved.
 #include "ui/picture_export.h"
 

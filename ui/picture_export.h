@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of a board written to a file from the window: the same SVG and PNG as the command
 // line's (game/board_picture), chosen by the file's suffix.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's link to the records library: the target label under the counters, which shows
 // the best known hits and the player's own best for the game's start, and the one connection
 // to the library that the window's dialogs share.

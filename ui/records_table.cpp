@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table's texts are French, as the game menu's are.
 #include "ui/records_table.h"
 

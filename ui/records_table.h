@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records table: every position of the library with its best known line and the player's
 // own best, sortable by any column.
 #pragma once

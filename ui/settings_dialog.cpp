@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The column numbers above the boxes are padded with spaces to stand over their boxes.
 #include "ui/settings_dialog.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search settings dialog: the 21 thresholds as editable texts.
 #pragma once
 

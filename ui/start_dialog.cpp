@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's squares are 32 x 32 drawing surfaces, each filled whole with one colour.
 #include "ui/start_dialog.h"
 

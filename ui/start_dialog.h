@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start sequence dialog: four colour picks fill row 4, columns 6 .. 9, of the live board.
 #pragma once
 

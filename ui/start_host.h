@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the start sequence dialog needs of the window it belongs to: the one way it reaches it.
 #pragma once
 

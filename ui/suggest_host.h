@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a suggestion worker needs of the window that starts it: the one way a worker reaches
 // the window.
 #pragma once

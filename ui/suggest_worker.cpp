@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hand-offs capture values only: a shutdown may release the worker while one still runs.
 #include "ui/suggest_worker.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The suggestion worker: one suggestion on its own thread, its effects handed to the window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real plovix-cli binary: its output formats, exit codes and refusals.
 #include <fcntl.h>
 #include <poll.h>

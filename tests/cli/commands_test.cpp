@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands run in-process, where the test can make the memory run out on demand, drive
 // the search's clock, and send a signal at a known point of a run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the command line's parser makes of valid arguments.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The positions commands run in-process: random boards, codes in place of files, pictures.
 #include <png.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grammar of analyse, sweep and records: what each reads, and each refusal by its message.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stop on SIGINT, SIGTERM and SIGHUP in-process: raise() runs the handler before it returns, so
 // every case is deterministic. What ends the program is seen from a death test's parent.
 #include "cli/stop_signals.h"

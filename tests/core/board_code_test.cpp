@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board codes: pinned codes, round trips over random boards, and every kind of refusal.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start layout, the block count and the board text format.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bit-parallel engine against the literal rules, on seeded boards of every kind the search
 // can meet, for each gravity path this processor runs.
 #include <gtest/gtest.h>

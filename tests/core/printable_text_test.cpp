@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts in messages: counted in characters, escaped where a terminal would not show them.
 #include <gtest/gtest.h>
 

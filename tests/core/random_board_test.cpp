@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seeded random boards: the stream, the pinned first boards, and what every board keeps.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gravity, cluster passes and the cascade, with their debug displays.
 #include <gtest/gtest.h>
 

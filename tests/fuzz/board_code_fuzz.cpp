@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board-code decoder never crashes, never takes a text that is not a code, and gives a
 // board whose code is the text it read.
 #include <cstdint>

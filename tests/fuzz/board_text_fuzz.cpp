@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board-text parser never crashes, accepts exactly the well-formed boards and places
 // every refusal on one of its 16 lines or on none.
 #include <cstdint>

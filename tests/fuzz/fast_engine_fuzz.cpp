@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast engine against the literal rules: any 256 bytes (read as cell codes) and any cell
 // give the same board, and raw bytes outside the codes are never taken as packable.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game-file parser never crashes, accepts only valid games with a message for every
 // refusal that shows no raw control byte, and accepts exactly the text that it would write
 // for what it read, up to the line ends and byte-order mark that board texts may have.

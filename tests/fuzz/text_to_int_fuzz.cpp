@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion never crashes and agrees with a plain, regex-based reading of its grammar.
 #include <cstdint>
 #include <cstdlib>

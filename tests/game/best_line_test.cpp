@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beam request shared by both front ends: its options, the memory choice for a table of
 // available sizes, and the line's replay on the live rules.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board pictures read back: the SVG through a strict XML reader, the PNG through libpng,
 // and both checked cell by cell against the board they show.
 #include <png.h>

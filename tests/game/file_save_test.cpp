@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file whole: what the file replaced keeps (its mode, owner and group, the symlink
 // that names it), what is refused untouched, and that nothing is left beside it.
 #include "game/file_save.h"

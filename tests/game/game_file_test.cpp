@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game file: its text, the parser's messages, opening it through the move path, and
 // saving that never leaves half a file.
 #include <gtest/gtest.h>

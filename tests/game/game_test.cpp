@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one move path, its history against a replay from the start, and its starts.
 #include <gtest/gtest.h>
 

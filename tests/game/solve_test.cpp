@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The solve loop's stop rules, the start sequence check and the headless game.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the package test scripts (run with cmake -P): finding the tools, running a
 # program and failing with what it printed.
 

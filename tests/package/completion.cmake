@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of plovix-cli, loaded by bash-completion as a shell would, completes
 # commands, options, option values and start sequences (completion_test.bash), and knows
 # every option that plovix-cli --help names.

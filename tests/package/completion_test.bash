@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Completes command lines with the plovix-cli completion as bash would and compares the
 # offered words. Arguments: bash-completion's library, the completion script. Runs in a folder
 # holding board.txt alone, with plovix-cli on PATH.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh prefix, as `cmake --install` does for a user or a package,
 # and checks what landed there: the two programs run from it and print the project's version,
 # the manual pages and the changelog are compressed, the schema beside the documentation is

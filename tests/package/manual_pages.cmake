@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual pages as installed: groff formats them without a warning, and each names the
 # project's version.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a standard validator (TOOL) on FILE: desktop-file-validate on the desktop entry, or
 # appstreamcli on the metainfo, strictly, pedantically and offline; any complaint fails.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records library against temporary databases: what it keeps, what it refuses, the
 // faults it turns into one value, several processes writing at once; the game analysis; the
 // sweep's resume and shards through the command line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One beam layer under schedules the test chooses: which participant runs which task of a
 // round, and which takes none (as happens when threads share cores), never changes the
 // positions a layer keeps, their paths, or the work it counts. The schedules are injected

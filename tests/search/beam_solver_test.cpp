@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beam solver: its games replay to an empty board on the literal rules, it finds the
 // optimum where an exhaustive search knows it, and its result ignores the thread count. Time
 // limits run on a clock the test drives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The deadline on a driven clock: it expires strictly after its limit, or once its stop flag
 // is set, never without either, and counts the elapsed time on its own clock.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The look-ahead on the fast engine against the literal rules: the count and the whole plan
 // that Explore leaves, for every block of seeded boards as the first move (and a few empty
 // cells), at every depth limit. The fast look-ahead visits a block that repeats the colour of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thresholds, their lookups and the text conversion that fills them.
 #include <gtest/gtest.h>
 

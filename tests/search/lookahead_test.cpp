@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The look-ahead's results and the plan it leaves behind, and the plan operations.
 #include <gtest/gtest.h>
 

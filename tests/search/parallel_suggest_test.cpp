@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast, split candidate scan against the literal sequential one: the whole result on seeded
 // boards and thresholds, the debug switch turned on during a split scan, and the stop flag.
 #include <gtest/gtest.h>

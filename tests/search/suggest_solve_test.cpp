@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The candidate scan, its tie rules and the suggestion's hand-offs.
 #include <gtest/gtest.h>
 

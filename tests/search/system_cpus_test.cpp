@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CPUs allowed and the cgroup limits, read from masks and folders the tests make: the
 // machine's own figures are judged only by what the test changes (its own affinity).
 #include <gtest/gtest.h>

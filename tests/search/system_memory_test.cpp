@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory figures are parsed from texts as /proc and the cgroup write them, and combined
 // into the bytes available; the machine's own figures are never judged.
 #include <gtest/gtest.h>

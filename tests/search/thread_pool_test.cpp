@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pool runs every index exactly once, for any size, and survives many jobs.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small boards for tests: an empty board with a few rows given from the bottom up.
 #pragma once
 

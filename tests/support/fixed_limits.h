@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search limits that pin the look-ahead's depth, for tests that need a known search.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound on a test's wait for another thread: generous, longer in the sanitizer builds, and
 // reported as a hang when it passes, never as a wrong result. The wait itself ends on the event.
 #pragma once

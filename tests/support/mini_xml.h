@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small, strict XML reader for the tests of the pictures: elements, attributes, text and
 // the five predefined entities; no DTD, no namespaces beyond plain attribute names. Enough to
 // refuse a document that is not well-formed, and to walk the SVG the pictures write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a failed expectation shows a ParseError: every field, the text escaped.
 #pragma once
 

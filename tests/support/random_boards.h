@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded random boards for the differential tests of the search.
 #pragma once
 

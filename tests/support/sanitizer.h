@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sanitizer builds run the same tests on fewer cases: there every memory access is checked,
 // and the literal references and wide beams run many times slower, most of all on a machine
 // of two cores running two tests at once.

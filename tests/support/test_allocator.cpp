@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replaces the global operator new of the test binary; kept in its own file so that the
 // replacement is never inlined next to a matching delete.
 #include "tests/support/test_allocator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test binaries' own operator new: counts allocations, tracks the most bytes held at once,
 // and fails large allocations on demand, as a full memory would.
 #pragma once

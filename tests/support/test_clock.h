@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A search clock that a test drives, so that a time limit ends a search where the test says,
 // whatever the speed of the machine.
 #pragma once

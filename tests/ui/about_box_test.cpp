@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: its window and controls, the credits' lines, their pass across showings,
 // and what the credits panel draws.
 #include <QApplication>

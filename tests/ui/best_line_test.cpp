@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-line dialog in the window: the search from the menu with its progress and the board
 // locked meanwhile, the stop that keeps a line, stepping, undo and play through the move path,
 // the marker of the next click, the play stopped by a solve, the saved line, and a failed

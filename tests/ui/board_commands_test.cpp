@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "P&lateau" menu: the board editor's edits by mouse and keys against expected boards, its
 // history, playing its board; random games; the clipboard's good and bad pastes; the board's
 // and the line's pictures; the lock while a search runs; the pictures' palette.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A child program for the close tests: builds the real windows, starts a suggestion that
 // would search for hours (depth 5 on a full board), closes the main window while it runs and
 // must then end with 0 at once. "search": closed while the worker searches; "debug-box": closed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A close request sent the way a window manager's close box sends it (through the platform,
 // not close()), while a modal box is up: for the main window the program still ends at once
 // with 0 (the real windows run in a child process, the close probe, whose exit this checks);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start sequence dialog and the search settings dialog, driven through their controls.
 #include <QMessageBox>
 #include <QPushButton>

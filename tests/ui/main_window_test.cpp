@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: board view pixels, moves and their log, counters, debug boxes, menus,
 // geometry, and the first show; its game menu: undo and redo against a replay of the clicks,
 // opening and saving game files, and what a solve lets through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A monkey run of the real program: seeded random clicks on the board and the buttons, menu
 // commands, texts typed into the dialogs, Enter and Escape, sent from outside with xdotool to
 // `plovix` in an Xvfb of its own. It fails on a crash or an early end, on a sanitizer report on

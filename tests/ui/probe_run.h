@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the close probe (a child process with the real windows) and collects how it ended.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program in a real X server: the start sequence dialog comes first and alone, a
 // picked sequence shows the board in the centred main window, and "&Quitter" ends it with 0;
 // with a game file the main window comes at once with that game, and Ctrl+Z takes back its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's records: the targets label, a finished game stored and its best announced,
 // the best-line dialog's known lines, a library fault, the game's analysis (injected and real)
 // and the records table. The library is the program's default one, under a temporary

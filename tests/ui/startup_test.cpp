@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's start before any window: --help and --version answer with no display, a
 // bad command line or game file ends with 2, and a missing or unreachable display ends with 1
 // and one line instead of Qt's abort. Also the icon the window carries, from the program's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window under a seeded random script of user actions while suggestion workers search:
 // moves, undos and redos, suggestions, resets through the start dialog, pasted board codes (good
 // and bad), settings (valid and bad texts) and the debug switch. Afterwards every worker has ended,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The suggestion worker and the automatic solve in the window, the close while a worker
 // searches (a child process), and the dispatcher that hands the worker's effects over.
 #include <QListWidget>

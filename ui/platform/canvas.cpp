@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture is drawn with QPainter on a QImage; paintEvent only copies it to the screen.
 #include "ui/platform/canvas.h"
 

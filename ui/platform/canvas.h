@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drawing surface that keeps what is drawn on it: a backing picture painted on screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt offers no public hook ahead of its modal-block check on close requests, so the watch sits
 // in the window-system event handler (private Qt API), which sees every platform event before
 // Qt dispatches it.

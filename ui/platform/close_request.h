@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Close requests from the window system for a window that a modal window blocks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scrolling credits panel: its pass, its end, and its drawing.
 #include "ui/platform/credits_panel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A framed panel whose lines of text scroll upward once per activation (the about box's
 // credits).
 #pragma once

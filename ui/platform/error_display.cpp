@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error box goes through the same injectable message box as every other box.
 #include "ui/platform/error_display.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default display of an error raised inside an event handler.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Liberation Sans is metric-compatible with the classic Windows sans faces, so the labels keep
 // roughly their designed widths; Comic Neue is a free face drawn after the comic style.
 #include "ui/platform/fonts.h"

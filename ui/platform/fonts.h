@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts of the windows: the classic names mapped onto free fonts that are installed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real box is a QMessageBox run with exec(); the handler hook sits in front of it.
 #include "ui/platform/message_box.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's modal message box, and the hook that lets tests record boxes instead.
 #pragma once
 

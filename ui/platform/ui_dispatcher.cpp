@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Items run outside the lock so that a running item may post, call or open a modal loop.
 #include "ui/platform/ui_dispatcher.h"
 

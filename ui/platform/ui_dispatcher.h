@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-off from worker threads to the user-interface thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's move() already positions the frame of a top-level window; resize() sizes its client.
 #include "ui/platform/window_place.h"
 
