@@ -214,7 +214,7 @@ std::string Number(double value) {
 }  // namespace
 
 Rgb PictureColour(CellCode code) {
-  // The window's board colours (ui/cell_colour.h); a test of the window checks they match.
+  // The board's colours, the window's too (ui/cell_colour.h draws with these).
   switch (code) {
     case 'a':
       return {255, 0, 0};

@@ -20,6 +20,7 @@
 
 #include "core/printable_text.h"
 #include "core/rules.h"
+#include "game/board_picture.h"
 #include "game/solve.h"
 #include "ui/about_box.h"
 #include "ui/error_text.h"
@@ -114,18 +115,9 @@ class WindowGame final : public plovix::LiveGame {
 }  // namespace
 
 QColor CellColour(CellCode code) {
-  switch (code) {
-    case 'a':
-      return {255, 0, 0};
-    case 'b':
-      return {0, 128, 0};
-    case 'c':
-      return {0, 0, 255};
-    case 'd':
-      return {255, 255, 0};
-    default:
-      return {255, 255, 255};
-  }
+  // One palette for the board view and the pictures, so a picture shows what the window shows.
+  const plovix::Rgb rgb = plovix::PictureColour(code);
+  return {rgb.r, rgb.g, rgb.b};
 }
 
 TForm1::TForm1(plovix::ui::GameState& state, QWidget* parent) : QMainWindow(parent), state_(state) {
