@@ -53,6 +53,8 @@ constexpr std::array<quint32, 2> kDefaultSeeds = {1, 2};
 constexpr int kDefaultActions = 300;
 // Every wait on the program ends by this guard; its expiry is a hang, never a wrong result.
 constexpr auto kHangGuard = std::chrono::seconds(120);
+// How often a message box is sent its key before the wait for it to close.
+constexpr int kKeyAttempts = 5;
 // Message boxes one action may open: with debug mode off only a refusal or an error box comes,
 // a debug move shows a few per cascade pass, the tiny search a few per simulated move.
 constexpr int kBoxesPerAction = 10;
@@ -633,7 +635,15 @@ class Monkey {
     const QString key = how < 55 ? "Return" : how < 80 ? "Escape" : "space";
     Trace("box \"" + box.title + "\"");
     ++count_.boxes;
-    return Keys(&box, {key}) && WaitGone(box.id, "the message box \"" + box.title + "\"");
+    // On a loaded machine a key can reach a box before it takes the focus, and is lost. Once the
+    // program has handled everything sent (a barrier), a box still up never got its key: it gets
+    // it again. A box that outlives every try is a hang, as before.
+    for (int attempt = 0; attempt < kKeyAttempts; ++attempt) {
+      if (!Keys(&box, {key}) || !Barrier()) return false;
+      if (!Find(box.id)) return true;
+      Trace("box \"" + box.title + "\" still up after its key");
+    }
+    return WaitGone(box.id, "the message box \"" + box.title + "\"");
   }
 
   // Clicks "&Fichier" and returns its drop-down once it is open.
