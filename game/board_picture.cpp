@@ -257,10 +257,13 @@ std::string BoardSvg(const Board& board, const PictureOptions& options) {
   svg += "<path class=\"grid\" fill=\"none\" stroke=\"" + Hex(kGrid) + "\" stroke-width=\"" +
          std::to_string(layout.line) + "\" d=\"";
   for (int k = 0; k <= kBoardSize; ++k) {
-    svg += "M" + std::to_string(layout.CellX(k)) + " " + std::to_string(layout.margin) + "V" +
-           std::to_string(layout.margin + layout.board_side);
-    svg += "M" + std::to_string(layout.margin) + " " + std::to_string(layout.CellY(k)) + "H" +
-           std::to_string(layout.margin + layout.board_side);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
+    svg.append("M").append(std::to_string(layout.CellX(k))).append(" ");
+    svg.append(std::to_string(layout.margin)).append("V");
+    svg.append(std::to_string(layout.margin + layout.board_side));
+    svg.append("M").append(std::to_string(layout.margin)).append(" ");
+    svg.append(std::to_string(layout.CellY(k))).append("H");
+    svg.append(std::to_string(layout.margin + layout.board_side));
   }
   svg += "\"/>\n</g>\n";
   for (const Marker& marker : MarkersOf(options.line)) {

@@ -556,7 +556,10 @@ std::variant<std::string, RecordsError> Library::Check() {
   Statement row(db_, "PRAGMA integrity_check");
   std::string report;
   int code;
-  while ((code = row.Step()) == SQLITE_ROW) report += (report.empty() ? "" : "\n") + row.Text(0);
+  while ((code = row.Step()) == SQLITE_ROW) {
+    if (!report.empty()) report += '\n';
+    report += row.Text(0);
+  }
   if (code != SQLITE_DONE) return ErrorOf(db_, path_);
   return report;
 }
