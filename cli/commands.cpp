@@ -22,6 +22,7 @@
 #include "core/board.h"
 #include "core/board_code.h"
 #include "core/fast_engine.h"
+#include "core/json_text.h"
 #include "core/printable_text.h"
 #include "core/random_board.h"
 #include "game/best_line.h"
@@ -124,47 +125,9 @@ LoadedBoard StartBoard(const std::string& sequence) {
   return {TemplateWithSequence(sequence), {}};
 }
 
-// Every JSON object starts with "version": this number, raised when a shape changes (2: moves
-// became objects). data/plovix-cli-<version>.schema.json describes every shape.
-constexpr int kJsonVersion = 2;
-
-std::string JsonStart() {
-  return "{\"version\": " + std::to_string(kJsonVersion) + ", ";
-}
-
-std::string JsonString(std::string_view text) {
-  // Our texts hold only board codes, digits, letters and punctuation; escape what JSON
-  // reserves anyway.
-  std::string out = "\"";
-  for (char ch : text) {
-    if (ch == '"' || ch == '\\') {
-      out.append(1, '\\').append(1, ch);
-    } else if (static_cast<unsigned char>(ch) < 0x20) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out.append("\\u00").append(1, kHex[(ch >> 4) & 0xF]).append(1, kHex[ch & 0xF]);
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
 std::string JsonStrings(const std::vector<std::string>& items) {
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
-  return out + "]";
-}
-
-// The clicks as played, each with its column, row and cell and the move log's line for it.
-std::string JsonMoves(std::span<const Click> clicks) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < clicks.size(); ++i) {
-    const Click click = clicks[i];
-    out += (i ? ", " : "");
-    out += "{\"col\": " + std::to_string(click.col) + ", \"row\": " + std::to_string(click.row) +
-           ", \"cell\": " + std::to_string(click.row * kBoardSize + click.col) +
-           ", \"text\": " + JsonString(MoveLogLine(click.col, click.row)) + "}";
-  }
   return out + "]";
 }
 

@@ -12,6 +12,7 @@
 #include "cli/stop_signals.h"
 #include "core/board_code.h"
 #include "core/fast_engine.h"
+#include "core/json_text.h"
 #include "core/printable_text.h"
 #include "core/random_board.h"
 #include "game/analysis.h"
@@ -84,16 +85,6 @@ std::string BeamOptionsText(const CliOptions& options) {
 
 std::string OneClickText(const Click& click) {
   return records::FormatClicks(std::span<const Click>(&click, 1));
-}
-
-std::string JsonText(std::string_view text) {
-  // Keys, sources and dates hold letters, digits and punctuation; escape what JSON reserves.
-  std::string out = "\"";
-  for (char ch : text) {
-    if (ch == '"' || ch == '\\') out += '\\';
-    out += ch;
-  }
-  return out + "\"";
 }
 
 // One sweep position: how it starts, and how messages name it.
@@ -181,13 +172,12 @@ RunOutput AnalyseCommand(const Command& command, const GameFile& game, std::ostr
   if (shown) *progress << "\n" << std::flush;
   std::ostringstream out;
   if (command.options.json) {
-    out << "{\"version\": 2, \"width\": " << options.width << ", \"positions\": [";
+    out << JsonStart() << "\"width\": " << options.width << ", \"positions\": [";
     for (std::size_t i = 0; i < moves.size(); ++i) {
       const MoveAnalysis& m = moves[i];
       out << (i ? ", " : "") << "{\"index\": " << m.index << ", \"hits_played\": " << m.hits_played
           << ", \"hits_needed\": " << (m.hits_needed ? std::to_string(*m.hits_needed) : "null")
-          << ", \"better_click\": "
-          << (m.better_click ? JsonText(OneClickText(*m.better_click)) : "null")
+          << ", \"better_click\": " << (m.better_click ? JsonMove(*m.better_click) : "null")
           << ", \"lost_ground\": " << (m.lost_ground ? "true" : "false") << "}";
     }
     out << "]}\n";
@@ -332,7 +322,7 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
       !std::filesystem::exists(*path)) {
     return {kExitOk,
             command.records_action == "export" ? ""
-            : command.options.json             ? "{\"version\": 2, \"records\": []}\n"
+            : command.options.json             ? JsonStart() + "\"records\": []}\n"
                                                : std::string(kListHeader),
             ""};
   }
@@ -408,16 +398,16 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
       if (record.best) out << records::LineJson(record.key, *record.best) << "\n";
     }
   } else if (command.options.json) {
-    out << "{\"version\": 2, \"records\": [";
+    out << JsonStart() << "\"records\": [";
     for (std::size_t i = 0; i < all.size(); ++i) {
       const records::PositionRecord& r = all[i];
-      out << (i ? ", " : "") << "{\"sequence\": " << JsonText(r.key.sequence)
-          << ", \"board_code\": " << JsonText(r.key.board_code)
+      out << (i ? ", " : "") << "{\"sequence\": " << JsonString(r.key.sequence)
+          << ", \"board_code\": " << JsonString(r.key.board_code)
           << ", \"best_hits\": " << (r.best ? std::to_string(r.best->hits) : "null")
           << ", \"proven_shortest\": " << (r.best && r.best->proven_shortest ? "true" : "false")
-          << ", \"source\": " << JsonText(r.best ? r.best->source : "")
-          << ", \"options\": " << JsonText(r.best ? r.best->options : "")
-          << ", \"date\": " << JsonText(r.best ? r.best->date : "") << ", \"own_best_hits\": "
+          << ", \"source\": " << JsonString(r.best ? r.best->source : "")
+          << ", \"options\": " << JsonString(r.best ? r.best->options : "")
+          << ", \"date\": " << JsonString(r.best ? r.best->date : "") << ", \"own_best_hits\": "
           << (r.own_best_hits ? std::to_string(*r.own_best_hits) : "null")
           << ", \"games_finished\": " << r.games_finished << "}";
     }

@@ -4,34 +4,24 @@
 #include <cstdint>
 #include <map>
 
+#include "core/json_text.h"
+
 namespace plovix::records {
 namespace {
 
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    if (ch == '"' || ch == '\\') {
-      out.append(1, '\\').append(1, ch);
-    } else if (static_cast<unsigned char>(ch) < 0x20) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out.append("\\u00").append(1, kHex[(ch >> 4) & 0xF]).append(1, kHex[ch & 0xF]);
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
-// A field's value: one of three kinds (a plain struct: GCC's -Wmaybe-uninitialized misreads
+// A field's value: one of four kinds (a plain struct: GCC's -Wmaybe-uninitialized misreads
 // a variant holding a string under the sanitizers).
 struct Value {
-  enum Kind { kText, kNumber, kBool } kind = kText;
+  enum Kind { kText, kNumber, kBool, kMoves } kind = kText;
   std::string text;
   std::uint64_t number = 0;
   bool flag = false;
+  std::vector<Click> moves;
 };
 
-// A reader of one flat object; each Read* leaves `pos` after what it read.
+// A reader of one object whose fields are strings, whole numbers, booleans or an array of
+// moves (objects of whole numbers and strings, as JsonMove writes them); each Read* leaves
+// `pos` after what it read.
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -50,7 +40,9 @@ class Reader {
       if (!Take(':')) return Fail(error, "':' expected");
       Blank();
       std::optional<Value> value = ValueHere();
-      if (!value) return Fail(error, "field '" + *name + "': a string, number or boolean expected");
+      if (!value)
+        return Fail(error,
+                    "field '" + *name + "': a string, number, boolean or array of moves expected");
       fields[*name] = std::move(*value);
       Blank();
       if (Take(',')) continue;
@@ -122,10 +114,14 @@ class Reader {
     if (pos_ < text_.size() && text_[pos_] == '"') {
       std::optional<std::string> text = String();
       if (!text) return std::nullopt;
-      return Value{Value::kText, std::move(*text), 0, false};
+      return Value{Value::kText, std::move(*text), 0, false, {}};
     }
-    if (TakeWord("true")) return Value{Value::kBool, {}, 0, true};
-    if (TakeWord("false")) return Value{Value::kBool, {}, 0, false};
+    if (TakeWord("true")) return Value{Value::kBool, {}, 0, true, {}};
+    if (TakeWord("false")) return Value{Value::kBool, {}, 0, false, {}};
+    if (Take('[')) return Moves();
+    return Number();
+  }
+  std::optional<Value> Number() {
     std::uint64_t number = 0;
     const std::size_t start = pos_;
     while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
@@ -135,7 +131,63 @@ class Reader {
       ++pos_;
     }
     if (pos_ == start) return std::nullopt;
-    return Value{Value::kNumber, {}, number, false};
+    return Value{Value::kNumber, {}, number, false, {}};
+  }
+  // After '[': moves up to ']'. A move needs its column and row, 0 .. 15; a cell or a text
+  // given with them must be theirs, so that a hand-edited move cannot say two things.
+  std::optional<Value> Moves() {
+    Value value{Value::kMoves, {}, 0, false, {}};
+    Blank();
+    if (Take(']')) return value;
+    for (;;) {
+      Blank();
+      std::optional<Click> move = Move();
+      if (!move) return std::nullopt;
+      value.moves.push_back(*move);
+      Blank();
+      if (Take(',')) continue;
+      if (Take(']')) return value;
+      return std::nullopt;
+    }
+  }
+  std::optional<Click> Move() {
+    if (!Take('{')) return std::nullopt;
+    std::optional<std::uint64_t> col, row, cell;
+    std::optional<std::string> line;
+    Blank();
+    if (!Take('}')) {
+      for (;;) {
+        Blank();
+        std::optional<std::string> name = String();
+        Blank();
+        if (!name || !Take(':')) return std::nullopt;
+        Blank();
+        if (*name == "text") {
+          line = String();
+          if (!line) return std::nullopt;
+        } else {
+          std::optional<Value> number = Number();
+          if (!number) return std::nullopt;
+          if (*name == "col")
+            col = number->number;
+          else if (*name == "row")
+            row = number->number;
+          else if (*name == "cell")
+            cell = number->number;
+          else
+            return std::nullopt;
+        }
+        Blank();
+        if (Take(',')) continue;
+        if (Take('}')) break;
+        return std::nullopt;
+      }
+    }
+    if (!col || !row || *col > 15 || *row > 15) return std::nullopt;
+    const Click click{static_cast<std::int32_t>(*col), static_cast<std::int32_t>(*row)};
+    if (cell && *cell != *row * 16 + *col) return std::nullopt;
+    if (line && *line != MoveLogLine(click.col, click.row)) return std::nullopt;
+    return click;
   }
 
   std::string_view text_;
@@ -145,15 +197,14 @@ class Reader {
 }  // namespace
 
 std::string LineJson(const PositionKey& key, const KnownLine& line) {
-  return "{\"version\": 2, \"sequence\": " + Quoted(key.sequence) +
-         ", \"board_code\": " + Quoted(key.board_code) +
-         ", \"hits\": " + std::to_string(line.hits) +
-         ", \"clicks\": " + Quoted(FormatClicks(line.clicks)) +
+  return JsonStart() + "\"sequence\": " + JsonString(key.sequence) +
+         ", \"board_code\": " + JsonString(key.board_code) +
+         ", \"hits\": " + std::to_string(line.hits) + ", \"clicks\": " + JsonMoves(line.clicks) +
          ", \"proven_shortest\": " + (line.proven_shortest ? "true" : "false") +
-         ", \"source\": " + Quoted(line.source) + ", \"options\": " + Quoted(line.options) +
+         ", \"source\": " + JsonString(line.source) + ", \"options\": " + JsonString(line.options) +
          ", \"work\": " + std::to_string(line.work) +
-         ", \"program_version\": " + Quoted(line.version) + ", \"date\": " + Quoted(line.date) +
-         "}";
+         ", \"program_version\": " + JsonString(line.version) +
+         ", \"date\": " + JsonString(line.date) + "}";
 }
 
 std::optional<ParsedLine> ParseLineJson(std::string_view text, std::string* error) {
@@ -172,16 +223,24 @@ std::optional<ParsedLine> ParseLineJson(std::string_view text, std::string* erro
     out = it->second.text;
     return true;
   };
-  std::string clicks;
   if (!text_field("sequence", parsed.key.sequence, false) ||
       !text_field("board_code", parsed.key.board_code, false))
     return fail("sequence and board_code must be strings");
   if (parsed.key.sequence.empty() == parsed.key.board_code.empty())
     return fail("one of sequence and board_code expected");
-  if (!text_field("clicks", clicks, true)) return fail("clicks expected, a string");
-  std::optional<std::vector<Click>> read = ParseClicks(clicks);
-  if (!read) return fail("clicks do not read as C,R pairs");
-  parsed.line.clicks = std::move(*read);
+  // The clicks as moves; a string of C,R pairs is what lines written before the moves became
+  // objects hold.
+  const auto clicks = fields->find("clicks");
+  if (clicks == fields->end()) return fail("clicks expected, an array of moves");
+  if (clicks->second.kind == Value::kMoves) {
+    parsed.line.clicks = clicks->second.moves;
+  } else if (clicks->second.kind == Value::kText) {
+    std::optional<std::vector<Click>> read = ParseClicks(clicks->second.text);
+    if (!read) return fail("clicks do not read as C,R pairs");
+    parsed.line.clicks = std::move(*read);
+  } else {
+    return fail("clicks expected, an array of moves");
+  }
   if (!text_field("source", parsed.line.source, false) ||
       !text_field("options", parsed.line.options, false) ||
       !text_field("program_version", parsed.line.version, false) ||

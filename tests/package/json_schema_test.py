@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Every `plovix-cli --json` output, from an installed plovix-cli, validates against the
-installed JSON Schema, as the shape of its own command; the schema is strict enough to refuse
+"""Every `plovix-cli --json` output, from an installed plovix-cli, and each JSON line that
+`sweep` and `records export` print, validates against the installed JSON Schema, as the shape
+of its own command; the schema is strict enough to refuse
 the version-1 shape and stray fields; and each JSON output says what the text output says
 (the same moves, sequences and counters).
 
@@ -68,6 +69,11 @@ def text_lines(args, stdin=""):
 start_board = run(["play", "dcba", "--board-only"])
 empty_board = ("?" * 16 + "\n") * 16
 game_path = os.path.join(WORK_DIR, "short.plovix")
+# A library of its own, filled by a small sweep: a few start sequences at width 2.
+library = "--records=" + os.path.join(WORK_DIR, "records.sqlite")
+sweep_lines = text_lines(["sweep", "--sequences", "--width=2", "--threads=1", "--shard=0/30",
+                          library])
+export_lines = text_lines(["records", "export", library])
 
 # Each check takes the JSON document and the command's text output, and returns the faults.
 def solve_check(doc, text):
@@ -128,6 +134,38 @@ def random_check(doc, text):
     return faults + ([] if doc["code"] == code else [f"code {doc['code']} is not the board's {code}"])
 
 
+def analyse_check(doc, text):
+    rows = [line.split() for line in text.splitlines()[1:]]
+    faults = move_faults([p["better_click"] for p in doc["positions"] if p["better_click"]])
+    if len(rows) != len(doc["positions"]) or len(rows) != len(saved_clicks()) + 1:
+        return faults + [f"{len(doc['positions'])} positions, the text has {len(rows)}"]
+    for p, row in zip(doc["positions"], rows):
+        needed = "-" if p["hits_needed"] is None else str(p["hits_needed"])
+        move = "-" if p["better_click"] is None else p["better_click"]["text"].split(" = ")[0]
+        want = [str(p["index"]), str(p["hits_played"]), needed,
+                "-" if p["hits_needed"] is None else str(p["hits_played"] + p["hits_needed"]),
+                move] + (["lost", "ground"] if p["lost_ground"] else [])
+        if row != want:
+            faults.append(f"position {p['index']} differs from the text's {row}")
+    return faults
+
+
+def records_check(doc, text):
+    rows = [line.split("\t") for line in text.splitlines()[1:]]
+    faults = [] if doc["records"] else ["no record listed"]
+    if len(rows) != len(doc["records"]):
+        return faults + [f"{len(doc['records'])} records, the text has {len(rows)}"]
+    for r, row in zip(doc["records"], rows):
+        best = "-" if r["best_hits"] is None else (
+            str(r["best_hits"]) + ("*" if r["proven_shortest"] else ""))
+        want = [r["sequence"] or r["board_code"], best, r["source"] or "-", r["options"] or "-",
+                r["date"] or "-", "-" if r["own_best_hits"] is None else str(r["own_best_hits"]),
+                str(r["games_finished"])]
+        if row != want:
+            faults.append(f"record {want[0]} differs from the text's {row}")
+    return faults
+
+
 def code_check(doc, text):
     board = run(["play", f"--board={doc['code']}", "--board-only"]).splitlines()
     return ([] if doc["code"] == text.strip() else ["code differs from the text's"]) + (
@@ -155,6 +193,9 @@ cases = [
     ("random, two colours, no regions", ["random", "--seed=7", "--colours=2", "--no-regions"], "",
      "random", random_check),
     ("code", ["code", "--board=-"], start_board, "code", code_check),
+    ("analyse, a saved game", ["analyse", f"--game={game_path}", "--width=2", "--threads=1"], "",
+     "analyse", analyse_check),
+    ("records", ["records", library], "", "records", records_check),
 ]
 documents = {}
 for name, args, stdin, shape, check in cases:
@@ -170,10 +211,57 @@ for name, args, stdin, shape, check in cases:
     for problem in check(doc, run(args, stdin)):
         fail(name, problem)
 
+# The JSON lines: each a sweep's line, or an export's, whose clicks clear its position in the
+# hits it says; the export holds what the sweep found, and records import reads it back.
+if not sweep_lines:
+    fail("sweep", "printed no line")
+lines = {}
+for what, printed in (("sweep", sweep_lines), ("records export", export_lines)):
+    for number, text in enumerate(printed, 1):
+        name = f"{what} line {number}"
+        doc = json.loads(text)
+        lines.setdefault(what, []).append(doc)
+        if doc.get("version") != version or next(iter(doc)) != "version":
+            fail(name, f"the first field is not \"version\": {version}")
+        for problem in errors(whole, doc) + errors(shape_of("known_line"), doc):
+            fail(name, problem)
+        if errors(whole, doc):
+            continue
+        for problem in move_faults(doc["clicks"]):
+            fail(name, problem)
+        clicks = [m["text"].split(" = ")[0] for m in doc["clicks"]]
+        start = [doc["sequence"]] if doc["sequence"] else [f"--board={doc['board_code']}"]
+        played = json.loads(run(["play"] + start + clicks + ["--json"]))
+        if played["blocks_left"] != 0 or played["total_hits"] != doc["hits"]:
+            fail(name, f"its clicks leave {played['blocks_left']} blocks in "
+                       f"{played['total_hits']} hits, not a clear in {doc['hits']}")
+
+
+def key_and_clicks(docs):
+    return sorted((d["sequence"], d["board_code"], d["hits"], json.dumps(d["clicks"])) for d in docs)
+
+
+if key_and_clicks(lines.get("sweep", [])) != key_and_clicks(lines.get("records export", [])):
+    fail("records export", "its lines are not the sweep's")
+export_path = os.path.join(WORK_DIR, "export.jsonl")
+with open(export_path, "w", encoding="utf-8") as f:
+    f.write("".join(line + "\n" for line in export_lines))
+imported = subprocess.run(
+    [CLI, "records", "import", export_path,
+     "--records=" + os.path.join(WORK_DIR, "imported.sqlite")],
+    capture_output=True, text=True, timeout=300)
+n = len(export_lines)
+if imported.returncode != 0 or f"{n} lines read, {n} improved the library, 0 refused" \
+        not in imported.stderr:
+    fail("records import", f"of the export: status {imported.returncode}, {imported.stderr}")
+
 # The schema refuses what is not an output: the moves as version 1 gave them, an unknown
 # field, a look-ahead solve with a beam's field, a move whose field is out of range.
 play = documents["play, clicks"]
 solve = documents["solve, look-ahead"]
+analysed = documents["analyse, a saved game"]
+listed = documents["records"]
+swept = lines["sweep"][0] if lines.get("sweep") else {}
 refused = [
     ("version 1's log of texts", dict(play, version=1, log=[m["text"] for m in play["log"]])),
     ("version 1's moves", dict(solve, version=1, moves=[m["text"] for m in solve["moves"]])),
@@ -185,6 +273,15 @@ refused = [
     ("a board of 15 lines", dict(play, board=play["board"][:15])),
     ("a seed as a number", dict(documents["random"], seed=7)),
     ("a code cut short", dict(documents["code"], code=documents["code"]["code"][:-1])),
+    ("an analysis's move as its text", dict(analysed, positions=[
+        dict(p, better_click=p["better_click"]["text"].split(" = ")[0]) if p["better_click"]
+        else p for p in analysed["positions"]])),
+    ("a record with a stray field", dict(listed, records=[dict(listed["records"][0], clicks=[])])),
+    ("a record of a position with neither key",
+     dict(listed, records=[dict(listed["records"][0], sequence="", board_code="")])),
+    ("a line's clicks as one string", dict(swept, clicks=" ".join(
+        m["text"].split(" = ")[0] for m in swept["clicks"]))),
+    ("a line of both a sequence and a code", dict(swept, board_code=documents["code"]["code"])),
 ]
 for name, doc in refused:
     if whole.is_valid(doc):

@@ -478,24 +478,63 @@ TEST(RecordsJson, ALineReadsBackAsItWasWritten) {
   line.version = "0.1.0";
   line.date = "2026-12-21T22:00:00Z";
   line.hits = 3;
+  line.source = "a\"quoted\\ \x01 source";
   for (const PositionKey& key : {PositionKey{"dcba", ""}, PositionKey{"", "P1abc"}}) {
     std::string error;
-    const std::optional<records::ParsedLine> parsed =
-        records::ParseLineJson(records::LineJson(key, line), &error);
+    const std::string written = records::LineJson(key, line);
+    EXPECT_NE(written.find("\"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, \"text\": "
+                           "\"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, "),
+              std::string::npos)
+        << written;
+    const std::optional<records::ParsedLine> parsed = records::ParseLineJson(written, &error);
     ASSERT_TRUE(parsed) << error;
     EXPECT_EQ(parsed->key, key);
     EXPECT_EQ(parsed->line.clicks, line.clicks);
     EXPECT_EQ(parsed->line.work, line.work);
     EXPECT_EQ(parsed->line.proven_shortest, true);
+    EXPECT_EQ(parsed->line.source, line.source);
     EXPECT_EQ(parsed->line.options, line.options);
     EXPECT_EQ(parsed->line.date, line.date);
   }
-  for (const char* bad : {"", "[]", "{\"sequence\": \"dcba\"}", "{\"clicks\": \"3,F\"}",
-                          "{\"sequence\": \"dcba\", \"board_code\": \"P1\", \"clicks\": \"\"}",
-                          "{\"sequence\": \"dcba\", \"clicks\": \"3,G\"}",
-                          "{\"sequence\": \"dcba\", \"clicks\": \"3,F\", \"work\": \"1\"}",
-                          "{\"sequence\": \"dcba\", \"clicks\": \"3,F\"} trailing",
-                          "{\"sequence\": \"dcba\", \"clicks\": \"3,F\",}"}) {
+}
+
+// The clicks as moves, as the lines are written; a move needs only its column and row. The
+// string of C,R pairs that lines held before the moves became objects still reads.
+TEST(RecordsJson, ReadsTheClicksAsMovesOrAsTheOlderString) {
+  const std::vector<Click> want = {{3, 15}, {0, 0}};
+  for (const char* text :
+       {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, "
+        "\"text\": \"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, \"text\": \"0,0 = 00\"}]}",
+        "{\"sequence\": \"dcba\", \"clicks\": [ { \"row\": 15 , \"col\": 3 } , {\"col\": 0, "
+        "\"row\": 0} ] }",
+        "{\"sequence\": \"dcba\", \"clicks\": \"3,F 0,0\"}"}) {
+    std::string error;
+    const std::optional<records::ParsedLine> parsed = records::ParseLineJson(text, &error);
+    ASSERT_TRUE(parsed) << error << ": " << text;
+    EXPECT_EQ(parsed->line.clicks, want) << text;
+  }
+}
+
+TEST(RecordsJson, RefusesWhatIsNotALine) {
+  for (const char* bad :
+       {"", "[]", "{\"sequence\": \"dcba\"}", "{\"clicks\": []}",
+        "{\"sequence\": \"dcba\", \"board_code\": \"P1\", \"clicks\": []}",
+        "{\"sequence\": \"dcba\", \"clicks\": \"3,G\"}",
+        "{\"sequence\": \"dcba\", \"clicks\": [], \"work\": \"1\"}",
+        "{\"sequence\": \"dcba\", \"clicks\": []} trailing",
+        "{\"sequence\": \"dcba\", \"clicks\": [],}", "{\"sequence\": \"dcba\", \"clicks\": true}",
+        "{\"sequence\": \"dcba\", \"clicks\": [}",
+        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15},]}",
+        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3}]}",
+        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 16, \"row\": 0}]}",
+        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": \"F\"}]}",
+        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
+        "\"cell\": 63}]}",
+        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
+        "\"text\": \"F,3 = 3F\"}]}",
+        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
+        "\"score\": 1}]}",
+        "{\"sequence\": \"dcba\", \"clicks\": [[3, 15]]}"}) {
     std::string error;
     EXPECT_FALSE(records::ParseLineJson(bad, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
@@ -636,6 +675,8 @@ TEST(RecordsCommand, ImportRefusesALineThatDoesNotClearAndChecksTheLibrary) {
   const GameStart start = SequenceStart("dcba");
   std::vector<Click> line = BeamClear(start, 8);
   KnownLine good = LineOf(line);
+  // An imported text is the importer's: the listing's JSON must still quote it.
+  good.source = "by\x01\"me\"";
   KnownLine cut = LineOf(std::vector<Click>(line.begin(), line.end() - 2));
   std::ofstream(folder.File("in.jsonl")) << records::LineJson({"dcba", ""}, cut) << "\n"
                                          << "not json\n"
@@ -647,6 +688,8 @@ TEST(RecordsCommand, ImportRefusesALineThatDoesNotClearAndChecksTheLibrary) {
   const cli::RunOutput listed = Cli({"records", "--json", library});
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
   EXPECT_NE(listed.out.find("\"best_hits\": " + std::to_string(line.size())), std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("\"source\": \"by\\u0001\\\"me\\\"\""), std::string::npos)
       << listed.out;
   // Listing a library that is not there yet lists nothing, and makes none.
   const cli::RunOutput empty =
