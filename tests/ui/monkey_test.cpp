@@ -635,11 +635,13 @@ class Monkey {
     const QString key = how < 55 ? "Return" : how < 80 ? "Escape" : "space";
     Trace("box \"" + box.title + "\"");
     ++count_.boxes;
-    // On a loaded machine a key can reach a box before it takes the focus, and is lost. Once the
-    // program has handled everything sent (a barrier), a box still up never got its key: it gets
-    // it again. A box that outlives every try is a hang, as before.
+    // On a loaded machine a key can reach a box before it takes the focus, and is lost. Qt
+    // answers a ping as it reads it but queues the input read with it, so one answered ping
+    // does not say the key was handled; a second one, read after that queue was served, does.
+    // A box still up then never got its key: it gets it again. One that outlives every try is
+    // a hang, as before.
     for (int attempt = 0; attempt < kKeyAttempts; ++attempt) {
-      if (!Keys(&box, {key}) || !Barrier()) return false;
+      if (!Keys(&box, {key}) || !Barrier() || !Barrier()) return false;
       if (!Find(box.id)) return true;
       Trace("box \"" + box.title + "\" still up after its key");
     }
