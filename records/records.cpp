@@ -77,6 +77,16 @@ std::string KeyText(const PositionKey& key) {
   return key.sequence.empty() ? key.board_code : key.sequence;
 }
 
+// `game` started at `start`, as the line or the game to store was played; false for a
+// sequence that is not one or that the start refuses.
+bool StartGame(Game& game, const GameStart& start) {
+  if (!start.from_sequence()) {
+    game.StartFromBoard(start.board);
+    return true;
+  }
+  return IsStartSequenceText(start.sequence) && game.StartFromSequence(start.sequence);
+}
+
 constexpr char kHex[] = "0123456789ABCDEF";
 
 // Clicks as the move log writes them, "3,F" each, separated by spaces.
@@ -381,12 +391,7 @@ std::optional<RecordsError> Library::OfferLine(const GameStart& start, const Kno
                                                bool* improved) {
   if (improved) *improved = false;
   Game game;
-  if (start.from_sequence()) {
-    if (!IsStartSequenceText(start.sequence) || !game.StartFromSequence(start.sequence))
-      return RecordsError{RecordsFault::kBadKey, path_, start.sequence};
-  } else {
-    game.StartFromBoard(start.board);
-  }
+  if (!StartGame(game, start)) return RecordsError{RecordsFault::kBadKey, path_, start.sequence};
   const LineCheck check = ReplayLine(game, line.clicks);
   if (!check.cleared() || !check.exact) {
     return RecordsError{RecordsFault::kLineDoesNotClear, path_,
@@ -432,12 +437,7 @@ std::optional<RecordsError> Library::RecordFinishedGame(const GameStart& start,
                                                         bool* own_best) {
   if (own_best) *own_best = false;
   Game game;
-  if (start.from_sequence()) {
-    if (!IsStartSequenceText(start.sequence) || !game.StartFromSequence(start.sequence))
-      return RecordsError{RecordsFault::kBadKey, path_, start.sequence};
-  } else {
-    game.StartFromBoard(start.board);
-  }
+  if (!StartGame(game, start)) return RecordsError{RecordsFault::kBadKey, path_, start.sequence};
   // A player's clicks on empty cells are part of the game but not of its line.
   std::vector<Click> hits;
   for (const Click& click : clicks) {
