@@ -415,11 +415,12 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
   } else {
     out << kListHeader;
     for (const records::PositionRecord& r : all) {
+      // An imported library's texts are anyone's: shown escaped, as every user text is.
       out << (r.key.sequence.empty() ? r.key.board_code : r.key.sequence) << "\t"
           << (r.best ? std::to_string(r.best->hits) + (r.best->proven_shortest ? "*" : "") : "-")
-          << "\t" << (r.best ? r.best->source : "-") << "\t"
-          << (r.best && !r.best->options.empty() ? r.best->options : "-") << "\t"
-          << (r.best ? r.best->date : "-") << "\t"
+          << "\t" << (r.best ? PrintableText(r.best->source) : "-") << "\t"
+          << (r.best && !r.best->options.empty() ? PrintableText(r.best->options) : "-") << "\t"
+          << (r.best ? PrintableText(r.best->date) : "-") << "\t"
           << (r.own_best_hits ? std::to_string(*r.own_best_hits) : "-") << "\t" << r.games_finished
           << "\n";
     }

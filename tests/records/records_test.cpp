@@ -691,6 +691,11 @@ TEST(RecordsCommand, ImportRefusesALineThatDoesNotClearAndChecksTheLibrary) {
       << listed.out;
   EXPECT_NE(listed.out.find("\"source\": \"by\\u0001\\\"me\\\"\""), std::string::npos)
       << listed.out;
+  // The text listing shows it escaped, never the raw control byte.
+  const cli::RunOutput text = Cli({"records", library});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_NE(text.out.find("by\\x01\"me\""), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find('\x01'), std::string::npos) << text.out;
   // Listing a library that is not there yet lists nothing, and makes none.
   const cli::RunOutput empty =
       Cli({"records", "--json", "--records=" + folder.File("none.sqlite")});
