@@ -28,6 +28,7 @@
 #include "game/best_line.h"
 #include "game/board_picture.h"
 #include "game/bounded_read.h"
+#include "game/file_save.h"
 #include "game/game_file.h"
 #include "game/headless_game.h"
 #include "game/parse_error_text.h"
@@ -586,25 +587,6 @@ RunOutput CodeCommand(const Command& command, const Board& board) {
   return {kExitOk, code + "\n", ""};
 }
 
-// Writes `bytes` to the file at `path`, created or truncated; 0 or the errno that stopped it.
-// The picture is whole in memory first, so only the system can cut the file short.
-int WritePictureFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int failure = 0;
-  while (!bytes.empty() && failure == 0) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      failure = written < 0 ? errno : EIO;
-    } else {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  return failure;
-}
-
 // `saved`, when given (--game), brings the line: its clicks, drawn on its start board.
 RunOutput RenderCommand(const Command& command, const Board& board, const GameFile* saved) {
   PictureOptions options;
@@ -622,9 +604,10 @@ RunOutput RenderCommand(const Command& command, const Board& board, const GameFi
     picture = BoardSvg(board, options);
   }
   if (*command.output_path == "-") return {kExitOk, std::move(picture), ""};
-  if (const int error = WritePictureFile(*command.output_path, picture); error != 0) {
-    return Fail(kExitOutputFailed, "cannot write picture '" + PrintableText(*command.output_path) +
-                                       "': " + std::strerror(error));
+  // Replaced whole, as a saved game is: a failed write leaves the old picture, never half one.
+  if (const std::optional<std::string> error = ReplaceFileWhole(*command.output_path, picture)) {
+    return Fail(kExitOutputFailed,
+                "cannot write picture '" + PrintableText(*command.output_path) + "': " + *error);
   }
   return {kExitOk, "", ""};
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The positions commands run in-process: random boards, codes in place of files, pictures.
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -237,6 +238,15 @@ TEST(CliRender, PngFileHoldsTheBoardsColours) {
   EXPECT_EQ(unwritable.err,
             "plovix-cli: cannot write picture '/nonexistent/dir/board.png': No such file or "
             "directory\n");
+
+  // A picture replaces a file whole, as a save does: a folder in its place is refused as it is.
+  const std::string folder = TempPath("picture-folder.png");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const RunOutput onto_folder =
+      RunArgs({"render", "--board=" + BoardCode(board), "--output=" + folder});
+  EXPECT_EQ(onto_folder.exit_code, kExitOutputFailed);
+  EXPECT_NE(onto_folder.err.find("not a regular file"), std::string::npos) << onto_folder.err;
+  EXPECT_EQ(::rmdir(folder.c_str()), 0) << "the folder is left as it was";
 }
 
 }  // namespace
