@@ -118,9 +118,9 @@ int KeepAttributes(int fd, const struct stat& old) {
   if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
     // Before fchmod: a change of owner clears the set-id bits.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      mode &= ~S_ISUID;
+      mode &= static_cast<mode_t>(~S_ISUID);
       if (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        mode &= ~(S_ISGID | S_IRWXG);
+        mode &= static_cast<mode_t>(~(S_ISGID | S_IRWXG));
       }
     }
   }
