@@ -51,12 +51,6 @@ RunOutput Fail(int code, std::string message) {
   return RunOutput{code, "", std::move(message) + "\n"};
 }
 
-// The board named by --board, or the failure to report.
-struct LoadedBoard {
-  std::optional<Board> board;
-  RunOutput failure;
-};
-
 // Reads "-" from `input_fd`, or the file at `path`; a file that cannot be opened is reported
 // as a failed read.
 BoundedText ReadBoundedSource(const std::string& path, int input_fd, std::size_t limit) {
@@ -526,12 +520,6 @@ std::optional<LoadedBoard> BoardOfCode(const std::string& text) {
   return LoadedBoard{decoded.board, {}};
 }
 
-// --board: a code, else the board file (or "-").
-LoadedBoard LoadBoardSource(const std::string& path, int input_fd) {
-  if (auto coded = BoardOfCode(path)) return std::move(*coded);
-  return LoadBoard(path, input_fd);
-}
-
 // --game: a code is a game begun on that board with no click; else the game file (or "-").
 LoadedGame LoadGameSource(const std::string& path, int input_fd) {
   if (auto coded = BoardOfCode(path)) {
@@ -613,6 +601,11 @@ RunOutput RenderCommand(const Command& command, const Board& board, const GameFi
 }
 
 }  // namespace
+
+LoadedBoard LoadBoardSource(const std::string& path, int input_fd) {
+  if (auto coded = BoardOfCode(path)) return std::move(*coded);
+  return LoadBoard(path, input_fd);
+}
 
 RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress,
                      const RunHooks& hooks) {

@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 
 #include "cli/options.h"
+#include "core/board.h"
 #include "search/deadline.h"
 
 namespace plovix::cli {
@@ -45,6 +47,15 @@ struct RunHooks {
   const SearchClock* clock = nullptr;  // nothing: SteadySearchClock()
   std::function<void()> after_search;
 };
+
+// The board named by a --board value, or the failure to report (exit 2, one line).
+struct LoadedBoard {
+  std::optional<Board> board;
+  RunOutput failure;
+};
+
+// A --board value: a board code, else the board file, or "-" for `input_fd`.
+LoadedBoard LoadBoardSource(const std::string& path, int input_fd);
 
 // Runs a parsed command; the file descriptor `input_fd` is read when the board comes from "-"
 // (it is neither closed nor read past what the board needs). A long search writes its

@@ -10,7 +10,6 @@
 #include <variant>
 
 #include "cli/stop_signals.h"
-#include "core/board_code.h"
 #include "core/fast_engine.h"
 #include "core/json_text.h"
 #include "core/printable_text.h"
@@ -18,7 +17,6 @@
 #include "game/analysis.h"
 #include "game/best_line.h"
 #include "game/bounded_read.h"
-#include "game/parse_error_text.h"
 #include "records/records.h"
 #include "records/records_json.h"
 #include "search/system_memory.h"
@@ -113,22 +111,10 @@ std::optional<RunOutput> SweepPositions(const Command& command,
     }
   } else {
     for (const std::string& source : command.sweep_boards) {
-      const std::string name = "'" + PrintableText(source) + "'";
-      if (LooksLikeBoardCode(source)) {
-        const DecodedBoard decoded = BoardFromCode(source);
-        if (!decoded.board)
-          return Fail(kExitBadInput, "sweep: board code " + name + " does not read");
-        positions.push_back({GameStart{"", *decoded.board}, name});
-        continue;
-      }
-      const BoundedText text = ReadBoundedFile(source, kMaxBoardTextBytes);
-      if (text.error != 0 || text.too_long)
-        return Fail(kExitBadInput, "sweep: cannot read board file " + name);
-      ParseError error;
-      const std::optional<Board> board = BoardFromText(text.text, &error);
-      if (!board)
-        return Fail(kExitBadInput, "sweep: board file " + name + ": " + EnglishText(error));
-      positions.push_back({GameStart{"", *board}, name});
+      // Read as every --board is; a sweep has no standard input to give "-".
+      LoadedBoard loaded = LoadBoardSource(source, -1);
+      if (!loaded.board) return loaded.failure;
+      positions.push_back({GameStart{"", *loaded.board}, "'" + PrintableText(source) + "'"});
     }
   }
   return std::nullopt;
