@@ -12,6 +12,7 @@
 #include "cli/stop_signals.h"
 #include "core/fast_engine.h"
 #include "core/json_text.h"
+#include "core/move_log.h"
 #include "core/printable_text.h"
 #include "core/random_board.h"
 #include "game/analysis.h"
@@ -79,10 +80,6 @@ std::string BeamOptionsText(const CliOptions& options) {
   }
   if (!options.width && !options.time_limit_seconds) text += " default";
   return text;
-}
-
-std::string OneClickText(const Click& click) {
-  return records::FormatClicks(std::span<const Click>(&click, 1));
 }
 
 // One sweep position: how it starts, and how messages name it.
@@ -176,7 +173,7 @@ RunOutput AnalyseCommand(const Command& command, const GameFile& game, std::ostr
           m.hits_needed ? std::to_string(m.hits_played + *m.hits_needed) : "-";
       std::snprintf(row, sizeof row, "%8d  %6d  %6s  %5s  %s", m.index, m.hits_played,
                     needed.c_str(), total.c_str(),
-                    m.better_click ? OneClickText(*m.better_click).c_str() : "-");
+                    m.better_click ? ClickText(*m.better_click).c_str() : "-");
       out << row << (m.lost_ground ? "  lost ground" : "") << "\n";
     }
   }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/board_code.h"
+#include "core/move_log.h"
 #include "game/best_line.h"
 
 namespace plovix::records {
@@ -87,16 +88,12 @@ bool StartGame(Game& game, const GameStart& start) {
   return IsStartSequenceText(start.sequence) && game.StartFromSequence(start.sequence);
 }
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
 // Clicks as the move log writes them, "3,F" each, separated by spaces.
 std::string ClicksText(std::span<const Click> clicks) {
   std::string out;
   for (const Click& click : clicks) {
     if (!out.empty()) out += ' ';
-    out += kHex[click.col & 0xF];
-    out += ',';
-    out += kHex[click.row & 0xF];
+    out += ClickText(click);
   }
   return out;
 }
