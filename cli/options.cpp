@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/board.h"
+#include "core/move_log.h"
 #include "core/printable_text.h"
 #include "core/text_to_int.h"
 #include "search/beam_solver.h"
@@ -83,19 +84,12 @@ std::optional<std::string> CheckSequence(std::string_view text) {
   return std::nullopt;
 }
 
-int HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
-
 // One coordinate: hexadecimal digits; -1 when malformed, 16 or more when out of range.
 int ParseCoordinate(std::string_view text) {
   if (text.empty()) return -1;
   int value = 0;
   for (char ch : text) {
-    const int digit = HexValue(ch);
+    const int digit = HexDigitValue(ch);
     if (digit < 0) return -1;
     value = value * 16 + digit;
     if (value >= kBoardSize) value = kBoardSize;  // stays out of range without overflowing

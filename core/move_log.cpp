@@ -14,4 +14,11 @@ std::string ClickText(Click click) {
   return MoveLogLine(click.col, click.row).substr(0, 3);
 }
 
+int HexDigitValue(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  return -1;
+}
+
 }  // namespace plovix

@@ -26,4 +26,7 @@ std::string MoveLogLine(std::int32_t col, std::int32_t row);
 // The start of the log line: the column digit, ",", the row digit: {3, 15} gives "3,F".
 std::string ClickText(Click click);
 
+// The value of one hexadecimal digit, either case: 0 .. 15, or -1 for any other byte.
+int HexDigitValue(char ch);
+
 }  // namespace plovix

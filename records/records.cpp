@@ -98,13 +98,6 @@ std::string ClicksText(std::span<const Click> clicks) {
   return out;
 }
 
-int HexDigit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
-
 // A prepared statement, finalized on every path.
 class Statement {
  public:
@@ -212,8 +205,8 @@ std::optional<std::vector<Click>> ParseClicks(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (i + 3 > text.size() || text[i + 1] != ',') return std::nullopt;
-    const int col = HexDigit(text[i]);
-    const int row = HexDigit(text[i + 2]);
+    const int col = HexDigitValue(text[i]);
+    const int row = HexDigitValue(text[i + 2]);
     if (col < 0 || row < 0) return std::nullopt;
     clicks.push_back({col, row});
     i += 3;
