@@ -395,6 +395,7 @@ void TForm1::UpdateCounters() {
 bool TForm1::UndoMove() {
   if (!gate_.Admits(Undo1) || !state_.game.Undo()) return false;
   ShowGame();
+  SearchButtonsAfterHistory();
   UpdateHistoryActions();
   return true;
 }
@@ -402,8 +403,17 @@ bool TForm1::UndoMove() {
 bool TForm1::RedoMove() {
   if (!gate_.Admits(Redo1) || !state_.game.Redo()) return false;
   ShowGame();
+  SearchButtonsAfterHistory();
   UpdateHistoryActions();
   return true;
+}
+
+void TForm1::SearchButtonsAfterHistory() {
+  // A solve or a finished game leaves both buttons disabled; taking moves back must not leave
+  // the player with blocks and no way to ask for help. A running suggestion gives them back
+  // itself when it ends.
+  if (state_.game.BlocksLeft() != 0 && !gate_.Running(plovix::ui::Activity::kSuggestion))
+    SetSearchButtonsEnabled(true);
 }
 
 bool TForm1::OpenGameFile(const QString& path) {

@@ -262,6 +262,8 @@ class TForm1 : public QMainWindow,
   void UpdateHistoryActions();
   // Registers every command of the window with the gate, once.
   void RegisterCommands();
+  // After an undo or redo: the search buttons come back when blocks remain and nothing runs.
+  void SearchButtonsAfterHistory();
   // The live board as shown has changed: the best-line dialog follows it.
   void LiveBoardShown();
   // A modal file dialog for a game file; the path chosen, or empty when cancelled.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's command gate: each command under each activity, the user's guide's list of what
-// a best-line search locks.
+// a best-line search locks, and the search buttons after the history takes moves back.
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -240,6 +240,63 @@ class CommandGateTest : public QObject {
         greyed.insert(TextOf(entry.command));
     }
     QCOMPARE(listed, greyed);
+  }
+
+  // After a solve both buttons are disabled; undoing moves gives them back, and a suggestion
+  // can be asked again at once. The same after opening a game its clicks finish.
+  void undoBringsTheSearchButtonsBack_data() {
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("after a solve") << false;
+    QTest::newRow("after opening a finished game") << true;
+  }
+  void undoBringsTheSearchButtonsBack() {
+    QFETCH(bool, opened);
+    Windows w;
+    TForm1& f = w.form1;
+    for (int k = 1; k <= 5; ++k) w.state.limits.set_depth_trigger(k, k == 1 ? 256 : 0);
+    for (int k = 1; k <= 16; ++k) w.state.limits.set_line_trigger(k, 256);
+    const plovix::Board board = plovix::testing::BottomRows({"abab", "abab"});
+    if (opened) {
+      plovix::Game finished;
+      finished.StartFromBoard(board);
+      // Any block, one after another: each click removes one at least.
+      for (int cell = 0; cell < plovix::kCellCount; ++cell) {
+        while (finished.board()[cell] != plovix::kEmpty)
+          finished.PlayMove(cell % plovix::kBoardSize, cell / plovix::kBoardSize);
+      }
+      QCOMPARE(finished.BlocksLeft(), 0);
+      const QString path = folder_.filePath("finished.plovix");
+      std::string error;
+      QVERIFY(plovix::WriteGameFile(path.toStdString(), plovix::GameFileOf(finished), &error));
+      QVERIFY(f.OpenGameFile(path));
+    } else {
+      f.PlayBoard(board);
+      f.Button2Click();
+    }
+    QCOMPARE(f.game().BlocksLeft(), 0);
+    QVERIFY(!f.Button1->isEnabled() && !f.Button2->isEnabled());
+    while (f.game().CanUndo()) QVERIFY(f.UndoMove());
+    QCOMPARE(f.game().board(), board);
+    QVERIFY(f.Button1->isEnabled() && f.Button2->isEnabled());
+    f.Button1Click();
+    QVERIFY(!f.Button1->isEnabled());
+    QVERIFY2(WaitForEvent([&] { return f.Button1->isEnabled(); }),
+             plovix::testing::HangMessage("the suggestion did not end").c_str());
+    QVERIFY(f.game().last_suggestion().plan[0].Col != -1);
+  }
+
+  // While a suggestion runs the buttons are its own: an undo does not give them back early.
+  void undoDuringASuggestionLeavesTheButtonsToIt() {
+    Windows w;
+    TForm1& f = w.form1;
+    StartGame(f);
+    f.SetSearchButtonsEnabled(false);
+    f.gate().Set(Activity::kSuggestion, true);
+    QVERIFY(f.UndoMove());
+    QVERIFY(!f.Button1->isEnabled() && !f.Button2->isEnabled());
+    f.gate().Set(Activity::kSuggestion, false);
+    QVERIFY(f.RedoMove());
+    QVERIFY(f.Button1->isEnabled() && f.Button2->isEnabled());
   }
 };
 
