@@ -568,10 +568,12 @@ void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos)
 
 void TForm1::ReInit1Click() {
   if (!gate_.Admits(ReInit1)) return;
-  // A change of the live board that is no click: nothing before it can be undone.
+  // A change of the live board that is no click. The screen keeps the game until a sequence
+  // is accepted, so the game's history keeps it too: closing the dialog leaves the reset as
+  // one undoable step after the clicks shown, which "&Annuler" takes back.
   state_.game.ResetBoard();
-  UpdateHistoryActions();
   if (start_ != nullptr) start_->exec();
+  UpdateHistoryActions();
 }
 
 void TForm1::Debug1Click() {

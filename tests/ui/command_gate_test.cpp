@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's command gate: each command under each activity, the user's guide's list of what
-// a best-line search locks, and the search buttons after the history takes moves back.
+// a best-line search locks, the search buttons after the history takes moves back, and the
+// history after a Reset whose dialog is closed.
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -297,6 +298,58 @@ class CommandGateTest : public QObject {
     f.gate().Set(Activity::kSuggestion, false);
     QVERIFY(f.RedoMove());
     QVERIFY(f.Button1->isEnabled() && f.Button2->isEnabled());
+  }
+
+  // "&Reset" whose start dialog is closed after one pick: the screen keeps the game (board view,
+  // log, counters), the live board is the start layout with the pick, and the history keeps
+  // the game too: the reset is one step that "&Annuler" takes back, after a click played on
+  // the new board that counts on from the hits shown.
+  void aClosedResetDialogKeepsTheGameUndoable() {
+    Windows w;
+    TForm1& f = w.form1;
+    f.game().StartFromSequence("dcba");
+    f.ShowNewGame();
+    f.PlayMove(3, 15);
+    f.PlayMove(0, 15);
+    const plovix::Board played = f.game().board();
+    const QImage picture = f.Image1->picture();
+    const QStringList counters{f.Label2->text(), f.Label4->text(), f.Label6->text()};
+    ModalDriver pick_and_close([&] {
+      if (!w.form3.isVisible()) return false;
+      PickSequence(w.form3, "b");
+      w.form3.close();
+      return true;
+    });
+    f.ReInit1->trigger();
+    QVERIFY(pick_and_close.done());
+    plovix::Board reset = plovix::StartTemplate;
+    reset.at(6, 4) = 'b';
+    QCOMPARE(f.game().board(), reset);
+    QCOMPARE(f.Image1->picture(), picture);
+    QCOMPARE(f.ListBox1->count(), 2);
+    QCOMPARE((QStringList{f.Label2->text(), f.Label4->text(), f.Label6->text()}), counters);
+    QVERIFY(f.Undo1->isEnabled());
+    QVERIFY(!f.Redo1->isEnabled());
+
+    f.Image1MouseDown(Qt::LeftButton, {}, QPoint(12, 387));
+    QCOMPARE(f.Label6->text(), QString("3"));
+    QCOMPARE(f.ListBox1->count(), 3);
+    // What a save writes replays to the board shown.
+    const plovix::GameFile file = plovix::GameFileOf(f.game());
+    plovix::Game replay;
+    replay.StartFromBoard(file.start.board);
+    for (const plovix::Click& click : file.clicks) replay.PlayMove(click.col, click.row);
+    QCOMPARE(replay.board(), f.game().board());
+
+    QVERIFY(f.UndoMove());
+    QCOMPARE(f.game().board(), reset);
+    QCOMPARE(f.Label6->text(), QString("2"));
+    QVERIFY(f.UndoMove());
+    QCOMPARE(f.game().board(), played);
+    QCOMPARE(f.ListBox1->count(), 2);
+    QVERIFY(f.UndoMove() && f.UndoMove());
+    QVERIFY(!f.Undo1->isEnabled());
+    QCOMPARE(f.ListBox1->count(), 0);
   }
 };
 
