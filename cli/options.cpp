@@ -143,6 +143,11 @@ std::optional<std::string> StoreJson(const GivenOption&, Command& command) {
   return std::nullopt;
 }
 
+std::optional<std::string> StoreProgress(const GivenOption&, Command& command) {
+  command.options.progress = true;
+  return std::nullopt;
+}
+
 std::optional<std::string> StoreBoardOnly(const GivenOption&, Command& command) {
   command.board_only = true;
   return std::nullopt;
@@ -423,6 +428,14 @@ constexpr OptionRow kOptions[] = {
      "machine's speed. A limit that ends the default search\n"
      "before it is done says so on stderr.",
      StoreTimeLimit},
+    {"--progress", "", ValueKind::kNone, "",
+     Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kAnalyse, "--strategy=beam",
+     "Progress on standard error even when it is not a terminal\n"
+     "(a pipe, a log): plain lines, one per new beam width, better\n"
+     "line, position or sweep item, and at least one every 10 s,\n"
+     "instead of the terminal's line rewritten in place. On a\n"
+     "terminal the progress is shown anyway.",
+     StoreProgress},
     {"--threads", "", ValueKind::kText, "N",
      kSearching | CommandKind::kSweep | CommandKind::kAnalyse, "",
      "Threads sharing the search (solve, suggest), 1 .. 256;\n"
