@@ -431,10 +431,11 @@ constexpr OptionRow kOptions[] = {
     {"--progress", "", ValueKind::kNone, "",
      Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kAnalyse, "--strategy=beam",
      "Progress on standard error even when it is not a terminal\n"
-     "(a pipe, a log): plain lines, one per new beam width, better\n"
-     "line, position or sweep item, and at least one every 10 s,\n"
-     "instead of the terminal's line rewritten in place. On a\n"
-     "terminal the progress is shown anyway.",
+     "(a pipe, a log), as plain lines instead of the terminal's\n"
+     "line rewritten in place: solve, one per new beam width or\n"
+     "better line and one at least every 10 s; sweep and\n"
+     "analyse, one per position. On a terminal the progress is\n"
+     "shown anyway.",
      StoreProgress},
     {"--threads", "", ValueKind::kText, "N",
      kSearching | CommandKind::kSweep | CommandKind::kAnalyse, "",
