@@ -17,9 +17,9 @@
 
 #include "core/printable_text.h"
 #include "game/game_file.h"
+#include "game/parse_error_text.h"
 #include "search/system_memory.h"
 #include "ui/about_box.h"
-#include "ui/error_text.h"
 #include "ui/game_state.h"
 #include "ui/main_window.h"
 #include "ui/platform/fonts.h"
@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
     plovix::GameFileError error;
     opened = plovix::ReadGameFile(QFile::encodeName(*command_line.game_path).toStdString(), &error);
     if (!opened) {
-      Complain(QString::fromStdString(plovix::ui::GameFileErrorText(error)));
+      // On standard error, beside the English usage text: the command line's words.
+      Complain(QString::fromStdString(plovix::EnglishText(error)));
       return kExitBadCommandLine;
     }
   }

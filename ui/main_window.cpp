@@ -396,10 +396,9 @@ bool TForm1::PlayBoard(const Board& board) {
 }
 
 bool TForm1::SaveGameFile(const QString& path) {
-  std::string error;
-  if (!plovix::WriteGameFile(QFile::encodeName(path).toStdString(), plovix::GameFileOf(state_.game),
-                             &error)) {
-    ShowError(plovix::PrintableText(error));  // it names the path as given
+  if (const auto error = plovix::TryWriteGameFile(QFile::encodeName(path).toStdString(),
+                                                  plovix::GameFileOf(state_.game))) {
+    ShowError(plovix::ui::GameSaveErrorText(*error));
     return false;
   }
   game_folder_ = QFileInfo(path).absolutePath();
