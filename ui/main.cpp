@@ -23,6 +23,7 @@
 #include "ui/game_state.h"
 #include "ui/main_window.h"
 #include "ui/platform/fonts.h"
+#include "ui/platform/qt_translations.h"
 #include "ui/platform/window_place.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_dialog.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(":/icons/" PLOVIX_APP_ID ".svg"));
   plovix::ui::InstallFontSubstitutions();
   QApplication::setFont(plovix::ui::WindowFont());
+  // Qt's own dialogs in the window's French, where Qt's translations are installed.
+  plovix::ui::InstallQtFrench(app);
 
   // Owned here for the whole process; the windows hold references to it.
   plovix::ui::GameState state;

@@ -224,6 +224,9 @@ void TForm1::BuildMenu() {
   Debug1->setCheckable(true);
   Quitter1 = File1->addAction("&Quitter");
   Quitter1->setObjectName("Quitter1");
+  // The common keys for a new game and for quitting, on the designed items themselves.
+  ReInit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  Quitter1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   Configuration1 = menuBar()->addAction("&Configuration");
   Configuration1->setObjectName("Configuration1");
   About1 = menuBar()->addAction("&About");
@@ -274,6 +277,7 @@ void TForm1::BuildMenu() {
   connect(Records1, &QAction::triggered, this, &TForm1::Records1Click);
   Analysis = new plovix::ui::AnalysisDialog(this);
   RecordsList = new plovix::ui::RecordsTable(this);
+  Help = new plovix::ui::HelpMenu(*this);
   UpdateHistoryActions();
 }
 

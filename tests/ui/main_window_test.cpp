@@ -592,9 +592,12 @@ class MainWindowTest : public QObject {
     QVERIFY(f.Debug1->isCheckable() && !f.Debug1->isChecked());
     QCOMPARE(f.Quitter1->text(), QString("&Quitter"));
     QCOMPARE(f.File1->actions(), (QList<QAction*>{f.ReInit1, f.Debug1, f.Quitter1}));
-    for (QAction* item : f.File1->actions()) QVERIFY(item->shortcut().isEmpty());
+    // The common keys for a new game and for quitting; the check item has none.
+    QCOMPARE(f.ReInit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    QCOMPARE(f.Quitter1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(f.Debug1->shortcut().isEmpty());
     const QList<QAction*> top = f.menuBar()->actions();
-    QCOMPARE(top.size(), 5);
+    QCOMPARE(top.size(), 6);
     QCOMPARE(top[0]->menu(), f.File1);
     QCOMPARE(top[1], f.Configuration1);
     QCOMPARE(top[2], f.About1);
@@ -604,8 +607,9 @@ class MainWindowTest : public QObject {
     // The game's own menu comes after them, so theirs keep their places and letters.
     QCOMPARE(top[3]->menu(), f.Game1);
     QCOMPARE(f.Game1->title(), QString("&Partie"));
-    // The board's menu comes last.
+    // Then the board's menu, and the help last.
     QCOMPARE(top[4]->menu(), f.Boards->Board1);
+    QCOMPARE(top[5]->menu(), f.Help->Help1);
     const QList<QAction*> game = f.Game1->actions();
     QCOMPARE(game.size(), 10);
     QCOMPARE(game[0], f.Undo1);
