@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <string_view>
-#include <utility>
 
 #include "core/board.h"
 #include "core/printable_text.h"
@@ -19,8 +18,12 @@ namespace {
 constexpr std::size_t kMaxQuotedCharacters = 40;
 
 // French quotation marks, each held to its text by a no-break space.
-std::string Marks(std::string printable) {
-  return "\u00ab\u00a0" + std::move(printable) + "\u00a0\u00bb";
+std::string Marks(std::string_view printable) {
+  // Appended, not "«" + ...: GCC 12 imagines an overlap (-Wrestrict) in a literal put before
+  // a temporary string in an optimised build.
+  std::string quoted = "\u00ab\u00a0";
+  quoted.append(printable).append("\u00a0\u00bb");
+  return quoted;
 }
 
 std::string Quote(std::string_view text) {
@@ -33,7 +36,7 @@ std::string QuotePath(std::string_view path) {
 }
 
 std::string Count(int count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count <= 1 && count >= -1 ? one : many);
+  return std::to_string(count) + " " + std::string(count < 2 ? one : many);
 }
 
 std::string LinePrefix(const ParseError& error) {
@@ -144,7 +147,7 @@ std::string SystemErrorText(int system_error) {
     case EISDIR:
       return "c'est un dossier";
     case ENOTDIR:
-      return "un \u00e9l\u00e9ment du chemin n'est pas un dossier";
+      return "une partie du chemin n'est pas un dossier";
     case ENAMETOOLONG:
       return "le nom est trop long";
     case ELOOP:
@@ -152,7 +155,7 @@ std::string SystemErrorText(int system_error) {
     case EIO:
       return "erreur d'entr\u00e9e-sortie";
     case EBUSY:
-      return "la ressource est occup\u00e9e";
+      return "le fichier ou le p\u00e9riph\u00e9rique est occup\u00e9";
     case ETXTBSY:
       return "le fichier est en cours d'ex\u00e9cution";
     case EMFILE:
