@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/board.h"
+#include "core/board_code.h"
 #include "core/printable_text.h"
 #include "game/game.h"
 
@@ -219,6 +220,58 @@ std::string GameSaveErrorText(const GameSaveError& error) {
       break;
   }
   return text + ReplaceFaultText(error.write);
+}
+
+std::string BoardCodeErrorText(const DecodedBoard& decoded) {
+  const std::string at = std::to_string(decoded.position + 1);
+  switch (decoded.error) {
+    case BoardCodeError::kNone:
+      break;
+    case BoardCodeError::kNoText:
+      return "Le code est vide.";
+    case BoardCodeError::kBadCharacter:
+      return "Code de plateau refus\u00e9 : le caract\u00e8re " + at +
+             " n'est ni une lettre ni un chiffre.";
+    case BoardCodeError::kWrongVersion:
+      return "Code de plateau refus\u00e9 : il ne commence pas par \"" +
+             std::string(kBoardCodePrefix) + "\".";
+    case BoardCodeError::kTruncated:
+      return "Code de plateau refus\u00e9 : il est tronqu\u00e9 (un code a " +
+             std::to_string(kBoardCodeLength) + " caract\u00e8res).";
+    case BoardCodeError::kTooLong:
+      return "Code de plateau refus\u00e9 : il est trop long (un code a " +
+             std::to_string(kBoardCodeLength) + " caract\u00e8res).";
+    case BoardCodeError::kBadChecksum:
+      return "Code de plateau refus\u00e9 : la somme de contr\u00f4le ne correspond pas (un "
+             "caract\u00e8re chang\u00e9 ou invers\u00e9).";
+  }
+  return "Code de plateau refus\u00e9.";
+}
+
+std::string RecordsErrorText(const records::RecordsError& error) {
+  using records::RecordsFault;
+  std::string_view why = "ne peut pas \u00eatre ouvert";
+  switch (error.fault) {
+    case RecordsFault::kLocked:
+      why = "est verrouill\u00e9 par un autre programme";
+      break;
+    case RecordsFault::kReadOnly:
+      why = "est en lecture seule";
+      break;
+    case RecordsFault::kFull:
+      why = "ne peut plus grandir\u00a0: le disque est plein";
+      break;
+    case RecordsFault::kCorrupt:
+      why = "est endommag\u00e9 ou n'est pas une base de records";
+      break;
+    case RecordsFault::kNewerSchema:
+      why = "vient d'une version plus r\u00e9cente de Plovix";
+      break;
+    default:
+      break;
+  }
+  return "Les records sont d\u00e9sactiv\u00e9s\u00a0: le fichier " + QuotePath(error.path) + " " +
+         std::string(why) + ". La partie continue sans eux.";
 }
 
 std::string ConversionErrorText(std::string_view text) {

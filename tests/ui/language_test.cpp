@@ -21,7 +21,9 @@
 #include <string>
 
 #include "core/board.h"
+#include "core/board_code.h"
 #include "game/game_file.h"
+#include "records/records.h"
 #include "tests/support/hang_guard.h"
 #include "ui/error_text.h"
 #include "ui/help_dialog.h"
@@ -258,6 +260,14 @@ class ErrorTextTest : public QObject {
         plovix::ui::PictureErrorText("c.svg", plovix::ui::ReplaceFaultText(ReplaceFault{EFBIG})),
         "Impossible d'enregistrer l'image \u00ab\u00a0c.svg\u00a0\u00bb\u00a0: le fichier "
         "d\u00e9passe la taille permise");
+    row("board code: a bad character",
+        plovix::ui::BoardCodeErrorText({std::nullopt, plovix::BoardCodeError::kBadCharacter, 4}),
+        "Code de plateau refus\u00e9 : le caract\u00e8re 5 n'est ni une lettre ni un chiffre.");
+    row("records: locked",
+        plovix::ui::RecordsErrorText(
+            {plovix::records::RecordsFault::kLocked, "/x/records.sqlite", "database is locked"}),
+        "Les records sont d\u00e9sactiv\u00e9s\u00a0: le fichier \u00ab\u00a0/x/records.sqlite"
+        "\u00a0\u00bb est verrouill\u00e9 par un autre programme. La partie continue sans eux.");
     row("threshold box", plovix::ui::ConversionErrorText("25 "),
         "\u00ab\u00a025 \u00a0\u00bb n'est pas un nombre entier valide");
   }
