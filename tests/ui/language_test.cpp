@@ -294,7 +294,7 @@ class ErrorTextTest : public QObject {
     }
   }
 
-  // The window's real saves: a folder in the file's place, and a missing folder.
+  // The window's real saves and pictures: a folder in the file's place, a missing folder.
   void aFailedSaveOfTheWindowIsInFrench() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -304,11 +304,14 @@ class ErrorTextTest : public QObject {
     plovix::ui::MessageBoxRecorder boxes;
     QVERIFY(!w.form1.SaveGameFile(folder.path()));
     QVERIFY(!w.form1.SaveGameFile(folder.filePath("none/x.plovix")));
-    QVERIFY(!w.form1.Boards->ExportPicture(folder.filePath("none/x.svg")));
+    // A path is user text: its escape sequence is shown escaped, never sent to the screen.
+    QVERIFY(
+        !w.form1.Boards->ExportPicture(folder.filePath(QString::fromUtf8("none-\x1B[31m/x.svg"))));
     QCOMPARE(boxes.boxes.size(), std::size_t{3});
     QVERIFY2(boxes.boxes[0].text.endsWith(QString::fromUtf8("c'est un dossier, pas un fichier "
                                                             "ordinaire")),
              qPrintable(boxes.boxes[0].text));
+    QVERIFY2(boxes.boxes[2].text.contains("none-\\x1B[31m/x.svg"), qPrintable(boxes.boxes[2].text));
     for (const auto& box : boxes.boxes) VerifyFrench(box.text);
   }
 };
