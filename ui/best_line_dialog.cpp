@@ -16,6 +16,7 @@
 #include "core/fast_engine.h"
 #include "core/printable_text.h"
 #include "game/game_file.h"
+#include "ui/error_text.h"
 #include "ui/picture_export.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
@@ -382,9 +383,9 @@ void BestLineDialog::PlayTick() {
 
 bool BestLineDialog::SaveLine(const QString& path) {
   if (line_.empty()) return false;
-  std::string error;
-  if (!WriteGameFile(QFile::encodeName(path).toStdString(), GameFile{file_start_, line_}, &error)) {
-    ShowHandlerError(PrintableText(error));  // it names the path as given
+  if (const auto error =
+          TryWriteGameFile(QFile::encodeName(path).toStdString(), GameFile{file_start_, line_})) {
+    ShowHandlerError(GameSaveErrorText(*error));
     return false;
   }
   folder_ = QFileInfo(path).absolutePath();

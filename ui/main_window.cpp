@@ -225,6 +225,9 @@ void TForm1::BuildMenu() {
   Debug1->setCheckable(true);
   Quitter1 = File1->addAction("&Quitter");
   Quitter1->setObjectName("Quitter1");
+  // The common keys for a new game and for quitting, on the designed items themselves.
+  ReInit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  Quitter1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   Configuration1 = menuBar()->addAction("&Configuration");
   Configuration1->setObjectName("Configuration1");
   About1 = menuBar()->addAction("&About");
@@ -275,6 +278,7 @@ void TForm1::BuildMenu() {
   connect(Records1, &QAction::triggered, this, &TForm1::Records1Click);
   Analysis = new plovix::ui::AnalysisDialog(this);
   RecordsList = new plovix::ui::RecordsTable(this);
+  Help = new plovix::ui::HelpMenu(*this);
 }
 
 void TForm1::RegisterCommands() {
@@ -298,6 +302,7 @@ void TForm1::RegisterCommands() {
   gate_.Add(BestLine1, BoardUse::kReads);
   gate_.Add(Analyse1, BoardUse::kReads);
   gate_.Add(Records1, BoardUse::kNeither);
+  gate_.Add(Help->Rules1, BoardUse::kNeither);
   // The best-line dialog shows its own buttons as its line allows; the gate refuses for it.
   gate_.Add(BestLine->StartButton, BoardUse::kHolds, CommandGate::kOwnerShows);
   gate_.Add(BestLine->NextButton, BoardUse::kChanges, CommandGate::kOwnerShows);
@@ -440,10 +445,9 @@ bool TForm1::PlayBoard(const Board& board) {
 }
 
 bool TForm1::SaveGameFile(const QString& path) {
-  std::string error;
-  if (!plovix::WriteGameFile(QFile::encodeName(path).toStdString(), plovix::GameFileOf(state_.game),
-                             &error)) {
-    ShowError(plovix::PrintableText(error));  // it names the path as given
+  if (const auto error = plovix::TryWriteGameFile(QFile::encodeName(path).toStdString(),
+                                                  plovix::GameFileOf(state_.game))) {
+    ShowError(plovix::ui::GameSaveErrorText(*error));
     return false;
   }
   game_folder_ = QFileInfo(path).absolutePath();

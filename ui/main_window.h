@@ -28,6 +28,7 @@
 #include "ui/cell_colour.h"
 #include "ui/command_gate.h"
 #include "ui/game_state.h"
+#include "ui/help_menu.h"
 #include "ui/platform/canvas.h"
 #include "ui/platform/close_request.h"
 #include "ui/platform/ui_dispatcher.h"
@@ -193,6 +194,8 @@ class TForm1 : public QMainWindow,
   // The dialogs of "A&nalyser la partie…" and "Re&cords…" (children of this window).
   plovix::ui::AnalysisDialog* Analysis;
   plovix::ui::RecordsTable* RecordsList;
+  // "Aid&e", always the last menu: the rules and the keys (F1).
+  plovix::ui::HelpMenu* Help;
 
   // BestLineBoard: the dialog's way to the live game and the board view.
   QWidget* BestLineDialogParent() override { return this; }

@@ -345,9 +345,9 @@ class Script {
     if (bad >= 0) {
       // Named as every user text is shown: escaped where it cannot be seen (a tab as \t).
       const QString quoted =
-          "'" +
+          QString::fromUtf8("\u00ab\u00a0") +
           QString::fromStdString(plovix::PrintableText(texts[std::size_t(bad)].toStdString())) +
-          "'";
+          QString::fromUtf8("\u00a0\u00bb");
       if (new_errors != 1 || !errors_.back().contains(quoted)) {
         Fail("settings: no error box naming " + quoted);
       }
