@@ -423,7 +423,8 @@ class HelpTest : public QObject {
              HangMessage("Ctrl+N did not open the start sequence dialog").c_str());
     QCOMPARE(reset.count(), 1);
     QVERIFY(w.form1.game().board() == plovix::StartTemplate);
-    QVERIFY(!w.form1.Undo1->isEnabled());
+    // The dialog was closed: the reset is a step of the game, which stays undoable.
+    QVERIFY(w.form1.Undo1->isEnabled());
   }
 
   // Ctrl+Q is "&Quitter": the window closes.
