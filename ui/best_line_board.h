@@ -17,16 +17,19 @@ class BestLineBoard {
   virtual QWidget* BestLineDialogParent() = 0;
   // The live game, to read: its board is the search's start and the stepping's check.
   virtual const Game& LiveGame() = 0;
-  // True while a suggestion worker or "&Solve" runs: a search does not start then.
+  // True while the window refuses a search (a suggestion worker or "&Solve" runs, the board
+  // editor is open): a search does not start then.
   virtual bool SuggestionBusy() = 0;
-  // While locked, every command that would change the live board is refused (and shown
-  // disabled): board clicks, "&Suggest Next", "&Solve", "&Reset", undo, redo, open. Unlocking
-  // gives each back its state from before the lock.
+  // While locked, every command that would change the live board is refused and shown
+  // disabled, as the window's command gate rules for a best-line search (the board's clicks
+  // are refused with a beep). Unlocking gives each back its own state.
   virtual void LockLiveBoard(bool locked) = 0;
   // One click through the game's move path, drawn as a board click is (undoable); false,
-  // playing nothing, while "&Solve" runs (its wait runs timers, not input).
+  // playing nothing, while the window's gate refuses "&Suivant" ("&Solve" runs: its wait runs
+  // timers, not input; or the editor is open).
   virtual bool PlayLineClick(int col, int row) = 0;
-  // The game's undo of the last click, drawn; false when there is none.
+  // The game's undo of the last click, drawn; false when there is none or the gate refuses
+  // "&Précédent".
   virtual bool UndoLineClick() = 0;
   // The first suggestion's marker on (col, row), over the board as drawn.
   virtual void MarkLineClick(int col, int row) = 0;

@@ -104,7 +104,7 @@ class CommandGate {
   bool Admits(BoardUse use) const { return VerdictFor(use) == Verdict::kRuns; }
 
   // The enabled state of every registered control made to follow the rules again; called
-  // after a change of a command's own state (history, the spec's button flow).
+  // after a change of a command's own state (history, the search buttons' own flow).
   void Refresh();
 
   // The registered commands, in registration order: for the tests and the user's guide check.

@@ -99,9 +99,10 @@ class TForm1 : public QMainWindow,
 
   // Takes back the last click, or plays again the last one taken back (the game's history):
   // the board, the log, the three counters and TotalHits become what they were, and the board
-  // is drawn (so the suggestion's markers go). The buttons stay as they are. Returns false,
-  // changing nothing, when there is nothing to undo or redo, while "&Solve" runs, or while a
-  // best-line search runs.
+  // is drawn (so the suggestion's markers go). "&Suggest Next" and "&Solve" are enabled when
+  // blocks remain and no suggestion runs, else they stay as they are. Returns false, changing
+  // nothing, when there is nothing to undo or redo or the gate refuses the history's entry
+  // ("&Solve", a best-line search or the editor runs).
   bool UndoMove();
   bool RedoMove();
 
@@ -138,7 +139,8 @@ class TForm1 : public QMainWindow,
   // 4 .. 0 that hold a move; the game's MovePlan := result.plan; both buttons enabled if the
   // live board holds blocks.
   void PublishSuggestion(const plovix::SuggestionResult& result) override;
-  // Enables or disables "&Suggest Next" and "&Solve" together.
+  // Enables or disables "&Suggest Next" and "&Solve" together: their own state, which the gate
+  // shows unless what runs greys them out.
   void SetSearchButtonsEnabled(bool enabled) override;
   // The handler error box (caption "Plovix"); returns when dismissed. Nothing once closed.
   void ShowError(std::string_view message) override;
