@@ -136,6 +136,13 @@ class Game {
   // start, move_log() and TotalHits.
   const GameStart& start() const { return start_; }
   std::span<const Click> clicks() const { return {clicks_.data(), position_}; }
+  // The clicks that Redo would play again, the next one first.
+  std::span<const Click> undone_clicks() const {
+    return {clicks_.data() + position_, clicks_.size() - position_};
+  }
+  // Raised each time the undo chain ends (every start, ResetBoard, PlaceStartPick): a front
+  // end that keeps the game elsewhere tells a new game from a step of the same one by it.
+  std::uint64_t chain() const { return chain_; }
 
   // The plan as stored at the end of the last suggestion: all zero before the first one. The
   // solve plays its step 0. Written by StoreSuggestion; read it freely.
@@ -172,6 +179,7 @@ class Game {
   std::vector<Click> clicks_;
   std::vector<Snapshot> states_;
   std::size_t position_ = 0;
+  std::uint64_t chain_ = 0;
 };
 
 }  // namespace plovix
