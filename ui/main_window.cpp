@@ -253,6 +253,11 @@ void TForm1::BuildMenu() {
   Save1 = Game1->addAction(QString::fromUtf8("&Enregistrer la partie…"));
   Save1->setObjectName("Save1");
   Save1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  Resume1 = Game1->addAction(QString::fromUtf8("Re&prendre la dernière partie"));
+  Resume1->setObjectName("Resume1");
+  connect(Resume1, &QAction::triggered, this, &TForm1::Resume1Click);
+  Keeper = std::make_unique<plovix::ui::GameKeeper>(
+      *this, state_.game, *Resume1, [this](std::string_view message) { ShowError(message); });
   connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
   connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
   connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
@@ -385,6 +390,20 @@ bool TForm1::OpenGameFile(const QString& path) {
   }
   game_folder_ = QFileInfo(path).absolutePath();
   ShowOpenedGame();
+  Keeper->FileOpened(path);
+  return true;
+}
+
+bool TForm1::ResumeLastGame() {
+  if (solving_ || board_locked_) return false;
+  const std::optional<plovix::SavedGame> last = Keeper->LastGame();
+  if (!last) return false;
+  plovix::ParseError error;
+  if (!plovix::ResumeGame(state_.game, *last, &error)) {
+    ShowError(plovix::ui::ParseErrorText(error));
+    return false;
+  }
+  ShowOpenedGame();
   return true;
 }
 
@@ -403,6 +422,7 @@ bool TForm1::SaveGameFile(const QString& path) {
     return false;
   }
   game_folder_ = QFileInfo(path).absolutePath();
+  Keeper->FileSaved(path);
   return true;
 }
 
@@ -453,6 +473,8 @@ void TForm1::ShowCounters() {
 void TForm1::UpdateHistoryActions() {
   Undo1->setEnabled(!board_locked_ && state_.game.CanUndo());
   Redo1->setEnabled(!board_locked_ && state_.game.CanRedo());
+  // Every change of the game ends here: the autosave and the title follow it.
+  Keeper->GameChanged(/*can_resume=*/!board_locked_);
 }
 
 void TForm1::LiveBoardShown() {
@@ -583,7 +605,7 @@ QString TForm1::ChooseGamePath(bool save) {
   QFileDialog dialog(
       this,
       save ? QString::fromUtf8("Enregistrer la partie") : QString::fromUtf8("Ouvrir une partie"),
-      game_folder_, FromView(kGameFileFilter));
+      save ? Keeper->SaveProposal(game_folder_) : game_folder_, FromView(kGameFileFilter));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (save) dialog.setDefaultSuffix("plovix");
@@ -601,6 +623,10 @@ void TForm1::Save1Click() {
   if (solving_) return;
   const QString path = ChooseGamePath(true);
   if (!path.isEmpty()) SaveGameFile(path);
+}
+
+void TForm1::Resume1Click() {
+  ResumeLastGame();
 }
 
 void TForm1::BestLine1Click() {

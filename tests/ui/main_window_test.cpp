@@ -597,17 +597,19 @@ class MainWindowTest : public QObject {
     // The board's menu comes last.
     QCOMPARE(top[4]->menu(), f.Boards->Board1);
     const QList<QAction*> game = f.Game1->actions();
-    QCOMPARE(game.size(), 10);
+    QCOMPARE(game.size(), 11);
     QCOMPARE(game[0], f.Undo1);
     QCOMPARE(game[1], f.Redo1);
     QVERIFY(game[2]->isSeparator());
     QCOMPARE(game[3], f.Open1);
     QCOMPARE(game[4], f.Save1);
-    QVERIFY(game[5]->isSeparator());
-    QCOMPARE(game[6], f.BestLine1);
-    QVERIFY(game[7]->isSeparator());
-    QCOMPARE(game[8], f.Analyse1);
-    QCOMPARE(game[9], f.Records1);
+    QCOMPARE(game[5], f.Resume1);
+    QVERIFY(game[6]->isSeparator());
+    QCOMPARE(game[7], f.BestLine1);
+    QVERIFY(game[8]->isSeparator());
+    QCOMPARE(game[9], f.Analyse1);
+    QCOMPARE(game[10], f.Records1);
+    QCOMPARE(f.Resume1->text(), QString::fromUtf8("Re&prendre la derni\u00e8re partie"));
     QCOMPARE(f.Analyse1->text(), QString::fromUtf8("A&nalyser la partie\u2026"));
     QCOMPARE(f.Records1->text(), QString::fromUtf8("Re&cords\u2026"));
     QCOMPARE(f.BestLine1->text(), QString::fromUtf8("&Meilleure solution\u2026"));

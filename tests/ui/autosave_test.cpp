@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's autosave: a game killed part way (SIGKILL of a child window) comes back with its
+// board, log, counters and history; the game a new game, an open or a quit replaces becomes
+// the last game; and the title names the open game's file with its modified mark.
+#include <signal.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <string>
+
+#include "core/board.h"
+#include "game/autosave.h"
+#include "game/game_file.h"
+#include "tests/support/hang_guard.h"
+#include "ui_test_support.h"
+
+using plovix::ui::testing::ModalDriver;
+using plovix::ui::testing::PickSequence;
+using plovix::ui::testing::Windows;
+
+namespace {
+
+QPoint CellCentre(int col, int row) {
+  return {25 * col + 12, 25 * row + 12};
+}
+
+void Click(TForm1& form, int col, int row) {
+  QTest::mouseClick(form.Image1, Qt::LeftButton, {}, CellCentre(col, row));
+}
+
+// "&Reset", then `sequence` picked in the start dialog.
+bool StartThroughReset(Windows& w, const char* sequence) {
+  ModalDriver start([&] {
+    if (!w.form3.isVisible()) return false;
+    PickSequence(w.form3, sequence);
+    return true;
+  });
+  w.form1.ReInit1->trigger();
+  return start.done();
+}
+
+std::string BoardText(const plovix::Board& board) {
+  std::string text;
+  for (int row = 0; row < plovix::kBoardSize; ++row) {
+    for (int col = 0; col < plovix::kBoardSize; ++col) text += board.at(col, row);
+  }
+  return text;
+}
+
+QStringList LogOf(const TForm1& form) {
+  QStringList lines;
+  for (int i = 0; i < form.ListBox1->count(); ++i) lines << form.ListBox1->item(i)->text();
+  return lines;
+}
+
+QString CountersOf(const TForm1& form) {
+  return form.Label2->text() + " " + form.Label4->text() + " " + form.Label6->text();
+}
+
+// What a window shows of its game, as the probe prints it.
+struct Shown {
+  std::string board;
+  QStringList log;
+  QString counters;
+  int undo = 0;
+};
+
+Shown ShownBy(Windows& w) {
+  return {BoardText(w.state.game.board()), LogOf(w.form1), CountersOf(w.form1),
+          static_cast<int>(w.state.game.clicks().size())};
+}
+
+}  // namespace
+
+class AutosaveTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The child plays with the mouse, undoes one click and is killed without a chance to save;
+  // a new window takes its game over and resumes it as it was, undoes it back to the start
+  // and redoes the click the child had undone.
+  void resumesAGameAfterAKill() {
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString folder = data.path() + "/plovix";
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_DATA_HOME", data.path());
+    probe.setProcessEnvironment(env);
+    probe.start(PLOVIX_AUTOSAVE_PROBE, {folder, "7,F", "6,F", "0,F", "3,E", "A,F", "u"});
+    QVERIFY(probe.waitForStarted());
+    Shown before;
+    bool ready = false;
+    while (!ready) {
+      if (!probe.canReadLine()) {
+        QVERIFY2(probe.waitForReadyRead(plovix::testing::kHangGuardMs),
+                 plovix::testing::HangMessage("the probe's game").c_str());
+        continue;
+      }
+      const QString line = QString::fromUtf8(probe.readLine()).chopped(1);
+      if (line == "ready")
+        ready = true;
+      else if (line.startsWith("board "))
+        before.board = line.mid(6).toStdString();
+      else if (line.startsWith("log "))
+        before.log << line.mid(4);
+      else if (line.startsWith("counters "))
+        before.counters = line.mid(9);
+      else if (line.startsWith("undo "))
+        before.undo = line.mid(5).toInt();
+    }
+    QCOMPARE(::kill(static_cast<pid_t>(probe.processId()), SIGKILL), 0);
+    QVERIFY(probe.waitForFinished(plovix::testing::kHangGuardMs));
+    QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(before.undo, 4);
+    QCOMPARE(before.log.size(), 4);
+
+    Windows w;
+    QVERIFY(!w.form1.Resume1->isEnabled());
+    w.form1.Keeper->StartAutosave(folder.toStdString());
+    QVERIFY(w.form1.Resume1->isEnabled());
+    w.form1.Resume1->trigger();
+    const Shown after = ShownBy(w);
+    QCOMPARE(after.board, before.board);
+    QCOMPARE(after.log, before.log);
+    QCOMPARE(after.counters, before.counters);
+    QCOMPARE(after.undo, before.undo);
+    QVERIFY(w.form1.Redo1->isEnabled());
+
+    for (int i = 0; i < before.undo; ++i) {
+      QVERIFY(w.form1.Undo1->isEnabled());
+      w.form1.Undo1->trigger();
+    }
+    QVERIFY(!w.form1.Undo1->isEnabled());
+    QCOMPARE(BoardText(w.state.game.board()), BoardText(plovix::TemplateWithSequence("dcba")));
+    QCOMPARE(w.form1.ListBox1->count(), 0);
+    QCOMPARE(w.form1.Label6->text(), QString("0"));
+    for (int i = 0; i <= before.undo; ++i) w.form1.Redo1->trigger();
+    QVERIFY(!w.form1.Redo1->isEnabled());
+    QCOMPARE(w.state.game.clicks().size(), 5u);
+    QCOMPARE(w.form1.ListBox1->count(), 5);
+  }
+
+  // Reset, an opened file and a quit each leave the game they replace as the last game; an
+  // untouched game replaces none; resuming swaps the two.
+  void theGameLeftIsTheLastGame() {
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const std::string folder = (data.path() + "/plovix").toStdString();
+    const QString file = data.path() + "/other.plovix";
+    QVERIFY(plovix::WriteGameFile(
+        file.toStdString(),
+        plovix::GameFile{{"dbac", plovix::TemplateWithSequence("dbac")}, {{0, 15}}}, nullptr));
+    std::string first, second;
+    {
+      Windows w;
+      w.form1.Keeper->StartAutosave(folder);
+      QVERIFY(StartThroughReset(w, "dcba"));
+      QVERIFY(!w.form1.Resume1->isEnabled());
+      Click(w.form1, 7, 15);
+      Click(w.form1, 6, 15);
+      first = BoardText(w.state.game.board());
+
+      // Reset: the game left goes; a game left untouched (the start dialog again) does not.
+      QVERIFY(StartThroughReset(w, "dcba"));
+      QVERIFY(StartThroughReset(w, "dcba"));
+      QVERIFY(w.form1.Resume1->isEnabled());
+      Click(w.form1, 0, 15);
+      second = BoardText(w.state.game.board());
+      w.form1.Resume1->trigger();
+      QCOMPARE(BoardText(w.state.game.board()), first);
+      QCOMPARE(w.form1.ListBox1->count(), 2);
+      w.form1.Resume1->trigger();
+      QCOMPARE(BoardText(w.state.game.board()), second);
+
+      // An opened file: the game left is the last one.
+      QVERIFY(w.form1.OpenGameFile(file));
+      w.form1.Resume1->trigger();
+      QCOMPARE(BoardText(w.state.game.board()), second);
+      QCOMPARE(w.form1.ListBox1->count(), 1);
+      w.form1.Quitter1->trigger();
+    }
+    // Quit: the next run resumes the game quit.
+    Windows w;
+    w.form1.Keeper->StartAutosave(folder);
+    w.form1.Resume1->trigger();
+    QCOMPARE(BoardText(w.state.game.board()), second);
+    QCOMPARE(w.state.game.clicks().size(), 1u);
+  }
+
+  // The title names the open game's file and marks what the file does not hold; undoing back
+  // to it clears the mark; a new game is no longer the file's.
+  void theTitleNamesTheOpenFile() {
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    Windows w;
+    QCOMPARE(w.form1.windowTitle(), QString("Plovix"));
+    QVERIFY(StartThroughReset(w, "dcba"));
+    Click(w.form1, 7, 15);
+    QCOMPARE(w.form1.windowTitle(), QString("Plovix"));
+
+    const QString saved = data.path() + "/partie.plovix";
+    QVERIFY(w.form1.SaveGameFile(saved));
+    QCOMPARE(w.form1.windowTitle(), QString::fromUtf8("partie.plovix[*] — Plovix"));
+    QVERIFY(!w.form1.isWindowModified());
+    Click(w.form1, 6, 15);
+    QVERIFY(w.form1.isWindowModified());
+    w.form1.Undo1->trigger();
+    QVERIFY(!w.form1.isWindowModified());
+    w.form1.Undo1->trigger();
+    QVERIFY(w.form1.isWindowModified());
+
+    // Another name, with Qt's own mark in it: shown as typed.
+    const QString odd = data.path() + "/a[*]b.plovix";
+    QVERIFY(w.form1.SaveGameFile(odd));
+    QVERIFY(!w.form1.isWindowModified());
+    QCOMPARE(w.form1.windowTitle(), QString::fromUtf8("a[*][*]b.plovix[*] — Plovix"));
+    QVERIFY(w.form1.OpenGameFile(saved));
+    QCOMPARE(w.form1.windowTitle(), QString::fromUtf8("partie.plovix[*] — Plovix"));
+    QVERIFY(!w.form1.isWindowModified());
+    QCOMPARE(w.state.game.clicks().size(), 1u);
+
+    QVERIFY(StartThroughReset(w, "dcba"));
+    QCOMPARE(w.form1.windowTitle(), QString("Plovix"));
+    QVERIFY(!w.form1.isWindowModified());
+  }
+
+  // The save dialog proposes the open game's file.
+  void saveProposesTheOpenFile() {
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    Windows w;
+    QVERIFY(StartThroughReset(w, "dcba"));
+    const QString path = QDir(data.path()).filePath("mine.plovix");
+    QVERIFY(w.form1.SaveGameFile(path));
+    QStringList proposed;
+    ModalDriver dialog([&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* files = qobject_cast<QFileDialog*>(widget);
+        if (files == nullptr || !files->isVisible()) continue;
+        proposed = files->selectedFiles();
+        files->reject();
+        return true;
+      }
+      return false;
+    });
+    w.form1.Save1->trigger();
+    QVERIFY(dialog.done());
+    QCOMPARE(proposed, QStringList{path});
+  }
+};
+
+PLOVIX_QTEST_MAIN(new AutosaveTest)
+#include "autosave_test.moc"
