@@ -166,7 +166,11 @@ std::optional<AutosaveError> Autosave::Write(const std::string& path, const std:
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   if (ec) return AutosaveError{folder_, ec.message()};
-  if (auto failure = ReplaceFileWhole(path, text)) return AutosaveError{path, *failure};
+  // Not flushed: written after every click, where a flush would wait on the disk's other
+  // users (tens of milliseconds); a crashed or killed process still leaves a whole file.
+  if (auto failure =
+          ReplaceFileWhole(path, text, TemporaryFile::kUnnamedWhereOffered, Flush::kNone))
+    return AutosaveError{path, *failure};
   return std::nullopt;
 }
 
