@@ -169,6 +169,13 @@ class AutosaveTest : public QObject {
       QVERIFY(StartThroughReset(w, "dcba"));
       QVERIFY(StartThroughReset(w, "dcba"));
       QVERIFY(w.form1.Resume1->isEnabled());
+      // Refused while a best-line search holds the board, as every command that changes it.
+      w.form1.LockLiveBoard(true);
+      QVERIFY(!w.form1.Resume1->isEnabled());
+      QVERIFY(!w.form1.ResumeLastGame());
+      QCOMPARE(w.state.game.board(), plovix::TemplateWithSequence("dcba"));
+      w.form1.LockLiveBoard(false);
+      QVERIFY(w.form1.Resume1->isEnabled());
       Click(w.form1, 0, 15);
       second = BoardText(w.state.game.board());
       w.form1.Resume1->trigger();
