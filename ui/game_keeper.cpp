@@ -26,10 +26,10 @@ GameKeeper::GameKeeper(QWidget& window, const Game& game, QAction& resume, Error
 void GameKeeper::StartAutosave(const std::string& folder) {
   autosave_.emplace(folder);
   if (const std::optional<AutosaveError> failure = autosave_->TakeOverPreviousRun()) {
-    show_error_(
-        QString::fromUtf8("La partie de la dernière session n'a pas pu être gardée (« %1 » : %2).")
-            .arg(Quoted(failure->path), Quoted(failure->what))
-            .toStdString());
+    show_error_(QString::fromUtf8(
+                    "La partie de la dernière session n'a pas pu être conservée (« %1 » : %2).")
+                    .arg(Quoted(failure->path), Quoted(failure->what))
+                    .toStdString());
   }
   ShowResume();
 }
@@ -47,7 +47,7 @@ void GameKeeper::GameChanged(bool can_resume) {
   }
   if (autosave_failing_) return;
   autosave_failing_ = true;
-  show_error_(QString::fromUtf8("La partie en cours n'a pas pu être gardée dans « %1 » : %2. "
+  show_error_(QString::fromUtf8("La partie en cours n'a pas pu être conservée dans « %1 » : %2. "
                                 "Elle ne pourra pas être reprise si le programme s'arrête.")
                   .arg(Quoted(failure->path), Quoted(failure->what))
                   .toStdString());

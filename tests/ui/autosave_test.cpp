@@ -15,8 +15,10 @@
 #include "game/autosave.h"
 #include "game/game_file.h"
 #include "tests/support/hang_guard.h"
+#include "ui/platform/message_box.h"
 #include "ui_test_support.h"
 
+using plovix::ui::MessageBoxRecorder;
 using plovix::ui::testing::ModalDriver;
 using plovix::ui::testing::PickSequence;
 using plovix::ui::testing::Windows;
@@ -197,6 +199,41 @@ class AutosaveTest : public QObject {
     w.form1.Resume1->trigger();
     QCOMPARE(BoardText(w.state.game.board()), second);
     QCOMPARE(w.state.game.clicks().size(), 1u);
+  }
+
+  // A folder that cannot be written: one box at the first failure, none while it goes on
+  // failing, the game played on; once it can be written, the next change is kept, and a new
+  // failure is reported again.
+  void aFailedWriteIsReportedOnceAndTriedAgain() {
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString blocker = data.path() + "/blocker";
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Windows w;
+    w.form1.Keeper->StartAutosave((blocker + "/plovix").toStdString());
+    MessageBoxRecorder boxes;
+    QVERIFY(StartThroughReset(w, "dcba"));
+    Click(w.form1, 7, 15);
+    Click(w.form1, 6, 15);
+    QCOMPARE(boxes.boxes.size(), 1u);
+    QVERIFY2(boxes.texts().constFirst().contains(blocker), qPrintable(boxes.texts().join('|')));
+    QCOMPARE(w.state.game.clicks().size(), 2u);
+
+    QVERIFY(QFile::remove(blocker));
+    Click(w.form1, 5, 15);
+    QCOMPARE(boxes.boxes.size(), 1u);
+    const std::optional<plovix::SavedGame> kept =
+        plovix::ReadAutosave((blocker + "/plovix/current-game.autosave").toStdString(), nullptr);
+    QVERIFY(kept.has_value());
+    QCOMPARE(kept->file.clicks.size(), 3u);
+
+    QVERIFY(QDir(blocker).removeRecursively());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Click(w.form1, 4, 15);
+    QCOMPARE(boxes.boxes.size(), 2u);
   }
 
   // The title names the open game's file and marks what the file does not hold; undoing back
