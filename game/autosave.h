@@ -71,12 +71,14 @@ struct AutosaveError {
 
 // The two autosave files of one folder. Keep writes the current game after each change, and
 // moves the game it replaces to the last game's file when that one holds a click; each write
-// replaces a file whole (ReplaceFileWhole), so that a crash at any moment leaves each file
-// with its old or its new text. A game with no click never replaces a last game: starting
-// and leaving an untouched game costs nothing. Not thread-safe: one thread at a time.
+// replaces a file whole (ReplaceFileWhole, not flushed: Flush::kNone), so that a process
+// killed or crashing at any moment leaves each file with its old or its new text. A game with
+// no click never replaces a last game: starting and leaving an untouched game costs nothing.
+// Between the move of the game left and the write of the new one, the new one is only in
+// memory: a kill there loses it, never the game left. Not thread-safe: one thread at a time.
 //
 // Cost: one text of at most kMaxGameFileBytes formatted and compared per Keep; a file written
-// (and flushed) only when the text differs from the one written last.
+// only when the text differs from the one written last.
 class Autosave {
  public:
   // `folder` is created at the first write when missing.
