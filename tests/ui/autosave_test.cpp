@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <string>
@@ -52,27 +53,39 @@ std::string BoardText(const plovix::Board& board) {
   return text;
 }
 
-QStringList LogOf(const TForm1& form) {
-  QStringList lines;
-  for (int i = 0; i < form.ListBox1->count(); ++i) lines << form.ListBox1->item(i)->text();
-  return lines;
-}
-
-QString CountersOf(const TForm1& form) {
-  return form.Label2->text() + " " + form.Label4->text() + " " + form.Label6->text();
-}
-
-// What a window shows of its game, as the probe prints it.
-struct Shown {
-  std::string board;
-  QStringList log;
-  QString counters;
-  int undo = 0;
-};
-
-Shown ShownBy(Windows& w) {
-  return {BoardText(w.state.game.board()), LogOf(w.form1), CountersOf(w.form1),
-          static_cast<int>(w.state.game.clicks().size())};
+// Runs the autosave probe with `args` and collects its lines up to "ready" (into `lines`,
+// "ready" left out). With `kill`, the probe is then killed with SIGKILL; otherwise it must end
+// with 0.
+bool RunProbe(const QString& data_home, const QStringList& args, bool kill, QStringList* lines) {
+  QProcess probe;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_DATA_HOME", data_home);
+  probe.setProcessEnvironment(env);
+  probe.start(PLOVIX_AUTOSAVE_PROBE, args);
+  if (!probe.waitForStarted()) return false;
+  for (;;) {
+    if (!probe.canReadLine()) {
+      if (!probe.waitForReadyRead(plovix::testing::kHangGuardMs) && !probe.canReadLine()) {
+        qWarning("%s %s", plovix::testing::HangMessage("the probe's lines").c_str(),
+                 probe.readAllStandardError().constData());
+        probe.kill();
+        probe.waitForFinished();
+        return false;
+      }
+      continue;
+    }
+    const QString line = QString::fromUtf8(probe.readLine()).chopped(1);
+    if (line == "ready") break;
+    *lines << line;
+  }
+  if (kill) {
+    if (::kill(static_cast<pid_t>(probe.processId()), SIGKILL) != 0) return false;
+    return probe.waitForFinished(plovix::testing::kHangGuardMs) &&
+           probe.exitStatus() == QProcess::CrashExit;
+  }
+  return probe.waitForFinished(plovix::testing::kHangGuardMs) &&
+         probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
 }  // namespace
@@ -81,72 +94,6 @@ class AutosaveTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // The child plays with the mouse, undoes one click and is killed without a chance to save;
-  // a new window takes its game over and resumes it as it was, undoes it back to the start
-  // and redoes the click the child had undone.
-  void resumesAGameAfterAKill() {
-    QTemporaryDir data;
-    QVERIFY(data.isValid());
-    const QString folder = data.path() + "/plovix";
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_DATA_HOME", data.path());
-    probe.setProcessEnvironment(env);
-    probe.start(PLOVIX_AUTOSAVE_PROBE, {folder, "7,F", "6,F", "0,F", "3,E", "A,F", "u"});
-    QVERIFY(probe.waitForStarted());
-    Shown before;
-    bool ready = false;
-    while (!ready) {
-      if (!probe.canReadLine()) {
-        QVERIFY2(probe.waitForReadyRead(plovix::testing::kHangGuardMs),
-                 plovix::testing::HangMessage("the probe's game").c_str());
-        continue;
-      }
-      const QString line = QString::fromUtf8(probe.readLine()).chopped(1);
-      if (line == "ready")
-        ready = true;
-      else if (line.startsWith("board "))
-        before.board = line.mid(6).toStdString();
-      else if (line.startsWith("log "))
-        before.log << line.mid(4);
-      else if (line.startsWith("counters "))
-        before.counters = line.mid(9);
-      else if (line.startsWith("undo "))
-        before.undo = line.mid(5).toInt();
-    }
-    QCOMPARE(::kill(static_cast<pid_t>(probe.processId()), SIGKILL), 0);
-    QVERIFY(probe.waitForFinished(plovix::testing::kHangGuardMs));
-    QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(before.undo, 4);
-    QCOMPARE(before.log.size(), 4);
-
-    Windows w;
-    QVERIFY(!w.form1.Resume1->isEnabled());
-    w.form1.Keeper->StartAutosave(folder.toStdString());
-    QVERIFY(w.form1.Resume1->isEnabled());
-    w.form1.Resume1->trigger();
-    const Shown after = ShownBy(w);
-    QCOMPARE(after.board, before.board);
-    QCOMPARE(after.log, before.log);
-    QCOMPARE(after.counters, before.counters);
-    QCOMPARE(after.undo, before.undo);
-    QVERIFY(w.form1.Redo1->isEnabled());
-
-    for (int i = 0; i < before.undo; ++i) {
-      QVERIFY(w.form1.Undo1->isEnabled());
-      w.form1.Undo1->trigger();
-    }
-    QVERIFY(!w.form1.Undo1->isEnabled());
-    QCOMPARE(BoardText(w.state.game.board()), BoardText(plovix::TemplateWithSequence("dcba")));
-    QCOMPARE(w.form1.ListBox1->count(), 0);
-    QCOMPARE(w.form1.Label6->text(), QString("0"));
-    for (int i = 0; i <= before.undo; ++i) w.form1.Redo1->trigger();
-    QVERIFY(!w.form1.Redo1->isEnabled());
-    QCOMPARE(w.state.game.clicks().size(), 5u);
-    QCOMPARE(w.form1.ListBox1->count(), 5);
-  }
-
   // Reset, an opened file and a quit each leave the game they replace as the last game; an
   // untouched game replaces none; resuming swaps the two.
   void theGameLeftIsTheLastGame() {
@@ -295,6 +242,46 @@ class AutosaveTest : public QObject {
     w.form1.Save1->trigger();
     QVERIFY(dialog.done());
     QCOMPARE(proposed, QStringList{path});
+  }
+
+  // Last, since it starts child processes: under ThreadSanitizer a process may start no
+  // thread once it has started a child. A child window plays with the mouse, undoes one click
+  // and is killed with no chance to save; a second child, a new run, resumes the game as it
+  // was, undoes it back to the start and redoes every click, the one undone included.
+  void resumesAGameAfterAKill() {
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString folder = data.path() + "/plovix";
+    QStringList played;
+    QVERIFY(RunProbe(data.path(), {folder, "play", "7,F", "6,F", "0,F", "3,E", "A,F", "u"},
+                     /*kill=*/true, &played));
+    QStringList resumed;
+    QVERIFY(RunProbe(data.path(), {folder, "resume"}, /*kill=*/false, &resumed));
+
+    // The same window: board, log, counters and history.
+    const qsizetype start = resumed.indexOf("start");
+    const qsizetype redone = resumed.indexOf("redone");
+    QVERIFY(start > 0 && redone > start);
+    QVERIFY(played.filter(QRegularExpression("^log ")).size() == 4);
+    QCOMPARE(resumed.mid(0, start), played);
+    QCOMPARE(played.constLast(), QString("undo 4 on redo 1 on"));
+
+    // Undone back to the start: the start board, no log, no hit.
+    const QStringList at_start = resumed.mid(start + 1, redone - start - 1);
+    std::string board;
+    const plovix::Board dcba = plovix::TemplateWithSequence("dcba");
+    for (int row = 0; row < plovix::kBoardSize; ++row) {
+      for (int col = 0; col < plovix::kBoardSize; ++col) board += dcba.at(col, row);
+    }
+    QCOMPARE(at_start.constFirst(), "board " + QString::fromStdString(board));
+    QVERIFY(at_start.filter(QRegularExpression("^log ")).isEmpty());
+    QVERIFY(at_start.filter(QRegularExpression("^counters ")).constFirst().endsWith(" 0"));
+    QCOMPARE(at_start.constLast(), QString("undo 0 off redo 5 on"));
+
+    // Redone: the five clicks, the one undone in the killed window included.
+    const QStringList after = resumed.mid(redone + 1);
+    QCOMPARE(after.filter(QRegularExpression("^log ")).size(), 5);
+    QCOMPARE(after.constLast(), QString("undo 5 on redo 0 off"));
   }
 };
 
