@@ -142,10 +142,10 @@ int WriteAll(int fd, std::string_view text) {
 }
 
 // The new file's content, attributes and flush, all before it has the target's name.
-int Fill(int fd, const Target& target, std::string_view text) {
+int Fill(int fd, const Target& target, std::string_view text, Flush flush) {
   int failure = target.exists ? KeepAttributes(fd, target.status) : 0;
   if (failure == 0) failure = WriteAll(fd, text);
-  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (failure == 0 && flush == Flush::kToDisk && ::fsync(fd) != 0) failure = errno;
   return failure;
 }
 
@@ -168,11 +168,11 @@ int LinkUnnamed(int fd, const std::string& name) {
 
 // A save through an unnamed file. Returns 0, an errno, or -1 when the system offers no such
 // file here (or no way to name one), so the caller saves through a named one instead.
-int SaveUnnamed(const Target& target, std::string_view text) {
+int SaveUnnamed(const Target& target, std::string_view text, Flush flush) {
 #ifdef O_TMPFILE
   const int fd = ::open(FolderOf(target.path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;  // a real fault shows again on the named file
-  int failure = Fill(fd, target, text);
+  int failure = Fill(fd, target, text, flush);
   if (failure == 0) {
     // A new file takes its name at once. An existing one cannot be linked over (nor one that
     // appeared meanwhile): a temporary name, then the rename, as a named save does.
@@ -193,15 +193,16 @@ int SaveUnnamed(const Target& target, std::string_view text) {
 #else
   (void)target;
   (void)text;
+  (void)flush;
   return -1;
 #endif
 }
 
-int SaveNamed(const Target& target, std::string_view text) {
+int SaveNamed(const Target& target, std::string_view text, Flush flush) {
   std::string temporary;
   const int fd = CreateNamed(target, temporary);
   if (fd < 0) return errno;
-  int failure = Fill(fd, target, text);
+  int failure = Fill(fd, target, text, flush);
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure != 0) {
     ::unlink(temporary.c_str());
@@ -213,15 +214,16 @@ int SaveNamed(const Target& target, std::string_view text) {
 }  // namespace
 
 std::optional<ReplaceFault> TryReplaceFileWhole(const std::string& path, std::string_view text,
-                                                TemporaryFile temporary) {
+                                                TemporaryFile temporary, Flush flush) {
   Target target;
   if (const int failure = Resolve(path, target); failure != 0) return ReplaceFault{failure};
   if (target.exists && !S_ISREG(target.status.st_mode)) {
     return ReplaceFault{0, KindOf(target.status.st_mode)};
   }
-  int failure = temporary == TemporaryFile::kNamed ? -1 : SaveUnnamed(target, text);
-  if (failure < 0) failure = SaveNamed(target, text);
+  int failure = temporary == TemporaryFile::kNamed ? -1 : SaveUnnamed(target, text, flush);
+  if (failure < 0) failure = SaveNamed(target, text, flush);
   if (failure != 0) return ReplaceFault{failure};
+  if (flush == Flush::kNone) return std::nullopt;
   // The rename is on the disk only once the folder is flushed.
   const int folder = ::open(FolderOf(target.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
@@ -254,8 +256,10 @@ std::string EnglishText(const ReplaceFault& fault) {
 }
 
 std::optional<std::string> ReplaceFileWhole(const std::string& path, std::string_view text,
-                                            TemporaryFile temporary) {
-  if (const auto fault = TryReplaceFileWhole(path, text, temporary)) return EnglishText(*fault);
+                                            TemporaryFile temporary, Flush flush) {
+  if (const auto fault = TryReplaceFileWhole(path, text, temporary, flush)) {
+    return EnglishText(*fault);
+  }
   return std::nullopt;
 }
 

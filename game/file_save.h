@@ -44,10 +44,16 @@ struct ReplaceFault {
 // Any thread; two saves to one path at once each leave one whole text.
 // `temporary` picks the kind of new file: kNamed skips the unnamed one, for a caller (or a
 // test) that wants the path every system takes.
+// `flush` kNone skips both flushes, for a file rewritten after every small change (the
+// autosave), where a flush waits for the disk's other users: a process killed or crashing at
+// any point still leaves the old text or the new one whole, since the rename is one step for
+// every process; only a power cut before the system writes its cache back (on ext4, its next
+// commit, a few seconds) may leave the old text, or on some file systems an empty file.
 enum class TemporaryFile { kUnnamedWhereOffered, kNamed };
+enum class Flush { kToDisk, kNone };
 std::optional<ReplaceFault> TryReplaceFileWhole(
     const std::string& path, std::string_view text,
-    TemporaryFile temporary = TemporaryFile::kUnnamedWhereOffered);
+    TemporaryFile temporary = TemporaryFile::kUnnamedWhereOffered, Flush flush = Flush::kToDisk);
 
 // The fault in a few English words: an strerror() text, or "it is a folder, not a regular
 // file". Pure; any thread.
@@ -56,6 +62,6 @@ std::string EnglishText(const ReplaceFault& fault);
 // TryReplaceFileWhole with its fault in English words, for the command line's messages.
 std::optional<std::string> ReplaceFileWhole(
     const std::string& path, std::string_view text,
-    TemporaryFile temporary = TemporaryFile::kUnnamedWhereOffered);
+    TemporaryFile temporary = TemporaryFile::kUnnamedWhereOffered, Flush flush = Flush::kToDisk);
 
 }  // namespace plovix

@@ -161,6 +161,7 @@ void Game::Begin(GameStart start) {
 }
 
 void Game::EndChain() {
+  ++chain_;
   clicks_.clear();
   states_.clear();
   position_ = 0;

@@ -144,6 +144,17 @@ class Game {
   std::span<const Click> clicks() const {
     return {clicks_.data() + first_click_, position_ - first_click_};
   }
+  // The clicks that Redo would play again, the next one first, up to the first board step
+  // (a Reset kept in the history), which a game file cannot hold.
+  std::span<const Click> undone_clicks() const {
+    std::size_t end = position_;
+    while (end < clicks_.size() && !IsBoardStep(clicks_[end])) ++end;
+    return {clicks_.data() + position_, end - position_};
+  }
+  // Raised each time the undo chain ends (every start, and a ResetBoard or PlaceStartPick
+  // with no click to take back): a front end that keeps the game elsewhere tells a new game
+  // from a step of the same one by it.
+  std::uint64_t chain() const { return chain_; }
 
   // The plan as stored at the end of the last suggestion: all zero before the first one. The
   // solve plays its step 0. Written by StoreSuggestion; read it freely.
@@ -189,6 +200,7 @@ class Game {
   std::vector<Snapshot> states_;
   std::size_t position_ = 0;
   std::size_t first_click_ = 0;
+  std::uint64_t chain_ = 0;
 };
 
 }  // namespace plovix

@@ -12,6 +12,7 @@
 #include "core/board_code.h"
 #include "core/move_log.h"
 #include "game/best_line.h"
+#include "game/data_folder.h"
 
 namespace plovix::records {
 namespace {
@@ -352,17 +353,8 @@ std::variant<Library, RecordsError> Library::Open(const std::string& path,
 }
 
 std::string Library::DefaultPath() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  // The XDG rule: a relative value is ignored.
-  if (data != nullptr && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return {};
-    base = std::string(home) + "/.local/share";
-  }
-  return base + "/plovix/records.sqlite";
+  const std::string folder = DataFolder();
+  return folder.empty() ? std::string() : folder + "/records.sqlite";
 }
 
 Library::Library(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/printable_text.h"
+#include "game/data_folder.h"
 #include "game/game_file.h"
 #include "game/parse_error_text.h"
 #include "search/system_memory.h"
@@ -48,6 +49,10 @@ Options:
   --no-records   Neither read nor write the records library (best known lines, your
                  finished games and bests), which is otherwise
                  $XDG_DATA_HOME/plovix/records.sqlite (~/.local/share/plovix/ by default).
+  --no-autosave  Do not keep the game in play on disk. Otherwise it is written to
+                 $XDG_DATA_HOME/plovix/current-game.autosave after every change, and the
+                 game a new game, a quit or a crash left is brought back by Partie >
+                 Reprendre la dernière partie.
 
 Exit codes: 0 the window was closed; 1 no usable display; 2 bad command line or a FILE that
 cannot be read or is not a valid game file (one line names the line and the fault).
@@ -69,6 +74,7 @@ struct CommandLine {
   std::optional<int> exit_status;
   std::optional<QString> game_path;
   bool records = true;
+  bool autosave = true;
 };
 
 // The command line, read before any application object exists: what it asks needs no display.
@@ -80,9 +86,11 @@ CommandLine HandleCommandLine(int argc, char** argv) {
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version(QStringList{"v", "version"});
   const QCommandLineOption no_records(QStringList{"no-records"});
+  const QCommandLineOption no_autosave(QStringList{"no-autosave"});
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(no_records);
+  parser.addOption(no_autosave);
   if (!parser.parse(arguments)) {
     // Qt's sentence ("Unknown option 'x'.") as the clause of our one line; it quotes the
     // option as typed, so the whole of it is escaped.
@@ -107,6 +115,7 @@ CommandLine HandleCommandLine(int argc, char** argv) {
   }
   CommandLine line;
   line.records = !parser.isSet(no_records);
+  line.autosave = !parser.isSet(no_autosave);
   if (!positional.isEmpty()) line.game_path = positional[0];
   return line;
 }
@@ -191,11 +200,18 @@ int main(int argc, char** argv) {
     const std::string records_path = plovix::records::Library::DefaultPath();
     if (!records_path.empty()) Form1.Records->Open(records_path);
   }
+  // Before the first start too, so that the game the previous run left becomes the last game
+  // before this run's first game replaces the current one.
+  if (command_line.autosave) {
+    const std::string folder = plovix::DataFolder();
+    if (!folder.empty()) Form1.Keeper->StartAutosave(folder);
+  }
 
   // The first show's work runs before the window is mapped: the thresholds from the settings
   // dialog's texts, then the start sequence dialog, alone on the screen, or the game file,
   // whose start takes the place of the sequence the dialog would ask for.
   Form1.FormShow(opened ? &*opened : nullptr);
+  if (opened) Form1.Keeper->FileOpened(*command_line.game_path);
   Form1.resize(Form1.sizeHint());
   plovix::ui::CentreOnScreen(Form1);
   Form1.show();

@@ -257,6 +257,12 @@ void TForm1::BuildMenu() {
   Save1 = Game1->addAction(QString::fromUtf8("&Enregistrer la partie…"));
   Save1->setObjectName("Save1");
   Save1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  Resume1 = Game1->addAction(QString::fromUtf8("Re&prendre la dernière partie"));
+  Resume1->setObjectName("Resume1");
+  connect(Resume1, &QAction::triggered, this, &TForm1::Resume1Click);
+  Keeper = std::make_unique<plovix::ui::GameKeeper>(
+      *this, state_.game, [this] { gate_.Refresh(); },
+      [this](std::string_view message) { ShowError(message); });
   connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
   connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
   connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
@@ -298,6 +304,7 @@ void TForm1::RegisterCommands() {
   gate_.Add(Undo1, BoardUse::kChanges, [this] { return state_.game.CanUndo(); });
   gate_.Add(Redo1, BoardUse::kChanges, [this] { return state_.game.CanRedo(); });
   gate_.Add(Open1, BoardUse::kChanges);
+  gate_.Add(Resume1, BoardUse::kChanges, [this] { return Keeper->HasLastGame(); });
   gate_.Add(Save1, BoardUse::kReads);
   gate_.Add(BestLine1, BoardUse::kReads);
   gate_.Add(Analyse1, BoardUse::kReads);
@@ -434,6 +441,20 @@ bool TForm1::OpenGameFile(const QString& path) {
   }
   game_folder_ = QFileInfo(path).absolutePath();
   ShowOpenedGame();
+  Keeper->FileOpened(path);
+  return true;
+}
+
+bool TForm1::ResumeLastGame() {
+  if (!gate_.Admits(plovix::ui::BoardUse::kChanges)) return false;
+  const std::optional<plovix::SavedGame> last = Keeper->LastGame();
+  if (!last) return false;
+  plovix::ParseError error;
+  if (!plovix::ResumeGame(state_.game, *last, &error)) {
+    ShowError(plovix::ui::ParseErrorText(error));
+    return false;
+  }
+  ShowOpenedGame();
   return true;
 }
 
@@ -451,6 +472,7 @@ bool TForm1::SaveGameFile(const QString& path) {
     return false;
   }
   game_folder_ = QFileInfo(path).absolutePath();
+  Keeper->FileSaved(path);
   return true;
 }
 
@@ -499,6 +521,8 @@ void TForm1::ShowCounters() {
 }
 
 void TForm1::UpdateHistoryActions() {
+  // Every change of the game ends here: the autosave and the title follow it.
+  Keeper->GameChanged();
   gate_.Refresh();
 }
 
@@ -623,7 +647,7 @@ QString TForm1::ChooseGamePath(bool save) {
   QFileDialog dialog(
       this,
       save ? QString::fromUtf8("Enregistrer la partie") : QString::fromUtf8("Ouvrir une partie"),
-      game_folder_, FromView(kGameFileFilter));
+      save ? Keeper->SaveProposal(game_folder_) : game_folder_, FromView(kGameFileFilter));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (save) dialog.setDefaultSuffix("plovix");
@@ -641,6 +665,11 @@ void TForm1::Save1Click() {
   if (!gate_.Admits(Save1)) return;
   const QString path = ChooseGamePath(true);
   if (!path.isEmpty()) SaveGameFile(path);
+}
+
+void TForm1::Resume1Click() {
+  if (!gate_.Admits(Resume1)) return;
+  ResumeLastGame();
 }
 
 void TForm1::BestLine1Click() {

@@ -27,6 +27,7 @@
 #include "ui/board_commands.h"
 #include "ui/cell_colour.h"
 #include "ui/command_gate.h"
+#include "ui/game_keeper.h"
 #include "ui/game_state.h"
 #include "ui/help_menu.h"
 #include "ui/platform/canvas.h"
@@ -123,6 +124,12 @@ class TForm1 : public QMainWindow,
   // opened game with no click, its clicks undoable back to it. Returns false, doing nothing,
   // while "&Solve" or a best-line search runs.
   bool PlayBoard(const plovix::Board& board);
+  // Brings back the autosave's last game (the one a new game, a quit or a crash left) with its
+  // whole history, undone clicks included; the game in play becomes the last game in turn
+  // when it holds a click. A last game that cannot be read is reported in an error box and
+  // the game is left as it was (returns false). Returns false, doing nothing, while "&Solve"
+  // or a best-line search runs.
+  bool ResumeLastGame();
 
   // A game has started on the live game (an accepted start sequence): the board is drawn, the
   // log emptied, both buttons enabled; the counters keep their texts until the next move.
@@ -184,6 +191,10 @@ class TForm1 : public QMainWindow,
   // "&Partie", after "&About": the game's history and its files, then the best line.
   QMenu* Game1;
   QAction *Undo1, *Redo1, *Open1, *Save1, *BestLine1;
+  // "Re&prendre la dernière partie", after the save: ResumeLastGame.
+  QAction* Resume1;
+  // The autosave, and the open game's file in the title.
+  std::unique_ptr<plovix::ui::GameKeeper> Keeper;
   // After the best line: the game's analysis and the records table.
   QAction *Analyse1, *Records1;
   // The best-line dialog that "&Meilleure solution…" shows (a child of this window).
@@ -236,6 +247,7 @@ class TForm1 : public QMainWindow,
   // OpenGameFile or SaveGameFile. Nothing happens when the dialog is cancelled.
   void Open1Click();
   void Save1Click();
+  void Resume1Click();
   // "&Meilleure solution…": shows the best-line dialog (non-modal) and brings it to the front.
   void BestLine1Click();
   // "A&nalyser la partie…": shows the analysis dialog and starts analysing the game as it

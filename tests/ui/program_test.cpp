@@ -215,15 +215,23 @@ class ProgramTest : public QObject {
   }
 
   // The records library is the default one, $XDG_DATA_HOME/plovix/records.sqlite, opened
-  // before the start dialog; --no-records makes nothing there.
+  // before the start dialog; --no-records makes nothing there. The autosave writes the first
+  // game beside it, unless --no-autosave.
   void opensTheDefaultRecordsLibraryUnlessTold_data() {
     QTest::addColumn<bool>("records");
-    QTest::newRow("default") << true;
-    QTest::newRow("--no-records") << false;
+    QTest::addColumn<bool>("autosave");
+    QTest::newRow("default") << true << true;
+    QTest::newRow("--no-records") << false << true;
+    QTest::newRow("--no-autosave") << true << false;
+    QTest::newRow("--no-records --no-autosave") << false << false;
   }
   void opensTheDefaultRecordsLibraryUnlessTold() {
     if (!g_skip_reason.isEmpty()) QSKIP(qPrintable(g_skip_reason));
     QFETCH(bool, records);
+    QFETCH(bool, autosave);
+    QStringList arguments;
+    if (!records) arguments << "--no-records";
+    if (!autosave) arguments << "--no-autosave";
     QTemporaryDir data;
     QVERIFY(data.isValid());
     QProcess program;
@@ -231,7 +239,7 @@ class ProgramTest : public QObject {
     environment.insert("XDG_DATA_HOME", data.path());
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(PLOVIX_BINARY, records ? QStringList{} : QStringList{"--no-records"});
+    program.start(PLOVIX_BINARY, arguments);
     QVERIFY(program.waitForStarted());
     const auto dialog = WaitForWindow("Choose Init Sequence");
     QVERIFY2(dialog.has_value(), HangMessage("the start sequence dialog did not appear").c_str());
@@ -246,7 +254,10 @@ class ProgramTest : public QObject {
     }
     const auto main = WaitForWindow("Plovix");
     QVERIFY2(main.has_value(), HangMessage("the main window did not appear").c_str());
+    QCOMPARE(QFileInfo::exists(data.filePath("plovix/current-game.autosave")), autosave);
     QVERIFY(QuitThroughTheMenu(program, *main));
+    QCOMPARE(QDir(data.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty(),
+             !records && !autosave);
   }
 
   // A game file on the command line: no start dialog, the main window at once with the game as
@@ -273,7 +284,8 @@ class ProgramTest : public QObject {
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(PLOVIX_BINARY, QStringList{path});
     QVERIFY(program.waitForStarted());
-    const auto main = WaitForWindow("Plovix");
+    // The title names the file opened.
+    const auto main = WaitForWindow(QFileInfo(path).fileName() + QString::fromUtf8(" — Plovix"));
     QFile::remove(path);
     QVERIFY2(main.has_value(), HangMessage("the main window did not appear").c_str());
     QVERIFY2(!VisibleWindow("Choose Init Sequence"), "the start sequence dialog opened");

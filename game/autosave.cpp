@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The autosave's two lines wrap a game file, so that the game file's own writer and strict
+// parser do all the work on the start and the clicks.
+#include "game/autosave.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "game/bounded_read.h"
+#include "game/file_save.h"
+
+namespace plovix {
+namespace {
+
+constexpr std::string_view kUndonePrefix = "undone ";
+// The two lines before the game file: the header, and "undone " with at most five digits.
+constexpr std::size_t kMaxWrapperBytes = kAutosaveHeader.size() + kUndonePrefix.size() + 8;
+
+// The next line of `text` from `pos` without its line end (a carriage return before the line
+// feed is dropped, as the game file does), and `pos` moved past it.
+std::string_view NextLine(std::string_view text, std::size_t& pos) {
+  const std::size_t end = std::min(text.find('\n', pos), text.size());
+  std::string_view line = text.substr(pos, end - pos);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  pos = end < text.size() ? end + 1 : end;
+  return line;
+}
+
+ParseError Fault(ParseErrorKind kind, int line, std::string_view text) {
+  return ParseError{kind, line, 0, std::string(text), 0};
+}
+
+std::string WrapperText(std::size_t undone) {
+  std::string text(kAutosaveHeader);
+  text += '\n';
+  text += kUndonePrefix;
+  text += std::to_string(undone);
+  text += '\n';
+  return text;
+}
+
+}  // namespace
+
+SavedGame SavedGameOf(const Game& game) {
+  SavedGame saved{GameFileOf(game), game.undone_clicks().size()};
+  saved.file.clicks.insert(saved.file.clicks.end(), game.undone_clicks().begin(),
+                           game.undone_clicks().end());
+  return saved;
+}
+
+std::optional<std::string> AutosaveText(const SavedGame& saved, std::string* error) {
+  if (saved.undone > saved.file.clicks.size()) {
+    if (error != nullptr) *error = "more clicks undone than recorded";
+    return std::nullopt;
+  }
+  std::string problem;
+  std::optional<std::string> game = CheckedGameFileText(saved.file, &problem);
+  std::size_t undone = saved.undone;
+  if (!game && undone > 0) {
+    // Too long with what could be redone: the clicks in effect are what must not be lost.
+    GameFile in_effect = saved.file;
+    in_effect.clicks.resize(in_effect.clicks.size() - undone);
+    game = CheckedGameFileText(in_effect, &problem);
+    undone = 0;
+  }
+  if (!game) {
+    if (error != nullptr) *error = std::move(problem);
+    return std::nullopt;
+  }
+  return WrapperText(undone) + *game;
+}
+
+std::optional<SavedGame> ParseAutosave(std::string_view text, ParseError* error) {
+  const auto fail = [error](ParseError fault) -> std::optional<SavedGame> {
+    if (error != nullptr) *error = std::move(fault);
+    return std::nullopt;
+  };
+  // The game file's own limit applies to its part; the wrapper adds a few bytes to it.
+  if (text.size() > kMaxGameFileBytes + kMaxWrapperBytes) {
+    return fail(ParseError{ParseErrorKind::kGameFileTooLong,
+                           0,
+                           0,
+                           {},
+                           static_cast<int>(kMaxGameFileBytes + kMaxWrapperBytes)});
+  }
+  std::size_t pos = 0;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
+  const std::string_view header = NextLine(text, pos);
+  if (header != kAutosaveHeader) return fail(Fault(ParseErrorKind::kNotGameFile, 1, header));
+  const std::string_view undone_line = NextLine(text, pos);
+  std::size_t undone = 0;
+  const std::string_view digits =
+      undone_line.substr(std::min(kUndonePrefix.size(), undone_line.size()));
+  const auto [end, code] = std::from_chars(digits.data(), digits.data() + digits.size(), undone);
+  if (!undone_line.starts_with(kUndonePrefix) || digits.empty() || code != std::errc() ||
+      end != digits.data() + digits.size()) {
+    return fail(Fault(ParseErrorKind::kBadLine, 2, undone_line));
+  }
+  ParseError inner;
+  std::optional<GameFile> file = ParseGameFile(text.substr(pos), &inner);
+  if (!file) {
+    if (inner.line > 0) inner.line += 2;
+    return fail(std::move(inner));
+  }
+  if (undone > file->clicks.size()) return fail(Fault(ParseErrorKind::kBadLine, 2, undone_line));
+  return SavedGame{std::move(*file), undone};
+}
+
+bool ResumeGame(Game& game, const SavedGame& saved, ParseError* error) {
+  if (saved.undone > saved.file.clicks.size()) {
+    if (error != nullptr) {
+      *error = Fault(ParseErrorKind::kBadLine, 2, "undone " + std::to_string(saved.undone));
+    }
+    return false;
+  }
+  if (!OpenGame(game, saved.file, error)) return false;
+  for (std::size_t i = 0; i < saved.undone; ++i) game.Undo();
+  return true;
+}
+
+std::optional<SavedGame> ReadAutosave(const std::string& path, GameFileError* error) {
+  const BoundedText read_text = ReadBoundedFile(path, kMaxGameFileBytes + kMaxWrapperBytes);
+  GameFileError failure{path, read_text.error, {}};
+  std::optional<SavedGame> saved;
+  if (failure.system_error == 0) saved = ParseAutosave(read_text.text, &failure.fault);
+  if (!saved && error != nullptr) *error = std::move(failure);
+  return saved;
+}
+
+Autosave::Autosave(std::string folder) : folder_(std::move(folder)) {}
+
+std::string Autosave::current_path() const {
+  return folder_ + "/" + std::string(kCurrentGameName);
+}
+
+std::string Autosave::last_path() const {
+  return folder_ + "/" + std::string(kLastGameName);
+}
+
+bool Autosave::HasLastGame() const {
+  struct stat info {};
+  return ::stat(last_path().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<SavedGame> Autosave::ReadLastGame(GameFileError* error) const {
+  return ReadAutosave(last_path(), error);
+}
+
+std::optional<AutosaveError> Autosave::TakeOverPreviousRun() {
+  const std::optional<SavedGame> previous = ReadAutosave(current_path(), nullptr);
+  // A damaged or empty current game is no game to bring back; the next Keep replaces it.
+  if (!previous || !previous->holds_click()) return std::nullopt;
+  if (std::rename(current_path().c_str(), last_path().c_str()) != 0)
+    return AutosaveError{last_path(), std::strerror(errno)};
+  return std::nullopt;
+}
+
+std::optional<AutosaveError> Autosave::Write(const std::string& path, const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  if (ec) return AutosaveError{folder_, ec.message()};
+  // Not flushed: written after every click, where a flush would wait on the disk's other
+  // users (tens of milliseconds); a crashed or killed process still leaves a whole file.
+  if (auto failure =
+          ReplaceFileWhole(path, text, TemporaryFile::kUnnamedWhereOffered, Flush::kNone))
+    return AutosaveError{path, *failure};
+  return std::nullopt;
+}
+
+std::optional<AutosaveError> Autosave::Keep(const Game& game) {
+  std::optional<AutosaveError> failure;
+  if (kept_any_ && game.chain() != kept_chain_ && kept_holds_click_ && !kept_text_.empty()) {
+    // The game left: when its text is on disk already, a rename moves it in one step.
+    if (kept_written_ && std::rename(current_path().c_str(), last_path().c_str()) == 0) {
+      kept_written_ = false;
+    } else {
+      failure = Write(last_path(), kept_text_);
+    }
+  }
+  std::string problem;
+  std::optional<std::string> text = AutosaveText(SavedGameOf(game), &problem);
+  if (!text) {
+    // Nothing that could be read back: the file keeps the last game state that could.
+    kept_any_ = true;
+    kept_chain_ = game.chain();
+    kept_holds_click_ = false;
+    kept_text_.clear();
+    return AutosaveError{current_path(), problem};
+  }
+  const bool same = kept_any_ && kept_written_ && *text == kept_text_;
+  kept_any_ = true;
+  kept_chain_ = game.chain();
+  kept_holds_click_ = !game.clicks().empty() || !game.undone_clicks().empty();
+  kept_text_ = std::move(*text);
+  if (!same) {
+    const std::optional<AutosaveError> written = Write(current_path(), kept_text_);
+    kept_written_ = !written;
+    if (written && !failure) failure = written;
+  }
+  return failure;
+}
+
+}  // namespace plovix

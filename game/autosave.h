@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game in play kept on disk as it changes, with its whole history, and the game left
+// before it, so that neither a crash, a quit nor a new game loses one.
+//
+// The autosave format, a separate one so that the game file keeps its own (an older reader of
+// game files never meets it):
+//   plovix-autosave 1        the format's name and version
+//   undone N                 how many of the clicks below were undone (decimal)
+//   plovix-game 1 ... end    a whole game file (game/game_file.h) whose clicks are every
+//                            click recorded: those in effect, then those that Redo would play
+//                            again, the next one first
+// Resuming replays every click, then undoes the last N: undo reaches the start, and redo
+// plays again what had been undone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/parse_error.h"
+#include "game/game.h"
+#include "game/game_file.h"
+
+namespace plovix {
+
+inline constexpr std::string_view kAutosaveHeader = "plovix-autosave 1";
+// The two files in the data folder (game/data_folder.h).
+inline constexpr std::string_view kCurrentGameName = "current-game.autosave";
+inline constexpr std::string_view kLastGameName = "last-game.autosave";
+
+// A game with its history: `file` holds the start and every click recorded, the last
+// `undone` of them undone.
+struct SavedGame {
+  GameFile file;
+  std::size_t undone = 0;
+
+  // Something a player did that a new game would lose.
+  bool holds_click() const { return !file.clicks.empty(); }
+  friend bool operator==(const SavedGame&, const SavedGame&) = default;
+};
+
+// The game's start, clicks() then undone_clicks(), and how many of those are undone.
+SavedGame SavedGameOf(const Game& game);
+
+// The autosave text of `saved` (the format above). When the whole history would pass
+// kMaxGameFileBytes, the undone clicks are left out (undone 0); when the clicks in effect
+// alone pass it, or `saved` is not valid (GameFileFault), returns nothing with `error` (when
+// not null) set. Pure.
+std::optional<std::string> AutosaveText(const SavedGame& saved, std::string* error);
+
+// The saved game that `text` holds, or nothing with `error` (when not null) set: a first line
+// that is not kAutosaveHeader (kNotGameFile), a second line that is not "undone N" with N at
+// most the clicks that follow (kBadLine, line 2), or whatever ParseGameFile finds in the rest,
+// its line counted from the autosave's first. Pure; any thread.
+std::optional<SavedGame> ParseAutosave(std::string_view text, ParseError* error);
+
+// Opens `saved.file` in `game` (OpenGame) and undoes its last `saved.undone` clicks. Returns
+// false with `error` set, the game unchanged, when the file is not valid or `undone` passes
+// its clicks.
+bool ResumeGame(Game& game, const SavedGame& saved, ParseError* error);
+
+// Why the autosave could not write or move a file: its path and what failed, in a few words.
+struct AutosaveError {
+  std::string path;
+  std::string what;
+
+  friend bool operator==(const AutosaveError&, const AutosaveError&) = default;
+};
+
+// The two autosave files of one folder. Keep writes the current game after each change, and
+// moves the game it replaces to the last game's file when that one holds a click; each write
+// replaces a file whole (ReplaceFileWhole, not flushed: Flush::kNone), so that a process
+// killed or crashing at any moment leaves each file with its old or its new text. A game with
+// no click never replaces a last game: starting and leaving an untouched game costs nothing.
+// Between the move of the game left and the write of the new one, the new one is only in
+// memory: a kill there loses it, never the game left. Not thread-safe: one thread at a time.
+//
+// Cost: one text of at most kMaxGameFileBytes formatted and compared per Keep; a file written
+// only when the text differs from the one written last.
+class Autosave {
+ public:
+  // `folder` is created at the first write when missing.
+  explicit Autosave(std::string folder);
+
+  // Start-up: the current game a previous run left (by a quit or a crash) becomes the last
+  // game, when it reads and holds a click; otherwise both files stay as they are.
+  std::optional<AutosaveError> TakeOverPreviousRun();
+
+  // After any change of `game`: when game.chain() differs from the game kept before and
+  // that one held a click, it is written as the last game; then the current game's file
+  // holds `game`. A failed write is tried again at the next Keep.
+  std::optional<AutosaveError> Keep(const Game& game);
+
+  // True when the last game's file exists (it may still fail to read).
+  bool HasLastGame() const;
+  // The last game, read and parsed; nothing with `error` (when not null) set otherwise.
+  std::optional<SavedGame> ReadLastGame(GameFileError* error) const;
+
+  std::string current_path() const;
+  std::string last_path() const;
+
+ private:
+  std::optional<AutosaveError> Write(const std::string& path, const std::string& text);
+
+  std::string folder_;
+  // The game of the last Keep: its chain, its text, and whether that text is on disk.
+  bool kept_any_ = false;
+  std::uint64_t kept_chain_ = 0;
+  bool kept_holds_click_ = false;
+  std::string kept_text_;
+  bool kept_written_ = false;
+};
+
+// Reads and parses the autosave at `path`, as ReadGameFile does a game file.
+std::optional<SavedGame> ReadAutosave(const std::string& path, GameFileError* error);
+
+}  // namespace plovix
