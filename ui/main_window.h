@@ -84,8 +84,6 @@ class TForm1 : public QMainWindow,
 
   // Paints all 256 cell squares of `board` on the board view.
   void DrawBoard(const plovix::Board& board) override;
-  // Paints one cell square of `board`, as DrawBoard does.
-  void DrawCell(const plovix::Board& board, int col, int row);
   // Paints the black delete mark of one cell.
   void DrawDeleteMark(int col, int row) override;
   // A modal box with one OK button (the debug steps); returns when dismissed. Once the window
@@ -253,6 +251,8 @@ class TForm1 : public QMainWindow,
  private:
   void BuildControls();
   void BuildMenu();
+  // Paints one cell square of `board`, as DrawBoard does.
+  void DrawCell(const plovix::Board& board, int col, int row);
   // ShowGame, then both buttons enabled if blocks remain (else disabled) and the history's
   // actions: the end of an opened game.
   void ShowOpenedGame();
@@ -291,8 +291,9 @@ class TForm1 : public QMainWindow,
   bool close_put_off_ = false;
   bool closed_ = false;  // the window has accepted its close: no more boxes
   // What is drawn over the board's cells, so that the best line's marker can go alone.
-  plovix::ui::BoardMarks marks_{[this](int col, int row) { DrawCell(state_.game.board(), col, row); },
-                                [this](int step, int col, int row) { DrawMarker(step, col, row); }};
+  plovix::ui::BoardMarks marks_{
+      [this](int col, int row) { DrawCell(state_.game.board(), col, row); },
+      [this](int step, int col, int row) { DrawMarker(step, col, row); }};
   plovix::ui::BlockedCloseWatch close_watch_{*this, [this] { CloseRequestedWhileBlocked(); }};
 };
 

@@ -565,6 +565,14 @@ class BestLineTest : public QObject {
     QVERIFY(w.form1.Hint->isHidden());
     clear_naively();
     QVERIFY(!w.form1.Hint->isHidden());
+    // In a free strip of the client area: over no other control, and its text not clipped.
+    for (const QWidget* other :
+         w.form1.centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (other != w.form1.Hint)
+        QVERIFY2(!other->geometry().intersects(w.form1.Hint->geometry()),
+                 qPrintable(other->objectName()));
+    }
+    QVERIFY(w.form1.Hint->sizeHint().width() <= w.form1.Hint->width());
     QCOMPARE(w.form1.Hint->text(), ShorterLineHint(w.state.game.TotalHits, std::nullopt));
     const int naive = w.state.game.TotalHits;
     // Undone back to the start: no hint while blocks remain.
