@@ -219,6 +219,7 @@ bool BestLineDialog::StartSearch(const BestLineSetup& setup) {
   positions_.clear();
   step_.reset();
   check_ = {};
+  proven_ = false;
   ClickList->clear();
   MemoryLabel->clear();
   ResultLabel->clear();
@@ -307,7 +308,8 @@ bool BestLineDialog::OfferKnownLine() {
   // The day of a date "YYYY-MM-DDTHH:MM:SSZ".
   const QString day = QString::fromStdString(record->best->date.substr(0, 10));
   QString text = Utf8("Ligne connue : %1, trouv\u00e9e le %2").arg(HitsText(check_.hits), day);
-  if (record->best->proven_shortest) text += Utf8(", la plus courte possible");
+  proven_ = record->best->proven_shortest;
+  if (proven_) text += Utf8(", la plus courte possible");
   ResultLabel->setText(text + Utf8(" — « Chercher » en cherche une meilleure."));
   ProgressLabel->setText(Utf8("Pas encore de recherche."));
   LiveBoardChanged();
@@ -371,6 +373,7 @@ void BestLineDialog::TakeWindowShortcuts() {
 
 void BestLineDialog::BestLineFound(const BeamResult& result) {
   ShowLine(result.clicks);
+  proven_ = result.optimal && check_.cleared() && check_.exact;
   if (records_ != nullptr && check_.cleared() && check_.exact) {
     records::KnownLine known;
     known.clicks = line_;

@@ -120,6 +120,8 @@ class BestLineDialog : public QDialog, public BestLineHost {
   // it starts from, and the step the live board is at (nothing when off the line).
   const std::vector<Click>& line() const { return line_; }
   const LineCheck& line_check() const { return check_; }
+  // True when no shorter clear of line_start() exists (the search or the library proved it).
+  bool line_proven() const { return proven_; }
   const Board& line_start() const { return start_; }
   std::optional<std::size_t> step() const { return step_; }
 
@@ -192,6 +194,7 @@ class BestLineDialog : public QDialog, public BestLineHost {
   GameStart file_start_;
   std::vector<Click> line_;
   LineCheck check_;
+  bool proven_ = false;
   // positions_[i]: the board after the line's first i clicks, from start_.
   std::vector<Board> positions_;
   std::optional<std::size_t> step_;

@@ -4,9 +4,6 @@
 #include "ui/best_line_hint.h"
 
 #include <QPalette>
-#include <algorithm>
-
-#include "ui/best_line_text.h"
 
 namespace plovix::ui {
 namespace {
@@ -31,16 +28,23 @@ BestLineHint::BestLineHint(QWidget* client, const Game& game, RecordsLabel& reco
   connect(&dialog, &BestLineDialog::SearchEnded, this, &BestLineHint::Update);
 }
 
-std::optional<int> BestLineHint::ShortestKnown() const {
-  std::optional<int> shortest;
+KnownShortest BestLineHint::ShortestKnown() const {
+  KnownShortest known;
+  const auto take = [&known](int hits, bool proven) {
+    if (!known.hits || hits < *known.hits) {
+      known = {hits, proven};
+    } else if (hits == *known.hits) {
+      known.proven = known.proven || proven;
+    }
+  };
   if (const std::optional<records::PositionRecord> record = records_.Find(game_.start());
       record && record->best) {
-    shortest = record->best->hits;
+    take(record->best->hits, record->best->proven_shortest);
   }
   const LineCheck& check = dialog_.line_check();
   if (!dialog_.line().empty() && check.cleared() && dialog_.line_start() == game_.start().board)
-    shortest = std::min(shortest.value_or(check.hits), check.hits);
-  return shortest;
+    take(check.hits, dialog_.line_proven());
+  return known;
 }
 
 void BestLineHint::Update() {

@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "ui/best_line_dialog.h"
+#include "ui/best_line_text.h"
 #include "ui/records_label.h"
 
 namespace plovix::ui {
@@ -21,9 +22,10 @@ class BestLineHint : public QLabel {
   BestLineHint(QWidget* client, const Game& game, RecordsLabel& records,
                const BestLineDialog& dialog);
 
-  // The fewest clicks of a known line from the game's start: the records library's best, or
-  // the dialog's last line when it clears that board; nothing when neither is known.
-  std::optional<int> ShortestKnown() const;
+  // The shortest known line from the game's start: the records library's best, or the
+  // dialog's last line when it clears that board, whichever is shorter (proven if either is
+  // proven and no longer).
+  KnownShortest ShortestKnown() const;
   // While the game's board is empty: ShorterLineHint of the hits played and ShortestKnown,
   // shown unless empty. Hidden otherwise. The window calls it after every change of the board
   // it shows; the dialog's search end calls it too.

@@ -73,11 +73,11 @@ QString LineItemText(std::size_t index, std::size_t count, Click click) {
          QString::fromStdString(MoveLogLine(click.col, click.row));
 }
 
-QString ShorterLineHint(int played, std::optional<int> shortest_known) {
-  if (!shortest_known)
-    return QString::fromUtf8("une ligne plus courte existe peut-\u00eatre \u2014 Ctrl+M");
-  if (*shortest_known >= played) return {};
-  return QString::fromUtf8("une ligne de %1 existe \u2014 Ctrl+M").arg(HitsText(*shortest_known));
+QString ShorterLineHint(int played, const KnownShortest& known) {
+  if (known.hits && *known.hits < played)
+    return QString::fromUtf8("une ligne de %1 existe \u2014 Ctrl+M").arg(HitsText(*known.hits));
+  if (known.hits && known.proven) return {};
+  return QString::fromUtf8("une ligne plus courte existe peut-\u00eatre \u2014 Ctrl+M");
 }
 
 }  // namespace plovix::ui

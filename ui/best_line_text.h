@@ -36,9 +36,15 @@ QString SearchEndText(bool interrupted, bool timed_out, int rounds, double secon
 // right-aligned with figure spaces to the width of the largest, then the move log's line, so
 // that the clicks of every line start at one place whatever the number.
 QString LineItemText(std::size_t index, std::size_t count, Click click);
-// The hint after a game that cleared the board in `played` clicks: with the fewest clicks a
-// known line takes, "une ligne de 18 coups existe — Ctrl+M" when it is shorter, nothing when it
-// is not; with none known, "une ligne plus courte existe peut-être — Ctrl+M".
-QString ShorterLineHint(int played, std::optional<int> shortest_known);
+// What is known of the shortest clear of a start: the fewest clicks of a known line, if any,
+// and whether that line is proven the shortest there is.
+struct KnownShortest {
+  std::optional<int> hits;
+  bool proven = false;
+};
+// The hint after a game that cleared the board in `played` clicks: "une ligne de 18 coups
+// existe — Ctrl+M" when a known line is shorter; nothing when the game is as short as a line
+// proven the shortest; else "une ligne plus courte existe peut-être — Ctrl+M".
+QString ShorterLineHint(int played, const KnownShortest& known);
 
 }  // namespace plovix::ui

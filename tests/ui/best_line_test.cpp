@@ -542,10 +542,16 @@ class BestLineTest : public QObject {
   // known; nothing while blocks remain or when no known line is shorter.
   void theHintAfterAClearedGame() {
     using plovix::ui::ShorterLineHint;
-    QCOMPARE(ShorterLineHint(27, 18), QString::fromUtf8("une ligne de 18 coups existe — Ctrl+M"));
-    QCOMPARE(ShorterLineHint(18, 18), QString());
-    QCOMPARE(ShorterLineHint(20, std::nullopt),
-             QString::fromUtf8("une ligne plus courte existe peut-être — Ctrl+M"));
+    const QString maybe = QString::fromUtf8("une ligne plus courte existe peut-être — Ctrl+M");
+    QCOMPARE(ShorterLineHint(27, {18, false}),
+             QString::fromUtf8("une ligne de 18 coups existe — Ctrl+M"));
+    QCOMPARE(ShorterLineHint(2, {1, true}),
+             QString::fromUtf8("une ligne de 1 coup existe — Ctrl+M"));
+    QCOMPARE(ShorterLineHint(18, {18, true}), QString());
+    // As short as a known line that is not proven the shortest (the player's own game is a
+    // known line once stored): a shorter one may exist.
+    QCOMPARE(ShorterLineHint(18, {18, false}), maybe);
+    QCOMPARE(ShorterLineHint(20, {}), maybe);
 
     // With no line known: cleared click by click on the topmost block left, the hint has no
     // count.
@@ -573,7 +579,7 @@ class BestLineTest : public QObject {
                  qPrintable(other->objectName()));
     }
     QVERIFY(w.form1.Hint->sizeHint().width() <= w.form1.Hint->width());
-    QCOMPARE(w.form1.Hint->text(), ShorterLineHint(w.state.game.TotalHits, std::nullopt));
+    QCOMPARE(w.form1.Hint->text(), maybe);
     const int naive = w.state.game.TotalHits;
     // Undone back to the start: no hint while blocks remain.
     while (w.form1.UndoMove()) {
@@ -588,16 +594,28 @@ class BestLineTest : public QObject {
     QVERIFY2(best < naive, "the naive clear is no longer than the line: pick another board");
     w.dialog().close();
     clear_naively();
-    QCOMPARE(w.form1.Hint->text(), ShorterLineHint(naive, best));
+    QCOMPARE(w.form1.Hint->text(), ShorterLineHint(naive, {best, false}));
     QVERIFY(w.form1.Hint->text().contains(QString::fromUtf8("%1 coups").arg(best)));
     while (w.form1.UndoMove()) {
     }
-    // Stepped to its end, the line leaves no hint: nothing shorter is known.
+    // Stepped to its end, the line names no count: nothing shorter is known, and it is not
+    // proven the shortest.
+    QVERIFY(!w.dialog().line_proven());
     w.form1.BestLine1->trigger();
     while (w.dialog().StepNext()) {
     }
     QCOMPARE(w.state.game.BlocksLeft(), 0);
-    QVERIFY(w.form1.Hint->isHidden());
+    QCOMPARE(w.form1.Hint->text(), maybe);
+
+    // A line proven the shortest (a beam that dropped nothing), stepped to its end: no hint.
+    LineWindows tiny(BottomRows({"abba"}));
+    QVERIFY(tiny.dialog().StartSearch({.width = 64, .threads = 2}));
+    QVERIFY2(tiny.WaitForEnd(), HangMessage("the tiny search did not end").c_str());
+    QVERIFY(tiny.dialog().line_proven());
+    while (tiny.dialog().StepNext()) {
+    }
+    QCOMPARE(tiny.state.game.BlocksLeft(), 0);
+    QVERIFY(tiny.form1.Hint->isHidden());
   }
 
 #ifdef PLOVIX_TEST_ALLOCATOR
