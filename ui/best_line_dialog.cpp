@@ -17,6 +17,7 @@
 #include <QShowEvent>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "core/fast_engine.h"
@@ -366,9 +367,17 @@ void BestLineDialog::TakeWindowShortcuts() {
   if (bar == nullptr) return;
   QList<QAction*> shortcuts;
   CollectShortcutActions(bar->actions(), shortcuts);
+  // A key the dialog's own buttons answer (their Alt+letter) would be ambiguous here, and Qt
+  // then acts on neither: the dialog's button keeps it.
+  QList<QKeySequence> own;
+  for (const QPushButton* button : findChildren<QPushButton*>())
+    own << QKeySequence::mnemonic(button->text());
   const QList<QAction*> taken = actions();
-  for (QAction* action : shortcuts)
-    if (!taken.contains(action)) addAction(action);
+  for (QAction* action : shortcuts) {
+    const bool clash = std::any_of(action->shortcuts().cbegin(), action->shortcuts().cend(),
+                                   [&own](const QKeySequence& key) { return own.contains(key); });
+    if (!clash && !taken.contains(action)) addAction(action);
+  }
 }
 
 void BestLineDialog::BestLineFound(const BeamResult& result) {

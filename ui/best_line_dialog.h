@@ -178,7 +178,8 @@ class BestLineDialog : public QDialog, public BestLineHost {
   void RememberPlace();
   // Adds every action of the main window's menus that has a shortcut to the dialog, so that
   // the shortcut works while the dialog is the active window (each action is one shortcut,
-  // never two that compete). Actions added since the last show are taken too.
+  // never two that compete), but for one that a button of the dialog answers to. Actions
+  // added since the last show are taken too.
   void TakeWindowShortcuts();
 
   BestLineBoard& board_;

@@ -486,6 +486,19 @@ class BestLineTest : public QObject {
     QTest::keyClick(&w.dialog(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(w.state.game.clicks().size(), std::size_t{1});
     QCOMPARE(undone.count(), 2);
+
+    // A menu action on a key of the dialog's own ("&Suivant": Alt+S) is left to the dialog,
+    // so that the key is not ambiguous there; one added later on a free key is taken on the
+    // next show.
+    QAction* clashing = w.form1.Game1->addAction("clashing");
+    clashing->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    QAction* later = w.form1.Game1->addAction("later");
+    later->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    w.dialog().close();
+    w.form1.BestLine1->trigger();
+    QVERIFY(!w.dialog().actions().contains(clashing));
+    QVERIFY(w.dialog().actions().contains(later));
+    QVERIFY(w.dialog().actions().contains(w.form1.Save1));
   }
 
   // The counted texts in the singular and the plural, the progress in a player's words with
