@@ -59,7 +59,7 @@ QString SearchEndText(bool interrupted, bool timed_out, int rounds, double secon
   if (interrupted) {
     text = QString::fromUtf8("Recherche arr\u00eat\u00e9e apr\u00e8s %1").arg(time);
   } else if (timed_out) {
-    text = QString::fromUtf8("Temps \u00e9coul\u00e9 : %1").arg(time);
+    text = QString::fromUtf8("Limite de temps atteinte : %1").arg(time);
   } else {
     text = QString::fromUtf8("Recherche termin\u00e9e en %1").arg(time);
   }

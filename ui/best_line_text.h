@@ -30,7 +30,7 @@ QString RoundText(int round);
 QString ProgressText(const BeamProgress& progress, const QString& limit);
 // The end of a search that offers a line, after `rounds` rounds (BeamResult::rounds) and
 // `seconds`: "Recherche terminée en 3,2 s (première recherche)", "arrêtée après",
-// "Temps écoulé : 30,0 s (jusqu'à la recherche plus large 3)". Never "Recherche…".
+// "Limite de temps atteinte : 30,0 s (jusqu'à la recherche plus large 3)". Never "Recherche…".
 QString SearchEndText(bool interrupted, bool timed_out, int rounds, double seconds);
 // The list's line of click `index` (from 0) of a line of `count` clicks: its number from 1,
 // right-aligned with figure spaces to the width of the largest, then the move log's line, so

@@ -525,7 +525,8 @@ class BestLineTest : public QObject {
     QCOMPARE(SearchEndText(false, false, 1, 0.04),
              QString::fromUtf8("Recherche terminée en 0,0 s (première recherche)."));
     QCOMPARE(SearchEndText(false, true, 3, 30),
-             QString::fromUtf8("Temps écoulé : 30,0 s (jusqu'à la recherche plus large 3)."));
+             QString::fromUtf8(
+                 "Limite de temps atteinte : 30,0 s (jusqu'à la recherche plus large 3)."));
     QCOMPARE(
         SearchEndText(true, false, 2, 4.5),
         QString::fromUtf8("Recherche arrêtée après 4,5 s (jusqu'à la recherche plus large 2)."));
