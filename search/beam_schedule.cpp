@@ -241,6 +241,7 @@ class Schedule {
     std::vector<Line> lines(rankings.size());
     Cut cut = Cut::kNone;
     for (;;) {
+      round_ = static_cast<int>(result.rounds.size()) + 1;
       for (std::size_t r = 0; r < rankings.size() && cut == Cut::kNone && !result.optimal; ++r) {
         ranking_ = rankings[r];
         Line& line = lines[r];
@@ -316,6 +317,7 @@ class Schedule {
     p.layer = layer;
     p.best_hits = best_hits_;
     p.elapsed_seconds = deadline_.ElapsedSeconds();
+    p.round = round_;
     progress_(p);
   }
 
@@ -325,6 +327,7 @@ class Schedule {
   BeamLayer layer_;
   BeamRanking ranking_;  // of the running beam
   int best_hits_ = -1;
+  int round_ = 1;  // of the running beam, for the progress reports
   // The work the default schedule may still spend up to (none: no budget, or growing).
   std::optional<std::uint64_t> budget_;
   std::uint64_t layers_run_ = 0;

@@ -127,6 +127,10 @@ struct BeamProgress {
   int layer = 0;       // clicks from the start board reached by the running beam
   int best_hits = -1;  // clicks of the best full clear so far; -1 while none is known
   double elapsed_seconds = 0;  // since the search began, on its clock
+  // The round the beam belongs to, as BeamResult::rounds counts them from 1: 1 the default
+  // schedule (its probe, first beam and restarts), 2 and on each width of a growing search.
+  // It never decreases during a search, while `layer` goes back at each beam's start.
+  int round = 1;
 };
 
 struct BeamResult {

@@ -3,6 +3,7 @@
 // game and its board view.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 #include "game/game.h"
@@ -31,8 +32,15 @@ class BestLineBoard {
   // The game's undo of the last click, drawn; false when there is none or the gate refuses
   // "&Précédent".
   virtual bool UndoLineClick() = 0;
-  // The first suggestion's marker on (col, row), over the board as drawn.
+  // The line's next click marked on (col, row) as the first suggestion's marker is, over the
+  // board as drawn; a marker of the line drawn elsewhere is taken away first.
   virtual void MarkLineClick(int col, int row) = 0;
+  // The line's marker, if drawn, taken away: the cell as the board and any suggestion's
+  // markers on it show it. Nothing when none is drawn (a redrawn board has none).
+  virtual void UnmarkLineClick() = 0;
+  // The board view's rectangle on the screen (global coordinates): what the dialog keeps
+  // clear of when it places itself.
+  virtual QRect BoardScreenRect() = 0;
 };
 
 }  // namespace plovix::ui

@@ -7,30 +7,36 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 #include "core/fast_engine.h"
 #include "core/printable_text.h"
 #include "game/game_file.h"
 #include "ui/error_text.h"
+#include "ui/best_line_text.h"
+#include "ui/dialog_place.h"
 #include "ui/picture_export.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
 #include "ui/records_label.h"
+#include "ui/window_settings.h"
 
 namespace plovix::ui {
 namespace {
 
 // The time limits offered, in seconds; 0 is the default budget.
 constexpr int kLimitChoices[] = {0, 10, 30, 60};
-
-QString Seconds(double seconds) {
-  return QString::number(seconds, 'f', 1).replace('.', ',') + " s";
-}
 
 QString Utf8(const char* text) {
   return QString::fromUtf8(text);
@@ -69,6 +75,17 @@ QString RaiseText(plovix::MemorySource source) {
       return Utf8("Relevez la limite de m\u00e9moire du cgroup et r\u00e9essayez.");
   }
   return {};
+}
+
+// The actions of `actions` and of their submenus that have a shortcut, appended to `out`.
+void CollectShortcutActions(const QList<QAction*>& actions, QList<QAction*>& out) {
+  for (QAction* action : actions) {
+    if (const QMenu* menu = action->menu()) {
+      CollectShortcutActions(menu->actions(), out);
+    } else if (!action->shortcuts().isEmpty()) {
+      out << action;
+    }
+  }
 }
 
 }  // namespace
@@ -172,7 +189,7 @@ BestLineDialog::~BestLineDialog() {
 }
 
 QString BestLineDialog::LimitText() const {
-  return limit_ ? Seconds(*limit_) : Utf8("budget par d\u00e9faut");
+  return limit_ ? SecondsText(*limit_) : Utf8("budget par d\u00e9faut");
 }
 
 bool BestLineDialog::StartSearch(const BestLineSetup& setup) {
@@ -204,9 +221,12 @@ bool BestLineDialog::StartSearch(const BestLineSetup& setup) {
   positions_.clear();
   step_.reset();
   check_ = {};
+  proven_ = false;
   ClickList->clear();
   MemoryLabel->clear();
   ResultLabel->clear();
+  // The old line's next click is no longer offered.
+  board_.UnmarkLineClick();
   ProgressLabel->setText(Utf8("Recherche\u2026 0,0 s / ") + LimitText());
   clock_.start();
   board_.LockLiveBoard(true);
@@ -258,11 +278,7 @@ void BestLineDialog::BestLineRefused(const BeamFit& fit) {
 }
 
 void BestLineDialog::BestLineProgress(const BeamProgress& progress) {
-  const QString best =
-      progress.best_hits >= 0 ? QString("%1 coups").arg(progress.best_hits) : Utf8("aucune encore");
-  ProgressLabel->setText(Utf8("Couche %1 \u00b7 meilleure : %2 \u00b7 %3 / %4")
-                             .arg(progress.layer)
-                             .arg(best, Seconds(progress.elapsed_seconds), LimitText()));
+  ProgressLabel->setText(ProgressText(progress, LimitText()));
   emit ProgressShown();
 }
 
@@ -274,10 +290,8 @@ void BestLineDialog::ShowLine(std::vector<Click> line) {
   check_ = ReplayLine(replay, line_);
   positions_ = LinePositions(start_, line_);
   ClickList->clear();
-  for (std::size_t i = 0; i < line_.size(); ++i) {
-    ClickList->addItem(QString("%1.  %2").arg(i + 1).arg(
-        QString::fromStdString(MoveLogLine(line_[i].col, line_[i].row))));
-  }
+  for (std::size_t i = 0; i < line_.size(); ++i)
+    ClickList->addItem(LineItemText(i, line_.size(), line_[i]));
   step_ = 0;
 }
 
@@ -295,8 +309,9 @@ bool BestLineDialog::OfferKnownLine() {
   ShowLine(record->best->clicks);
   // The day of a date "YYYY-MM-DDTHH:MM:SSZ".
   const QString day = QString::fromStdString(record->best->date.substr(0, 10));
-  QString text = Utf8("Ligne connue : %1 coups, trouvée le %2").arg(check_.hits).arg(day);
-  if (record->best->proven_shortest) text += Utf8(", la plus courte possible");
+  QString text = Utf8("Ligne connue : %1, trouv\u00e9e le %2").arg(HitsText(check_.hits), day);
+  proven_ = record->best->proven_shortest;
+  if (proven_) text += Utf8(", la plus courte possible");
   ResultLabel->setText(text + Utf8(" — « Chercher » en cherche une meilleure."));
   ProgressLabel->setText(Utf8("Pas encore de recherche."));
   LiveBoardChanged();
@@ -305,11 +320,70 @@ bool BestLineDialog::OfferKnownLine() {
 
 void BestLineDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  OfferKnownLine();
+  // Either offers a line, which marks its next click, or finds the step of the line offered.
+  if (!OfferKnownLine()) LiveBoardChanged();
+}
+
+void BestLineDialog::setVisible(bool visible) {
+  if (visible && !isVisible()) {
+    TakeWindowShortcuts();
+    Place();
+  } else if (!visible && isVisible()) {
+    RememberPlace();
+  }
+  QDialog::setVisible(visible);
+}
+
+void BestLineDialog::Place() {
+  // Qt keeps a hidden window's place: the user's choice of this run stays as it is.
+  if (user_placed_) return;
+  if (const QByteArray saved = OpenWindowSettings()->value(kBestLinePlaceKey).toByteArray();
+      !saved.isEmpty() && restoreGeometry(saved)) {
+    user_placed_ = true;
+    return;
+  }
+  QWidget* window = board_.BestLineDialogParent();
+  const QRect frame = window->frameGeometry();
+  const QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen == nullptr) screen = window->screen();
+  if (screen == nullptr) return;
+  // The dialog's frame is not known before its first show: the main window's margins stand
+  // for it, under one window manager.
+  const QSize margins = frame.size() - window->geometry().size();
+  const QRect place =
+      PlaceBeside(size() + margins, frame, board_.BoardScreenRect(), screen->availableGeometry());
+  move(place.topLeft());
+  placed_ = QRect(pos(), size());
+}
+
+void BestLineDialog::RememberPlace() {
+  if (!user_placed_ && QRect(pos(), size()) == placed_) return;
+  user_placed_ = true;
+  OpenWindowSettings()->setValue(kBestLinePlaceKey, saveGeometry());
+}
+
+void BestLineDialog::TakeWindowShortcuts() {
+  const QWidget* window = board_.BestLineDialogParent();
+  const auto* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+  if (bar == nullptr) return;
+  QList<QAction*> shortcuts;
+  CollectShortcutActions(bar->actions(), shortcuts);
+  // A key the dialog's own buttons answer (their Alt+letter) would be ambiguous here, and Qt
+  // then acts on neither: the dialog's button keeps it.
+  QList<QKeySequence> own;
+  for (const QPushButton* button : findChildren<QPushButton*>())
+    own << QKeySequence::mnemonic(button->text());
+  const QList<QAction*> taken = actions();
+  for (QAction* action : shortcuts) {
+    const bool clash = std::any_of(action->shortcuts().cbegin(), action->shortcuts().cend(),
+                                   [&own](const QKeySequence& key) { return own.contains(key); });
+    if (!clash && !taken.contains(action)) addAction(action);
+  }
 }
 
 void BestLineDialog::BestLineFound(const BeamResult& result) {
   ShowLine(result.clicks);
+  proven_ = result.optimal && check_.cleared() && check_.exact;
   if (records_ != nullptr && check_.cleared() && check_.exact) {
     records::KnownLine known;
     known.clicks = line_;
@@ -320,17 +394,22 @@ void BestLineDialog::BestLineFound(const BeamResult& result) {
     known.work = result.work;
     records_->OfferLine(file_start_, known);
   }
+  const double seconds = static_cast<double>(clock_.elapsed()) / 1000.0;
   QString text =
       check_.cleared()
-          ? Utf8("Ligne v\u00e9rifi\u00e9e : %1 coups, le plateau vide").arg(check_.hits)
-          : Utf8("Ligne : %1 coups, %2 blocs restent").arg(check_.hits).arg(check_.blocks_left);
-  if (!check_.exact)
-    text += Utf8(" (rejou\u00e9e en %1 coups, pas %2)").arg(check_.hits).arg(line_.size());
-  text += Utf8(" \u2014 en %1").arg(Seconds(static_cast<double>(clock_.elapsed()) / 1000.0));
+          ? Utf8("Ligne v\u00e9rifi\u00e9e : %1, le plateau vide").arg(HitsText(check_.hits))
+          : Utf8("Ligne : %1, %2").arg(HitsText(check_.hits), BlocksLeftText(check_.blocks_left));
+  if (!check_.exact) {
+    text += Utf8(" (rejou\u00e9e en %1, pas %2)")
+                .arg(HitsText(check_.hits), QString::number(line_.size()));
+  }
+  text += Utf8(" \u2014 en %1").arg(SecondsText(seconds));
   if (result.interrupted)
     text += Utf8(", arr\u00eat\u00e9e : la meilleure trouv\u00e9e jusque-l\u00e0");
   if (result.optimal) text += Utf8(", la plus courte possible");
   ResultLabel->setText(text);
+  ProgressLabel->setText(SearchEndText(result.interrupted, result.timed_out,
+                                       static_cast<int>(result.rounds.size()), seconds));
   EndSearch();
 }
 
@@ -405,7 +484,10 @@ bool BestLineDialog::ExportLine(const QString& path) {
 }
 
 void BestLineDialog::LiveBoardChanged() {
-  if (positions_.empty()) return;
+  if (positions_.empty()) {
+    board_.UnmarkLineClick();
+    return;
+  }
   const Board& live = board_.LiveGame().board();
   // The step after the last one is the likeliest, then the one before; a line's boards never
   // repeat while each of its clicks removes a block.
@@ -422,8 +504,12 @@ void BestLineDialog::LiveBoardChanged() {
   }
   step_ = found;
   if (!step_) play_timer_.stop();
-  if (step_ && *step_ < line_.size() && isVisible())
+  // One marker at most, and only while there is a next click to offer.
+  if (step_ && *step_ < line_.size() && isVisible() && !searching()) {
     board_.MarkLineClick(line_[*step_].col, line_[*step_].row);
+  } else {
+    board_.UnmarkLineClick();
+  }
   UpdateControls();
 }
 
@@ -438,6 +524,12 @@ void BestLineDialog::UpdateControls() {
   PlayButton->setEnabled(playing() || (on_line && *step_ < line_.size()));
   PlayButton->setText(playing() ? Utf8("Pa&use") : Utf8("&Lecture"));
   SaveButton->setEnabled(!busy && !line_.empty());
+  // Enter never searches over a line shown: it steps it. A button that took the default on
+  // focus keeps it until told otherwise, hence setDefault as well as setAutoDefault.
+  const bool line_shown = !line_.empty();
+  StartButton->setAutoDefault(!line_shown);
+  StartButton->setDefault(!line_shown);
+  NextButton->setDefault(line_shown);
   ExportButton->setEnabled(!busy && !line_.empty());
   if (busy) {
     ClickList->setCurrentRow(-1);
@@ -447,11 +539,12 @@ void BestLineDialog::UpdateControls() {
   } else if (step_) {
     // The next click is the one selected; at the end, none.
     ClickList->setCurrentRow(*step_ < line_.size() ? static_cast<int>(*step_) : -1);
-    StepLabel->setText(*step_ < line_.size()
-                           ? Utf8("Coup %1 sur %2 : le prochain est marqu\u00e9 sur le plateau.")
-                                 .arg(*step_ + 1)
-                                 .arg(line_.size())
-                           : Utf8("Fin de la ligne : %1 coups jou\u00e9s.").arg(line_.size()));
+    StepLabel->setText(
+        *step_ < line_.size()
+            ? Utf8("Coup %1 sur %2 : le prochain est marqu\u00e9 sur le plateau.")
+                  .arg(*step_ + 1)
+                  .arg(line_.size())
+            : Utf8("Fin de la ligne : %1.").arg(PlayedText(static_cast<int>(line_.size()))));
   } else {
     ClickList->setCurrentRow(-1);
     StepLabel->setText(Utf8("Le plateau ne correspond plus \u00e0 la ligne."));
@@ -468,6 +561,8 @@ void BestLineDialog::hideEvent(QHideEvent* event) {
   if (!event->spontaneous()) {
     play_timer_.stop();
     StopSearch();
+    // No marker offers a click of a line the user no longer sees.
+    board_.UnmarkLineClick();
   }
   QDialog::hideEvent(event);
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <cstddef>
@@ -32,6 +33,8 @@ class RecordsLabel;
 
 // The time between two clicks of "&Lecture": slow enough to follow each fall.
 inline constexpr int kLinePlayIntervalMs = 400;
+// The window setting that keeps where the user put the dialog (its saveGeometry()).
+inline constexpr const char* kBestLinePlaceKey = "BestLineDialog/geometry";
 
 // What a search is asked for beyond the dialog's own choice.
 struct BestLineSetup {
@@ -52,7 +55,12 @@ struct BestLineSetup {
 // line refers to that board. The line is replayed on the live rules before it is offered.
 // Stepping goes through the main window's move path and undo, and only while the live board
 // is the line's position at that step; the next click is marked as the first suggestion's
-// marker is. User-interface thread only; the worker reaches it through BestLineHost.
+// marker is, and only that one: at the line's end, off the line, during a search and while
+// the dialog is hidden there is none. It opens beside the main window, clear of the board, or
+// where the user last put it (kept in the window settings); the main window's menu shortcuts
+// work in it too. Once a line is shown, Enter steps it ("&Suivant" is the default button),
+// never searching again over it. User-interface thread only; the worker reaches it through
+// BestLineHost.
 class BestLineDialog : public QDialog, public BestLineHost {
   Q_OBJECT
 
@@ -112,6 +120,8 @@ class BestLineDialog : public QDialog, public BestLineHost {
   // it starts from, and the step the live board is at (nothing when off the line).
   const std::vector<Click>& line() const { return line_; }
   const LineCheck& line_check() const { return check_; }
+  // True when no shorter clear of line_start() exists (the search or the library proved it).
+  bool line_proven() const { return proven_; }
   const Board& line_start() const { return start_; }
   std::optional<std::size_t> step() const { return step_; }
 
@@ -121,6 +131,10 @@ class BestLineDialog : public QDialog, public BestLineHost {
   void BestLineProgress(const BeamProgress& progress) override;
   void BestLineFound(const BeamResult& result) override;
   void BestLineFailed(const std::string& message) override;
+
+  // Shown: placed (see Place) and given the main window's shortcuts first. Hidden: where the
+  // user put it remembered (see RememberPlace).
+  void setVisible(bool visible) override;
 
   // Controls.
   QComboBox* TimeLimit;
@@ -141,7 +155,8 @@ class BestLineDialog : public QDialog, public BestLineHost {
   // Closing the dialog (its close box, Escape) stops a running search, whose line is still
   // offered, and the play.
   void hideEvent(QHideEvent* event) override;
-  // A known line of the live board is offered at once (OfferKnownLine).
+  // A known line of the live board is offered at once (OfferKnownLine), and the next click
+  // marked.
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -155,6 +170,17 @@ class BestLineDialog : public QDialog, public BestLineHost {
   void UpdateControls();
   // The limit's text: "budget par défaut" or "30 s".
   QString LimitText() const;
+  // Where the dialog opens: where the user left it in this run; else where the settings say
+  // an earlier run left it; else beside the main window (PlaceBeside), clear of the board.
+  void Place();
+  // A place the user chose (the dialog moved or resized since Place) is kept for the next
+  // show and in the settings.
+  void RememberPlace();
+  // Adds every action of the main window's menus that has a shortcut to the dialog, so that
+  // the shortcut works while the dialog is the active window (each action is one shortcut,
+  // never two that compete), but for one that a button of the dialog answers to. Actions
+  // added since the last show are taken too.
+  void TakeWindowShortcuts();
 
   BestLineBoard& board_;
   // The dispatcher before the worker: the worker is joined before the dispatcher goes.
@@ -169,10 +195,14 @@ class BestLineDialog : public QDialog, public BestLineHost {
   GameStart file_start_;
   std::vector<Click> line_;
   LineCheck check_;
+  bool proven_ = false;
   // positions_[i]: the board after the line's first i clicks, from start_.
   std::vector<Board> positions_;
   std::optional<std::size_t> step_;
   QString folder_;  // where the save dialog starts
+  // The place Place gave the dialog, and whether the user has put it elsewhere since.
+  QRect placed_;
+  bool user_placed_ = false;
   RecordsLabel* records_ = nullptr;
 };
 

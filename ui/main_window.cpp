@@ -275,6 +275,7 @@ void TForm1::BuildMenu() {
   BestLine = new plovix::ui::BestLineDialog(*this);
   Boards = new plovix::ui::BoardCommands(*this);
   BestLine->SetRecords(Records);
+  Hint = new plovix::ui::BestLineHint(centralWidget(), state_.game, *Records, *BestLine);
   Game1->addSeparator();
   Analyse1 = Game1->addAction(QString::fromUtf8("A&nalyser la partie…"));
   Analyse1->setObjectName("Analyse1");
@@ -360,13 +361,16 @@ void TForm1::FormShow(const plovix::GameFile* opened) {
 }
 
 void TForm1::DrawBoard(const Board& board) {
+  marks_.Redrawn();
   for (int row = 0; row < kBoardSize; ++row) {
-    for (int col = 0; col < kBoardSize; ++col) {
-      const int x = kCellPixels * col;
-      const int y = kCellPixels * row;
-      Image1->Rectangle(x + 1, y + 1, x + 24, y + 24, CellColour(board.at(col, row)));
-    }
+    for (int col = 0; col < kBoardSize; ++col) DrawCell(board, col, row);
   }
+}
+
+void TForm1::DrawCell(const Board& board, int col, int row) {
+  const int x = kCellPixels * col;
+  const int y = kCellPixels * row;
+  Image1->Rectangle(x + 1, y + 1, x + 24, y + 24, CellColour(board.at(col, row)));
 }
 
 void TForm1::DrawDeleteMark(int col, int row) {
@@ -528,6 +532,7 @@ void TForm1::UpdateHistoryActions() {
 
 void TForm1::LiveBoardShown() {
   BestLine->LiveBoardChanged();
+  Hint->Update();
 }
 
 bool TForm1::SuggestionBusy() {
@@ -569,6 +574,7 @@ void TForm1::PublishSuggestion(const plovix::SuggestionResult& result) {
     const plovix::PlanStep& move = result.plan[static_cast<std::size_t>(step)];
     if (move.Col != -1) DrawMarker(step, move.Col, move.Row);
   }
+  marks_.SuggestionShown(result.plan);
   state_.game.StoreSuggestion(result);
   if (state_.game.BlocksLeft() != 0) SetSearchButtonsEnabled(true);
 }

@@ -24,7 +24,9 @@
 #include "ui/analysis_dialog.h"
 #include "ui/best_line_board.h"
 #include "ui/best_line_dialog.h"
+#include "ui/best_line_hint.h"
 #include "ui/board_commands.h"
+#include "ui/board_marks.h"
 #include "ui/cell_colour.h"
 #include "ui/command_gate.h"
 #include "ui/game_keeper.h"
@@ -199,6 +201,8 @@ class TForm1 : public QMainWindow,
   QAction *Analyse1, *Records1;
   // The best-line dialog that "&Meilleure solution…" shows (a child of this window).
   plovix::ui::BestLineDialog* BestLine;
+  // Under the board: after a cleared game, that a shorter line exists and the key to it.
+  plovix::ui::BestLineHint* Hint;
   // "P&lateau", after "&Partie": the editor, random games, the board's code, the clipboard and
   // the picture.
   plovix::ui::BoardCommands* Boards;
@@ -217,7 +221,9 @@ class TForm1 : public QMainWindow,
   void LockLiveBoard(bool locked) override;
   bool PlayLineClick(int col, int row) override;
   bool UndoLineClick() override;
-  void MarkLineClick(int col, int row) override { DrawMarker(0, col, row); }
+  void MarkLineClick(int col, int row) override { marks_.MarkLine({col, row}); }
+  void UnmarkLineClick() override { marks_.UnmarkLine(); }
+  QRect BoardScreenRect() override { return {Panel1->mapToGlobal(QPoint(0, 0)), Panel1->size()}; }
   // True while a best-line search runs: the commands that change the live board are refused.
   bool board_locked() const { return gate_.Running(plovix::ui::Activity::kBestLineSearch); }
 
@@ -265,6 +271,8 @@ class TForm1 : public QMainWindow,
  private:
   void BuildControls();
   void BuildMenu();
+  // Paints one cell square of `board`, as DrawBoard does.
+  void DrawCell(const plovix::Board& board, int col, int row);
   // ShowGame, then both buttons enabled if blocks remain (else disabled) and the history's
   // actions: the end of an opened game.
   void ShowOpenedGame();
@@ -306,6 +314,10 @@ class TForm1 : public QMainWindow,
   // The folder of the last game file opened or saved: where the next file dialog starts.
   QString game_folder_;
   bool close_put_off_ = false;  // a close asked for during a solve, carried out at its end
+  // What is drawn over the board's cells, so that the best line's marker can go alone.
+  plovix::ui::BoardMarks marks_{
+      [this](int col, int row) { DrawCell(state_.game.board(), col, row); },
+      [this](int step, int col, int row) { DrawMarker(step, col, row); }};
   plovix::ui::BlockedCloseWatch close_watch_{*this, [this] { CloseRequestedWhileBlocked(); }};
 };
 

@@ -328,6 +328,39 @@ TEST(BeamSolver, AStopEndsTheSearchOnAClear) {
   }
 }
 
+// Each progress report names its round as the result counts them: 1 through the default
+// schedule, then one per width of a growing search. The round never goes back, while the
+// layer does at each beam's start (a restart, another ranking, a wider width).
+TEST(BeamSolver, ProgressNamesItsRound) {
+  const Board start = TemplateWithSequence("dcba");
+  ThreadPool pool(2);
+  BeamOptions growing = Width(8);
+  growing.grow_width = true;
+  growing.max_width = 32;
+  growing.time_limit_seconds = 3600;  // the clock stands still: the widest round ends it
+  std::vector<BeamProgress> reports;
+  const BeamResult result = SolveByBeam(
+      start, growing, pool, [&](const BeamProgress& p) { reports.push_back(p); },
+      testing::TestClock());
+  ASSERT_EQ(result.rounds.size(), 3u);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.front().round, 1);
+  EXPECT_EQ(reports.back().round, 3);
+  bool layer_went_back = false;
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const BeamProgress& p = reports[i];
+    ASSERT_GE(p.round, 1);
+    ASSERT_LE(p.round, 3);
+    const BeamRound& round = result.rounds[static_cast<std::size_t>(p.round - 1)];
+    EXPECT_TRUE(p.width == round.width || p.width == round.restart_width)
+        << "report " << i << ": width " << p.width << " in round " << p.round;
+    if (i == 0) continue;
+    EXPECT_GE(p.round, reports[i - 1].round) << "report " << i;
+    if (p.round == reports[i - 1].round && p.layer < reports[i - 1].layer) layer_went_back = true;
+  }
+  EXPECT_TRUE(layer_went_back);
+}
+
 // The default schedule under a small work budget: a probe of 16 positions, then a first beam
 // of 256 and restarts of 32, narrowed or cut short as the budget says. Every budget ends on a
 // full clear, the same on one thread and on three, and a smaller budget never spends more.

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The best-line dialog in the window: the search from the menu with its progress and the board
 // locked meanwhile, the stop that keeps a line, stepping, undo and play through the move path,
-// the marker of the next click, the play stopped by a solve, the saved line, and a failed
-// allocation.
+// the marker of the next click (one at most), the play stopped by a solve, the saved line, a
+// failed allocation, the dialog's place beside the board, Enter over a line, the window's
+// shortcuts from the dialog, the texts' numbers and the hint after a cleared game.
+#include <QFontMetrics>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,7 +20,10 @@
 #include "tests/support/test_allocator.h"
 #endif
 #include "ui/best_line_dialog.h"
+#include "ui/best_line_text.h"
+#include "ui/dialog_place.h"
 #include "ui/platform/message_box.h"
+#include "ui/window_settings.h"
 #include "ui_test_support.h"
 
 using plovix::Board;
@@ -48,6 +54,31 @@ struct LineWindows : Windows {
     return WaitForEvent([this] { return !dialog().searching(); });
   }
 };
+
+// The cells of blocks whose centre shows the first step's marker (an empty cell is white
+// itself), read back from the board view's pixels.
+std::vector<Click> WhiteMarks(TForm1& form) {
+  const QImage shot = form.Image1->grab().toImage();
+  std::vector<Click> marks;
+  for (int cell = 0; cell < plovix::kCellCount; ++cell) {
+    const Click c{cell % plovix::kBoardSize, cell / plovix::kBoardSize};
+    if (form.game().board().at(c.col, c.row) != plovix::kEmpty &&
+        shot.pixelColor(25 * c.col + 12, 25 * c.row + 12) == HintColours[0]) {
+      marks.push_back(c);
+    }
+  }
+  return marks;
+}
+
+// The window settings' remembered place of the dialog, forgotten.
+void ForgetDialogPlace() {
+  plovix::ui::OpenWindowSettings()->remove(plovix::ui::kBestLinePlaceKey);
+}
+
+// Whether the window settings remember a place of the dialog.
+bool OpenWindowSettingsHas() {
+  return plovix::ui::OpenWindowSettings()->contains(plovix::ui::kBestLinePlaceKey);
+}
 
 // The board the live rules leave after `line` from `start`, with its hits.
 plovix::LineCheck Replay(const Board& start, const std::vector<Click>& line, Board* end) {
@@ -92,8 +123,10 @@ class BestLineTest : public QObject {
 
     QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
     QVERIFY(progress.count() >= 1);
-    QVERIFY2(w.dialog().ProgressLabel->text().startsWith("Couche "),
-             qPrintable(w.dialog().ProgressLabel->text()));
+    // The search is over: the progress line says so, not what it was doing.
+    QVERIFY2(
+        w.dialog().ProgressLabel->text().startsWith(QString::fromUtf8("Recherche terminée en ")),
+        qPrintable(w.dialog().ProgressLabel->text()));
     QVERIFY(w.dialog().line_check().cleared());
     QVERIFY(w.dialog().line_check().exact);
     QCOMPARE(w.dialog().ClickList->count(), static_cast<int>(w.dialog().line().size()));
@@ -291,6 +324,312 @@ class BestLineTest : public QObject {
              qPrintable(memory));
     QVERIFY2(memory.contains(QString::fromUtf8(" Mio pour 2 fils ; largeurs réduites à ")),
              qPrintable(memory));
+  }
+
+  // Every search replaces the line and its marker: while it runs no marker is on the board,
+  // and once it ends exactly one, on the new line's first click, read back from the pixels.
+  // Taking the marker away leaves a suggestion's marker on its cell as the suggestion drew it.
+  void oneMarkerAfterEachSearch() {
+    LineWindows w(kSmallBoard);
+    QVERIFY(w.dialog().StartSearch({.width = 64, .threads = 2}));
+    QVERIFY2(w.WaitForEnd(), HangMessage("the first search did not end").c_str());
+    QCOMPARE(WhiteMarks(w.form1), std::vector<Click>{w.dialog().line().front()});
+    // Narrower searches from the same board: one of them starts elsewhere (the search is
+    // deterministic, so which one is fixed), where the old marker was left behind before.
+    bool moved = false;
+    for (int width : {1, 2, 4, 8, 16}) {
+      const Click before = w.dialog().line().front();
+      QVERIFY(w.dialog().StartSearch({.width = width, .threads = 2}));
+      QVERIFY2(WhiteMarks(w.form1).empty(), "a marker stays on the board during the search");
+      QVERIFY2(w.WaitForEnd(), HangMessage("a second search did not end").c_str());
+      const Click first = w.dialog().line().front();
+      QCOMPARE(WhiteMarks(w.form1), std::vector<Click>{first});
+      moved = moved || !(first == before);
+    }
+    QVERIFY2(moved, "no second search started elsewhere: the board does not show the fault");
+
+    // A suggestion's second marker on the line's marked cell, its first on another block.
+    const Click marked = w.dialog().line().front();
+    std::optional<Click> other;
+    for (int cell = 0; cell < plovix::kCellCount && !other; ++cell) {
+      const Click c{cell % plovix::kBoardSize, cell / plovix::kBoardSize};
+      if (w.state.game.board().at(c.col, c.row) != plovix::kEmpty && !(c == marked)) other = c;
+    }
+    QVERIFY(other.has_value());
+    plovix::SuggestionResult suggestion{};
+    suggestion.plan = plovix::EmptyPlan();
+    suggestion.plan[0] = {other->col, other->row, 0};
+    suggestion.plan[1] = {marked.col, marked.row, 0};
+    w.form1.PublishSuggestion(suggestion);
+    w.dialog().hide();
+    QCOMPARE(WhiteMarks(w.form1), std::vector<Click>{*other});
+    QCOMPARE(PixelOf(w.form1.Image1, 25 * marked.col + 12, 25 * marked.row + 12), HintColours[1]);
+    // Shown again, the line's next click is marked again, over the suggestion's.
+    w.form1.BestLine1->trigger();
+    QCOMPARE(PixelOf(w.form1.Image1, 25 * marked.col + 12, 25 * marked.row + 12), HintColours[0]);
+  }
+
+  // The place beside the window for a few screens: never over the board while the screen has
+  // room for that anywhere, always on the screen, and with no room at all on the side with
+  // most. The window is 567 x 484 with its board at (18, 31), 404 x 404 inside it.
+  void placementKeepsTheBoardClear_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("window_at");
+    QTest::addColumn<QSize>("dialog");
+    QTest::addColumn<int>("expected_x");  // -1: any, as long as the board is clear
+    QTest::addColumn<bool>("board_clear");
+    const QSize dialog(340, 465);
+    QTest::newRow("wide screen: right of the window")
+        << QRect(0, 0, 1920, 1080) << QPoint(676, 298) << dialog << 676 + 567 << true;
+    QTest::newRow("window at the right edge: left of it")
+        << QRect(0, 0, 1920, 1080) << QPoint(1920 - 567, 100) << dialog << 1920 - 567 - 340 << true;
+    QTest::newRow("window at the left edge: right of it")
+        << QRect(0, 0, 1280, 1024) << QPoint(0, 0) << dialog << 567 << true;
+    QTest::newRow("second screen to the right")
+        << QRect(1920, 0, 1280, 1024) << QPoint(1920 + 100, 200) << dialog << 1920 + 100 + 567
+        << true;
+    QTest::newRow("screen to the left of the primary")
+        << QRect(-1280, 0, 1280, 1024) << QPoint(-700, 50) << dialog << -700 - 340 << true;
+    QTest::newRow("1024 wide: at the screen's edge, over the counters only")
+        << QRect(0, 0, 1024, 768) << QPoint(228, 142) << dialog << 1024 - 340 << true;
+    QTest::newRow("tall dialog on a short screen")
+        << QRect(0, 0, 1600, 600) << QPoint(500, 50) << QSize(340, 700) << 500 + 567 << true;
+    QTest::newRow("800 wide: no room, the side with most")
+        << QRect(0, 0, 800, 600) << QPoint(100, 50) << dialog << 800 - 340 << false;
+    QTest::newRow("800 wide, window to the right: the left side")
+        << QRect(0, 0, 800, 600) << QPoint(233, 50) << dialog << 0 << false;
+  }
+  void placementKeepsTheBoardClear() {
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, window_at);
+    QFETCH(QSize, dialog);
+    QFETCH(int, expected_x);
+    QFETCH(bool, board_clear);
+    const QRect window(window_at, QSize(567, 484));
+    const QRect board(window_at + QPoint(18, 31), QSize(404, 404));
+    const QRect place = plovix::ui::PlaceBeside(dialog, window, board, screen);
+    QCOMPARE(place.size(), dialog);
+    QVERIFY2(place.left() >= screen.left() && place.right() <= screen.right(),
+             qPrintable(QString("%1 .. %2").arg(place.left()).arg(place.right())));
+    QCOMPARE(place.top(),
+             std::max(screen.top(), std::min(window.top(), screen.bottom() + 1 - dialog.height())));
+    QCOMPARE(!place.intersects(board), board_clear);
+    if (expected_x != -1) QCOMPARE(place.left(), expected_x);
+  }
+
+  // Opened from the menu, the dialog is placed beside the board, never over it; where the
+  // user moves it is where it opens again, in this run and the next (the window settings).
+  void theDialogOpensBesideTheBoardAndWhereTheUserPutIt() {
+    ForgetDialogPlace();
+    QPoint chosen;
+    {
+      LineWindows w(kSmallBoard);
+      QVERIFY(w.dialog().isVisible());
+      QVERIFY2(!w.dialog().frameGeometry().intersects(w.form1.BoardScreenRect()),
+               qPrintable(QString("dialog at %1,%2").arg(w.dialog().x()).arg(w.dialog().y())));
+      // Closed and opened again without a move, it is placed again, not remembered.
+      w.dialog().close();
+      QVERIFY(!OpenWindowSettingsHas());
+      w.form1.BestLine1->trigger();
+      chosen = w.dialog().pos() + QPoint(-37, 21);
+      w.dialog().move(chosen);
+      QTRY_COMPARE(w.dialog().pos(), chosen);
+      w.dialog().close();
+      QVERIFY(OpenWindowSettingsHas());
+      w.form1.BestLine1->trigger();
+      QCOMPARE(w.dialog().pos(), chosen);
+    }
+    // The next run's window.
+    LineWindows again(kSmallBoard);
+    QCOMPARE(again.dialog().pos(), chosen);
+    again.dialog().close();
+    ForgetDialogPlace();
+  }
+
+  // Once a line is shown, Enter on "&Chercher" (focused, as after a click on it) steps the
+  // line instead of searching over it; before, "&Chercher" is the default.
+  void enterNeverDiscardsALine() {
+    LineWindows w(kSmallBoard);
+    QCOMPARE(w.dialog().StartButton->text(), QString::fromUtf8("&Chercher"));
+    QVERIFY(w.dialog().StartButton->isDefault());
+    QVERIFY(w.dialog().StartSearch({.width = 64, .threads = 2}));
+    QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
+    const std::vector<Click> line = w.dialog().line();
+    QVERIFY(!w.dialog().StartButton->isDefault() && !w.dialog().StartButton->autoDefault());
+    QVERIFY(w.dialog().NextButton->isDefault());
+    w.dialog().StartButton->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+      QTest::keyClick(w.dialog().StartButton, key);
+      QVERIFY(!w.dialog().searching());
+      QCOMPARE(w.dialog().line(), line);
+    }
+    // Each Enter stepped one click of the line.
+    QCOMPARE(w.dialog().step(), std::optional<std::size_t>(2));
+    QCOMPARE(w.state.game.clicks().size(), std::size_t{2});
+  }
+
+  // The main window's menu shortcuts act while the dialog is the active window, once each.
+  void theWindowsShortcutsWorkFromTheDialog() {
+    LineWindows w(kSmallBoard);
+    w.form1.PlayMove(0, 15);
+    QCOMPARE(w.state.game.clicks().size(), std::size_t{1});
+    QApplication::setActiveWindow(&w.dialog());
+    QVERIFY(QTest::qWaitForWindowActive(&w.dialog()));
+    QSignalSpy undone(w.form1.Undo1, &QAction::triggered);
+    QTest::keyClick(&w.dialog(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(undone.count(), 1);
+    QVERIFY(w.state.game.clicks().empty());
+    QTest::keyClick(&w.dialog(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.state.game.clicks().size(), std::size_t{1});
+    QTest::keyClick(&w.dialog(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(w.state.game.clicks().empty());
+    QTest::keyClick(&w.dialog(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w.state.game.clicks().size(), std::size_t{1});
+    QCOMPARE(undone.count(), 2);
+
+    // A menu action on a key of the dialog's own ("&Suivant": Alt+S) is left to the dialog,
+    // so that the key is not ambiguous there; one added later on a free key is taken on the
+    // next show.
+    QAction* clashing = w.form1.Game1->addAction("clashing");
+    clashing->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    QAction* later = w.form1.Game1->addAction("later");
+    later->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    w.dialog().close();
+    w.form1.BestLine1->trigger();
+    QVERIFY(!w.dialog().actions().contains(clashing));
+    QVERIFY(w.dialog().actions().contains(later));
+    QVERIFY(w.dialog().actions().contains(w.form1.Save1));
+  }
+
+  // The counted texts in the singular and the plural, the progress in a player's words with
+  // its round, the end of a search, and the list's numbers aligned.
+  void theTextsCountRight() {
+    using namespace plovix::ui;
+    QCOMPARE(HitsText(1), QString::fromUtf8("1 coup"));
+    QCOMPARE(HitsText(18), QString::fromUtf8("18 coups"));
+    QCOMPARE(PlayedText(1), QString::fromUtf8("1 coup joué"));
+    QCOMPARE(PlayedText(2), QString::fromUtf8("2 coups joués"));
+    QCOMPARE(BlocksLeftText(1), QString::fromUtf8("1 bloc reste"));
+    QCOMPARE(BlocksLeftText(3), QString::fromUtf8("3 blocs restent"));
+    const QString limit = QString::fromUtf8("budget par défaut");
+    QCOMPARE(ProgressText({.width = 1024, .layer = 14, .elapsed_seconds = 3.21}, limit),
+             QString::fromUtf8("Première recherche : jusqu'au coup 14 · meilleure : aucune "
+                               "encore · 3,2 s / budget par défaut"));
+    QCOMPARE(ProgressText({.start_step = 5, .layer = 9, .best_hits = 1, .round = 1}, "30,0 s"),
+             QString::fromUtf8("Première recherche, reprise après le coup 5 : jusqu'au coup 9 · "
+                               "meilleure : 1 coup · 0,0 s / 30,0 s"));
+    QCOMPARE(
+        ProgressText({.layer = 17, .best_hits = 18, .elapsed_seconds = 12, .round = 2}, "30,0 s"),
+        QString::fromUtf8("Recherche plus large 2 : jusqu'au coup 17 · meilleure : 18 coups "
+                          "· 12,0 s / 30,0 s"));
+    QCOMPARE(SearchEndText(false, false, 1, 0.04),
+             QString::fromUtf8("Recherche terminée en 0,0 s (première recherche)."));
+    QCOMPARE(SearchEndText(false, true, 3, 30),
+             QString::fromUtf8(
+                 "Limite de temps atteinte : 30,0 s (jusqu'à la recherche plus large 3)."));
+    QCOMPARE(
+        SearchEndText(true, false, 2, 4.5),
+        QString::fromUtf8("Recherche arrêtée après 4,5 s (jusqu'à la recherche plus large 2)."));
+
+    // In the list's own font, the clicks of lines 9 and 10 of 12 start at one place.
+    LineWindows w(kSmallBoard);
+    const QFontMetrics metrics(w.dialog().ClickList->font());
+    const Click click{3, 15};
+    const QString log = QString::fromStdString(plovix::MoveLogLine(3, 15));
+    const QString nine = LineItemText(8, 12, click), ten = LineItemText(9, 12, click);
+    QVERIFY(nine.endsWith(log) && ten.endsWith(log));
+    QCOMPARE(metrics.horizontalAdvance(nine.chopped(log.size())),
+             metrics.horizontalAdvance(ten.chopped(log.size())));
+    QCOMPARE(LineItemText(0, 9, click), "1.  " + log);
+
+    // A search that ends before its first report never says it is still searching.
+    QVERIFY(w.dialog().StartSearch({.width = 1, .threads = 1}));
+    QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
+    QVERIFY2(!w.dialog().ProgressLabel->text().startsWith(QString::fromUtf8("Recherche…")),
+             qPrintable(w.dialog().ProgressLabel->text()));
+    if (w.dialog().line_check().hits == 1)
+      QVERIFY(w.dialog().ResultLabel->text().contains(QString::fromUtf8("1 coup,")));
+  }
+
+  // After a cleared game the strip under the board says a shorter line exists and how to
+  // find it: with the dialog's line's count when it is shorter, without a count when none is
+  // known; nothing while blocks remain or when no known line is shorter.
+  void theHintAfterAClearedGame() {
+    using plovix::ui::ShorterLineHint;
+    const QString maybe = QString::fromUtf8("une ligne plus courte existe peut-être — Ctrl+M");
+    QCOMPARE(ShorterLineHint(27, {18, false}),
+             QString::fromUtf8("une ligne de 18 coups existe — Ctrl+M"));
+    QCOMPARE(ShorterLineHint(2, {1, true}),
+             QString::fromUtf8("une ligne de 1 coup existe — Ctrl+M"));
+    QCOMPARE(ShorterLineHint(18, {18, true}), QString());
+    // As short as a known line that is not proven the shortest (the player's own game is a
+    // known line once stored): a shorter one may exist.
+    QCOMPARE(ShorterLineHint(18, {18, false}), maybe);
+    QCOMPARE(ShorterLineHint(20, {}), maybe);
+
+    // With no line known: cleared click by click on the topmost block left, the hint has no
+    // count.
+    LineWindows w(plovix::TemplateWithSequence("dcba"));
+    w.dialog().close();
+    const auto clear_naively = [&w] {
+      while (w.state.game.BlocksLeft() > 0) {
+        for (int cell = 0; cell < plovix::kCellCount; ++cell) {
+          const int col = cell % plovix::kBoardSize, row = cell / plovix::kBoardSize;
+          if (w.state.game.board().at(col, row) != plovix::kEmpty) {
+            w.form1.PlayMove(col, row);
+            break;
+          }
+        }
+      }
+    };
+    QVERIFY(w.form1.Hint->isHidden());
+    clear_naively();
+    QVERIFY(!w.form1.Hint->isHidden());
+    // In a free strip of the client area: over no other control, and its text not clipped.
+    for (const QWidget* other :
+         w.form1.centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (other != w.form1.Hint)
+        QVERIFY2(!other->geometry().intersects(w.form1.Hint->geometry()),
+                 qPrintable(other->objectName()));
+    }
+    QVERIFY(w.form1.Hint->sizeHint().width() <= w.form1.Hint->width());
+    QCOMPARE(w.form1.Hint->text(), maybe);
+    const int naive = w.state.game.TotalHits;
+    // Undone back to the start: no hint while blocks remain.
+    while (w.form1.UndoMove()) {
+    }
+    QVERIFY(w.form1.Hint->isHidden());
+
+    // The dialog's line of this start is shorter than the naive clear: its count is named.
+    w.form1.BestLine1->trigger();
+    QVERIFY(w.dialog().StartSearch({.width = 64, .threads = 2}));
+    QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
+    const int best = w.dialog().line_check().hits;
+    QVERIFY2(best < naive, "the naive clear is no longer than the line: pick another board");
+    w.dialog().close();
+    clear_naively();
+    QCOMPARE(w.form1.Hint->text(), ShorterLineHint(naive, {best, false}));
+    QVERIFY(w.form1.Hint->text().contains(QString::fromUtf8("%1 coups").arg(best)));
+    while (w.form1.UndoMove()) {
+    }
+    // Stepped to its end, the line names no count: nothing shorter is known, and it is not
+    // proven the shortest.
+    QVERIFY(!w.dialog().line_proven());
+    w.form1.BestLine1->trigger();
+    while (w.dialog().StepNext()) {
+    }
+    QCOMPARE(w.state.game.BlocksLeft(), 0);
+    QCOMPARE(w.form1.Hint->text(), maybe);
+
+    // A line proven the shortest (a beam that dropped nothing), stepped to its end: no hint.
+    LineWindows tiny(BottomRows({"abba"}));
+    QVERIFY(tiny.dialog().StartSearch({.width = 64, .threads = 2}));
+    QVERIFY2(tiny.WaitForEnd(), HangMessage("the tiny search did not end").c_str());
+    QVERIFY(tiny.dialog().line_proven());
+    while (tiny.dialog().StepNext()) {
+    }
+    QCOMPARE(tiny.state.game.BlocksLeft(), 0);
+    QVERIFY(tiny.form1.Hint->isHidden());
   }
 
 #ifdef PLOVIX_TEST_ALLOCATOR
