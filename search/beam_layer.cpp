@@ -24,10 +24,12 @@ namespace {
 // shared counter and the clock are read rarely.
 constexpr int kParentsPerChunk = 64;
 // Chunks of a layer's parents per participant that shares it. A narrow layer is shared among
-// fewer participants (one, below two chunks): a participant that would take a chunk or none
+// fewer participants (one, below eight chunks, 512 parents): a participant with less to do
 // costs the layer more in waking and waiting than it saves, and on a busy machine every
-// participant a job waits for may be one the system has just preempted.
-constexpr std::size_t kChunksPerHelper = 2;
+// participant a job waits for may be one the system has just preempted. Measured with
+// scripts/load-ratio: on the alternating rows (restarts 256 wide) two chunks per participant
+// took twice the time of eight alone on four busy CPUs.
+constexpr std::size_t kChunksPerHelper = 8;
 // Two entries of one score and hash are taken for the same position. A 64-bit collision
 // between different boards could only drop one of them, never give a wrong result: every
 // game found is replayed before it is used.

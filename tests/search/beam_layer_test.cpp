@@ -281,7 +281,7 @@ TEST(BeamLayer, SameLineAndWorkOnAnyParticipantsAndSchedule) {
   }
 }
 
-// A layer of a chunk or two of parents is one task per job, however many participants the
+// A layer of fewer than sixteen chunks of parents (960 at most) is one task per job, however many participants the
 // runner has: every other participant would take nothing or wait to be woken, and on a busy
 // machine a job is as slow as the slowest participant it waits for. Wider layers are shared.
 TEST(BeamLayer, ANarrowLayerIsOneTaskPerJobAndAWideOneIsShared) {
@@ -295,6 +295,7 @@ TEST(BeamLayer, ANarrowLayerIsOneTaskPerJobAndAWideOneIsShared) {
   const Case cases[] = {
       {"dcba, width 8", TemplateWithSequence("dcba"), 8, 40, false},
       {"dcba, width 128", TemplateWithSequence("dcba"), 128, 40, false},
+      {"dcba, width 512", TemplateWithSequence("dcba"), 512, 40, false},
       {"diagonals, width 1024", Diagonals(16), 1024, 4, true},
   };
   for (const Case& c : cases) {
