@@ -328,33 +328,15 @@ RunOutput Solve(const Command& command, const Board& start) {
   return SolveReport(command, game, EndName(end), std::move(note));
 }
 
-// Rewrites one status line in place; ends it when the search is over.
-class ProgressLine {
- public:
-  explicit ProgressLine(std::ostream* stream) : stream_(stream) {}
-  ~ProgressLine() {
-    if (shown_) *stream_ << "\n" << std::flush;
-  }
-  void Show(const BeamProgress& p) {
-    // Short searches stay silent.
-    if (stream_ == nullptr || p.elapsed_seconds < 1.0) return;
-    std::ostringstream line;
-    line << "beam width " << p.width << ": hit " << p.layer;
-    if (p.start_step > 0) line << " (from hit " << p.start_step << " of the best line)";
-    if (p.best_hits >= 0) line << ", best " << p.best_hits << " hits";
-    line << ", " << static_cast<int>(p.elapsed_seconds) << " s";
-    std::string text = line.str();
-    if (text.size() < width_) text.append(width_ - text.size(), ' ');
-    width_ = line.str().size();
-    *stream_ << "\r" << text << std::flush;
-    shown_ = true;
-  }
-
- private:
-  std::ostream* stream_;
-  std::size_t width_ = 0;
-  bool shown_ = false;
-};
+// The beam's progress as one line: the layer reached, the best clear so far, the time.
+std::string BeamProgressText(const BeamProgress& p) {
+  std::ostringstream line;
+  line << "beam width " << p.width << ": hit " << p.layer;
+  if (p.start_step > 0) line << " (from hit " << p.start_step << " of the best line)";
+  if (p.best_hits >= 0) line << ", best " << p.best_hits << " hits";
+  line << ", " << static_cast<int>(p.elapsed_seconds) << " s";
+  return line.str();
+}
 
 // The JSON fields a beam solve adds to the solve's: whether the line is proven shortest, the
 // widths of each round that ran (the default schedule's first, then a time limit's growing
@@ -377,7 +359,7 @@ std::string BeamJson(const BeamResult& result) {
 
 // The beam's line as the live rules replayed it from the start board: what is printed is what
 // the rules did, so the count is right even if the search were wrong.
-RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::ostream* progress,
+RunOutput SolveByBeamCommand(const Command& command, const Board& start, ProgressOutput progress,
                              const RunHooks& hooks) {
   const BestLineRequest request = BeamRequest(command, start, hooks);
   // Before the pool starts, so that its threads hold the stop signals too: one that comes is
@@ -388,11 +370,19 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, std::os
   int stop_signal = 0;
   {
     ProgressLine line(progress);
+    BeamProgress last{.width = -1};
+    const auto show = [&](const BeamProgress& p) {
+      // Short searches stay silent on a terminal.
+      if (progress.terminal && p.elapsed_seconds < 1.0) return;
+      // A new width (the restarts, a time limit's next round) or a better line is news.
+      const bool news = p.width != last.width || p.best_hits != last.best_hits;
+      last = p;
+      line.Show(BeamProgressText(p), p.elapsed_seconds, news);
+    };
     // Ctrl-C, SIGTERM or SIGHUP ends the search as its time limit would, and its line is
     // still replayed and printed; the handlers are gone before the progress line ends.
     const StopOnSignals stop;
-    outcome =
-        search.Find(start, stop.flag(), {.progress = [&](const BeamProgress& p) { line.Show(p); }});
+    outcome = search.Find(start, stop.flag(), {.progress = show});
     stop_signal = stop.signal();
   }
   if (const auto* refusal = std::get_if<BestLineRefusal>(&outcome)) return RefusalOutput(*refusal);
@@ -628,8 +618,10 @@ LoadedBoard LoadBoardSource(const std::string& path, int input_fd) {
   return LoadBoard(path, input_fd);
 }
 
-RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress,
+RunOutput RunCommand(const Command& command, int input_fd, ProgressOutput progress,
                      const RunHooks& hooks) {
+  // Into a pipe or a file, progress only when asked for.
+  if (!progress.terminal && !command.options.progress) progress.stream = nullptr;
   if (command.kind == CommandKind::kHelp) return {kExitOk, UsageText(), ""};
   if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences(command);
@@ -687,7 +679,7 @@ RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progres
   return {kExitOk, "", ""};
 }
 
-RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* progress,
+RunOutput RunCli(std::span<const std::string> args, int input_fd, ProgressOutput progress,
                  const RunHooks& hooks) {
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.command) return Fail(kExitBadInput, "plovix-cli: " + parsed.error);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "cli/progress_line.h"
 #include "core/board.h"
 #include "game/best_line.h"
 #include "search/deadline.h"
@@ -64,16 +65,17 @@ LoadedBoard LoadBoardSource(const std::string& path, int input_fd);
 
 // Runs a parsed command; the file descriptor `input_fd` is read when the board comes from "-"
 // (it is neither closed nor read past what the board needs). A long search writes its
-// progress to `progress` while it runs, if given (the only output not buffered). A search
+// progress to `progress` while it runs, if given (the only output not buffered): on a
+// terminal always, elsewhere only with --progress. A search
 // that runs out of memory, or whose threads cannot start, ends with kExitOutOfMemory. A beam
 // solve holds the stop signals on the calling thread (HoldStopSignals) from before its search
 // to its return, so that what it reports is whole: the caller writes the output, then calls
 // ReleaseStopSignals. With `--save=-` the game file is the output and the report goes to `err`.
-RunOutput RunCommand(const Command& command, int input_fd, std::ostream* progress = nullptr,
+RunOutput RunCommand(const Command& command, int input_fd, ProgressOutput progress = {},
                      const RunHooks& hooks = {});
 
 // Parses the arguments after the program name and runs them.
-RunOutput RunCli(std::span<const std::string> args, int input_fd, std::ostream* progress = nullptr,
+RunOutput RunCli(std::span<const std::string> args, int input_fd, ProgressOutput progress = {},
                  const RunHooks& hooks = {});
 
 }  // namespace plovix::cli

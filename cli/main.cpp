@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   // instead of killing the program with nothing said.
   signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  // Progress only for a person watching: never into a file or a pipe.
-  std::ostream* progress = isatty(STDERR_FILENO) ? &std::cerr : nullptr;
+  // A person watching gets the progress unasked; a file or a pipe only with --progress.
+  const plovix::cli::ProgressOutput progress(&std::cerr, isatty(STDERR_FILENO) == 1);
   const plovix::cli::RunOutput output = plovix::cli::RunCli(args, STDIN_FILENO, progress);
   // Held already after a beam solve; held here after the others, whose pools are gone by now,
   // so that no stop signal cuts the output in the middle.

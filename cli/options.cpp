@@ -143,6 +143,11 @@ std::optional<std::string> StoreJson(const GivenOption&, Command& command) {
   return std::nullopt;
 }
 
+std::optional<std::string> StoreProgress(const GivenOption&, Command& command) {
+  command.options.progress = true;
+  return std::nullopt;
+}
+
 std::optional<std::string> StoreBoardOnly(const GivenOption&, Command& command) {
   command.board_only = true;
   return std::nullopt;
@@ -423,6 +428,15 @@ constexpr OptionRow kOptions[] = {
      "machine's speed. A limit that ends the default search\n"
      "before it is done says so on stderr.",
      StoreTimeLimit},
+    {"--progress", "", ValueKind::kNone, "",
+     Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kAnalyse, "--strategy=beam",
+     "Progress on standard error even when it is not a terminal\n"
+     "(a pipe, a log), as plain lines instead of the terminal's\n"
+     "line rewritten in place: solve, one per new beam width or\n"
+     "better line and one at least every 10 s; sweep and\n"
+     "analyse, one per position. On a terminal the progress is\n"
+     "shown anyway.",
+     StoreProgress},
     {"--threads", "", ValueKind::kText, "N",
      kSearching | CommandKind::kSweep | CommandKind::kAnalyse, "",
      "Threads sharing the search (solve, suggest), 1 .. 256;\n"

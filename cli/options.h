@@ -59,6 +59,8 @@ struct CliOptions {
   std::optional<std::array<std::int32_t, kDepthLevels>> depth_triggers;  // --depth-triggers=
   std::optional<std::array<std::int32_t, kLineLevels>> line_triggers;    // --line-triggers=
   bool json = false;                                                     // --json
+  // --progress: progress on standard error even when it is not a terminal, as plain lines.
+  bool progress = false;
   // --threads=N (N >= 1): search threads; 0 when not given, meaning one per CPU allowed.
   int threads = 0;
   SolveStrategy strategy = SolveStrategy::kLookahead;  // --strategy= (solve only)

@@ -137,22 +137,24 @@ std::string StoreSolvedLine(const Command& command, const GameStart& start,
   return err;
 }
 
-RunOutput AnalyseCommand(const Command& command, const GameFile& game, std::ostream* progress) {
+RunOutput AnalyseCommand(const Command& command, const GameFile& game, ProgressOutput progress) {
   AnalysisOptions options;
   if (command.options.width) options.width = *command.options.width;
   // One thread unless asked: at a small width more threads cost more than they share.
   if (command.options.threads > 0) options.threads = static_cast<unsigned>(command.options.threads);
   const StopOnSignals stop;
-  bool shown = false;
-  const std::vector<MoveAnalysis> moves = AnalyseGame(
-      game.start, game.clicks, options,
-      [&](int done, int total) {
-        if (progress == nullptr) return;
-        *progress << "\ranalyse: position " << done << " of " << total << std::flush;
-        shown = true;
-      },
-      stop.flag());
-  if (shown) *progress << "\n" << std::flush;
+  std::vector<MoveAnalysis> moves;
+  {
+    ProgressLine line(progress);
+    moves = AnalyseGame(
+        game.start, game.clicks, options,
+        [&](int done, int total) {
+          // Each position is news: no clock needed.
+          line.Show("analyse: position " + std::to_string(done) + " of " + std::to_string(total), 0,
+                    true);
+        },
+        stop.flag());
+  }
   std::ostringstream out;
   if (command.options.json) {
     out << JsonStart() << "\"width\": " << options.width << ", \"positions\": [";
@@ -185,7 +187,7 @@ RunOutput AnalyseCommand(const Command& command, const GameFile& game, std::ostr
   return output;
 }
 
-RunOutput SweepCommand(const Command& command, std::ostream* progress) {
+RunOutput SweepCommand(const Command& command, ProgressOutput progress) {
   std::vector<SweepPosition> positions;
   if (std::optional<RunOutput> failure = SweepPositions(command, positions)) return *failure;
   std::string err;
@@ -223,16 +225,16 @@ RunOutput SweepCommand(const Command& command, std::ostream* progress) {
       ++share;
   }
   int done = 0;
+  ProgressLine progress_line(progress);
   for (std::size_t i = 0; i < positions.size() && stop.signal() == 0; ++i) {
     if (static_cast<int>(i % static_cast<std::size_t>(command.shard_count)) != command.shard_index)
       continue;
     const SweepPosition& position = positions[i];
     const records::PositionKey key = records::KeyOf(position.start);
     ++done;
-    if (progress != nullptr) {
-      *progress << "\rsweep: " << done << " of " << share << " (" << skipped << " skipped) "
-                << position.name << "   " << std::flush;
-    }
+    progress_line.Show("sweep: " + std::to_string(done) + " of " + std::to_string(share) + " (" +
+                           std::to_string(skipped) + " skipped) " + position.name,
+                       0, true);
     if (library) {
       std::variant<bool, RecordsError> seen = library->WasSearched(key, options_text);
       if (auto* error = std::get_if<RecordsError>(&seen)) {
@@ -280,7 +282,7 @@ RunOutput SweepCommand(const Command& command, std::ostream* progress) {
       }
     }
   }
-  if (progress != nullptr && done > 0) *progress << "\n" << std::flush;
+  progress_line.End();
   err += "plovix-cli: sweep: " + std::to_string(searched) + " searched, " +
          std::to_string(skipped) + " already searched with " + options_text + "\n";
   RunOutput output{kExitOk, out.str(), err};

@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/progress_line.h"
 #include "game/game.h"
 #include "game/game_file.h"
 #include "search/beam_solver.h"
@@ -15,10 +16,10 @@
 namespace plovix::cli {
 
 // analyse --game: the game's positions, what a fixed-width beam still needs from each.
-RunOutput AnalyseCommand(const Command& command, const GameFile& game, std::ostream* progress);
+RunOutput AnalyseCommand(const Command& command, const GameFile& game, ProgressOutput progress);
 
 // sweep: one beam search per position of its share, JSON lines out and into the library.
-RunOutput SweepCommand(const Command& command, std::ostream* progress);
+RunOutput SweepCommand(const Command& command, ProgressOutput progress);
 
 // records [list | check | export | import FILE|-]; import reads "-" from `input_fd`.
 RunOutput RecordsCommand(const Command& command, int input_fd);

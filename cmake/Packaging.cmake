@@ -59,6 +59,9 @@ look-ahead that runs in the background, plays a whole game by itself, undoes
 and redoes clicks, saves and opens games, and searches the shortest clear of
 the board. The command line is in the package plovix-cli.")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SUGGESTS plovix-cli)
+# Qt's own dialogs (the file chooser, the buttons of a box) speak the window's French with
+# Qt's translations; without them they speak English and the window still works.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS qt6-translations-l10n)
 
 # Loaded at run time, so no library dependency names them: the SVG icon engine draws the
 # window's icon, and the window's fonts are named by family.

@@ -65,12 +65,12 @@ int Resolve(const std::string& path, Target& target) {
 }
 
 // What a file that is not a regular one is, for the refusal.
-std::string_view KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a special file";
+FileKind KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return FileKind::kFolder;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::kDevice;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  return FileKind::kSpecial;
 }
 
 // A name beside `name` in `folder` that no other save uses: the target's name (cut so the
@@ -212,22 +212,50 @@ int SaveNamed(const Target& target, std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> ReplaceFileWhole(const std::string& path, std::string_view text,
-                                            TemporaryFile temporary) {
+std::optional<ReplaceFault> TryReplaceFileWhole(const std::string& path, std::string_view text,
+                                                TemporaryFile temporary) {
   Target target;
-  if (const int failure = Resolve(path, target); failure != 0) return std::strerror(failure);
+  if (const int failure = Resolve(path, target); failure != 0) return ReplaceFault{failure};
   if (target.exists && !S_ISREG(target.status.st_mode)) {
-    return "it is " + std::string(KindOf(target.status.st_mode)) + ", not a regular file";
+    return ReplaceFault{0, KindOf(target.status.st_mode)};
   }
   int failure = temporary == TemporaryFile::kNamed ? -1 : SaveUnnamed(target, text);
   if (failure < 0) failure = SaveNamed(target, text);
-  if (failure != 0) return std::strerror(failure);
+  if (failure != 0) return ReplaceFault{failure};
   // The rename is on the disk only once the folder is flushed.
   const int folder = ::open(FolderOf(target.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);
   }
+  return std::nullopt;
+}
+
+std::string EnglishText(const ReplaceFault& fault) {
+  if (fault.system_error != 0) return std::strerror(fault.system_error);
+  std::string_view kind = "a special file";
+  switch (fault.in_place) {
+    case FileKind::kFolder:
+      kind = "a folder";
+      break;
+    case FileKind::kDevice:
+      kind = "a device";
+      break;
+    case FileKind::kFifo:
+      kind = "a FIFO";
+      break;
+    case FileKind::kSocket:
+      kind = "a socket";
+      break;
+    case FileKind::kSpecial:
+      break;
+  }
+  return "it is " + std::string(kind) + ", not a regular file";
+}
+
+std::optional<std::string> ReplaceFileWhole(const std::string& path, std::string_view text,
+                                            TemporaryFile temporary) {
+  if (const auto fault = TryReplaceFileWhole(path, text, temporary)) return EnglishText(*fault);
   return std::nullopt;
 }
 

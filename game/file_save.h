@@ -10,9 +10,20 @@
 
 namespace plovix {
 
+// What stands at a path in the place of a regular file, refused by a save.
+enum class FileKind { kFolder, kDevice, kFifo, kSocket, kSpecial };
+
+// Why a file was not replaced, as a value each front end words its own way: the errno of the
+// call that failed or, when it is 0, the kind of file standing at the path.
+struct ReplaceFault {
+  int system_error = 0;
+  FileKind in_place = FileKind::kSpecial;
+
+  friend bool operator==(const ReplaceFault&, const ReplaceFault&) = default;
+};
+
 // Makes `text` the whole content of the file at `path`. Returns nothing when done, else what
-// failed, in a few words (an strerror() text, or "it is a folder, not a regular file"); the
-// file at `path` then keeps its old content, and nothing is left beside it.
+// failed; the file at `path` then keeps its old content, and nothing is left beside it.
 //
 // - A symlink is followed (up to 40 hops, as the kernel does): the file it names is written,
 //   the link stays. A dangling link's target is created, as a shell's `>` would.
@@ -34,6 +45,15 @@ namespace plovix {
 // `temporary` picks the kind of new file: kNamed skips the unnamed one, for a caller (or a
 // test) that wants the path every system takes.
 enum class TemporaryFile { kUnnamedWhereOffered, kNamed };
+std::optional<ReplaceFault> TryReplaceFileWhole(
+    const std::string& path, std::string_view text,
+    TemporaryFile temporary = TemporaryFile::kUnnamedWhereOffered);
+
+// The fault in a few English words: an strerror() text, or "it is a folder, not a regular
+// file". Pure; any thread.
+std::string EnglishText(const ReplaceFault& fault);
+
+// TryReplaceFileWhole with its fault in English words, for the command line's messages.
 std::optional<std::string> ReplaceFileWhole(
     const std::string& path, std::string_view text,
     TemporaryFile temporary = TemporaryFile::kUnnamedWhereOffered);

@@ -41,25 +41,44 @@ void Game::StartFromBoard(const Board& board) {
 }
 
 void Game::ResetBoard() {
-  board_ = StartTemplate;
-  start_ = GameStart{"", board_};
-  EndChain();
+  ChangeBoard(StartTemplate);
 }
 
 void Game::PlaceStartPick(int slot, CellCode code) {
   assert(slot >= 0 && slot < static_cast<int>(kStartSequenceCells.size()));
-  board_[kStartSequenceCells[static_cast<std::size_t>(slot)]] = code;
+  Board board = board_;
+  board[kStartSequenceCells[static_cast<std::size_t>(slot)]] = code;
+  ChangeBoard(board);
+}
+
+void Game::ChangeBoard(const Board& board) {
+  board_ = board;
   start_ = GameStart{"", board_};
-  EndChain();
+  // With no click to take back there is nothing to keep: the board is the game's start.
+  if (!CanUndo()) {
+    EndChain();
+    return;
+  }
+  // A board step with no click after it (the picks of one start dialog) absorbs the next one.
+  if (!IsBoardStep(clicks_[position_ - 1])) {
+    clicks_.resize(position_);
+    states_.resize(position_ + 1);
+    clicks_.push_back(kBoardStep);
+    states_.emplace_back();
+    ++position_;
+  } else {
+    clicks_.resize(position_);
+    states_.resize(position_ + 1);
+  }
+  first_click_ = position_;
+  states_[position_] = Capture();
 }
 
 bool Game::ApplyStartSequence(Resolution& resolution) {
   const bool found = resolution.DeleteClusters(board_);
   resolution.ClearMarks();
   if (found) {
-    board_ = StartTemplate;
-    start_ = GameStart{"", board_};
-    EndChain();
+    ChangeBoard(StartTemplate);
     return false;
   }
   std::string sequence;
@@ -99,9 +118,10 @@ bool Game::Undo() {
 
 bool Game::Redo() {
   if (!CanRedo()) return false;
-  // A click appends exactly one line, so the line redone is the click's own.
+  // A click appends exactly one line, so the line redone is the click's own; a board step
+  // logs none.
   const Click click = clicks_[position_];
-  move_log_.push_back(MoveLogLine(click.col, click.row));
+  if (!IsBoardStep(click)) move_log_.push_back(MoveLogLine(click.col, click.row));
   ++position_;
   Restore(states_[position_]);
   return true;
@@ -118,13 +138,15 @@ void Game::StoreDepthAndLines(std::int32_t depth, std::int32_t lines) {
 }
 
 Game::Snapshot Game::Capture() const {
-  return Snapshot{board_, shown_, TotalHits, move_log_.size()};
+  return Snapshot{board_, shown_, TotalHits, move_log_.size(), start_, first_click_};
 }
 
 void Game::Restore(const Snapshot& snapshot) {
   board_ = snapshot.board;
   shown_ = snapshot.shown;
   TotalHits = snapshot.total_hits;
+  start_ = snapshot.start;
+  first_click_ = snapshot.first_click;
   // Within a chain only clicks append lines: Undo only shortens the log, and Redo appends the
   // click's line before it restores.
   assert(snapshot.log_size <= move_log_.size());
@@ -142,6 +164,7 @@ void Game::EndChain() {
   clicks_.clear();
   states_.clear();
   position_ = 0;
+  first_click_ = 0;
   states_.push_back(Capture());
 }
 

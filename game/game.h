@@ -61,9 +61,13 @@ struct ShownCounters {
 // too (it logs a line). Undo and Redo restore the board, the log, the shown counters and
 // TotalHits exactly as they were before or after that click; redo restores the recorded state
 // rather than replaying the click, so it shows no drawing or debug display. A click after an
-// undo drops the steps that could have been redone. A start, and every change of the live
-// board that is not a click (ResetBoard, PlaceStartPick), ends the undo chain: nothing before
-// it can be undone. The stored plan and the last suggestion are never part of the history.
+// undo drops the steps that could have been redone. A start ends the undo chain: nothing
+// before it can be undone. A change of the live board that is not a click (ResetBoard,
+// PlaceStartPick, a refused sequence) is one undoable step of its own when there are clicks
+// before it, so that a Reset whose dialog is closed leaves a game whose log and TotalHits go
+// on from the clicks before it, each still undoable; its undo gives back the board before it,
+// and the changes of one dialog (the reset, its picks) are one step. Without clicks before it,
+// it ends the chain. The stored plan and the last suggestion are never part of the history.
 //
 // Not thread-safe: one thread at a time (the window's user-interface thread). A suggestion
 // runs on a copy of board(), never on the live board.
@@ -84,15 +88,16 @@ class Game {
   // user makes them (StartFromSequence is the same start in one call).
   // ResetBoard: the live board := StartTemplate (the window's Reset). The log, the counters,
   // TotalHits and the stored plan stay; the game now counts as begun on that board: start()
-  // := the board, no click since, the undo chain ended.
+  // := the board, no click since; a board step of the history (see above).
   void ResetBoard();
   // The live board's start cell `slot` (0 .. 3, row 4, column 6 + slot) := `code`; otherwise
-  // as ResetBoard after its board change.
+  // as ResetBoard after its board change (one board step with it).
   void PlaceStartPick(int slot, CellCode code);
   // The dialog's check after the fourth pick: one DeleteClusters pass on the live board
   // through `resolution` (in debug mode the window shows its delete marks and boxes), then
   // ClearMarks. A cluster found refuses the sequence: returns false and the live board :=
-  // StartTemplate, which undoes the deletions and the picks. Otherwise starts the game as
+  // StartTemplate, which undoes the deletions and the picks (a board step as ResetBoard's).
+  // Otherwise starts the game as
   // StartFromBoard does, with start() := the sequence in the start cells when the board is
   // StartTemplate filled with four codes a .. d, else the board; returns true.
   bool ApplyStartSequence(Resolution& resolution);
@@ -133,9 +138,12 @@ class Game {
 
   // How the game began, and the clicks played since (undone ones excluded, in order): what a
   // game file saves. Replaying them from start() gives board() and, for a game begun by a
-  // start, move_log() and TotalHits.
+  // start, move_log() and TotalHits. After a board step in effect, start() is that board and
+  // the clicks are those after it.
   const GameStart& start() const { return start_; }
-  std::span<const Click> clicks() const { return {clicks_.data(), position_}; }
+  std::span<const Click> clicks() const {
+    return {clicks_.data() + first_click_, position_ - first_click_};
+  }
 
   // The plan as stored at the end of the last suggestion: all zero before the first one. The
   // solve plays its step 0. Written by StoreSuggestion; read it freely.
@@ -151,7 +159,14 @@ class Game {
     ShownCounters shown;
     std::int32_t total_hits;
     std::size_t log_size;
+    GameStart start;
+    std::size_t first_click;
   };
+  // In clicks_, a change of the board that is no click.
+  static constexpr Click kBoardStep{-1, -1};
+  static bool IsBoardStep(const Click& click) { return click == kBoardStep; }
+  // The live board := `board` outside a click: a board step, or the chain's new start.
+  void ChangeBoard(const Board& board);
 
   Snapshot Capture() const;
   void Restore(const Snapshot& snapshot);
@@ -167,11 +182,13 @@ class Game {
   GameStart start_;
   // The live moves' mark map for callers that give none; never a search's.
   Resolution resolution_;
-  // clicks_[i] took states_[i] to states_[i + 1]; position_ clicks are in effect, the rest
-  // can be redone. states_ always holds position_ + 1 entries at least.
+  // clicks_[i] took states_[i] to states_[i + 1]; position_ steps are in effect, the rest
+  // can be redone. states_ always holds position_ + 1 entries at least. The clicks of start_
+  // begin at first_click_ (after the last board step in effect).
   std::vector<Click> clicks_;
   std::vector<Snapshot> states_;
   std::size_t position_ = 0;
+  std::size_t first_click_ = 0;
 };
 
 }  // namespace plovix

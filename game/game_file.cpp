@@ -307,23 +307,63 @@ std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* err
   return file;
 }
 
-std::optional<std::string> CheckedGameFileText(const GameFile& file, std::string* error) {
-  if (!ValidGameFile(file, error)) return std::nullopt;
+namespace {
+
+// The text of `file` when it may be saved, else why not (path left empty).
+std::optional<std::string> SavableText(const GameFile& file, GameSaveError* error) {
+  if (auto fault = GameFileFault(file)) {
+    *error = {{}, GameSaveFaultKind::kInvalid, std::move(*fault), 0, {}};
+    return std::nullopt;
+  }
   std::string text = GameFileText(file);
   if (text.size() > kMaxGameFileBytes) {
-    Fail(error, "the game takes " + std::to_string(text.size()) + " bytes, more than the " +
-                    std::to_string(kMaxGameFileBytes) + " a game file may hold");
+    *error = {{}, GameSaveFaultKind::kTooLong, {}, text.size(), {}};
     return std::nullopt;
   }
   return text;
 }
 
+// The fault of a save, without the file's name.
+std::string EnglishReason(const GameSaveError& error) {
+  switch (error.kind) {
+    case GameSaveFaultKind::kInvalid:
+      return EnglishText(error.invalid);
+    case GameSaveFaultKind::kTooLong:
+      return "the game takes " + std::to_string(error.bytes) + " bytes, more than the " +
+             std::to_string(kMaxGameFileBytes) + " a game file may hold";
+    case GameSaveFaultKind::kWrite:
+      break;
+  }
+  return EnglishText(error.write);
+}
+
+}  // namespace
+
+std::optional<std::string> CheckedGameFileText(const GameFile& file, std::string* error) {
+  GameSaveError fault;
+  std::optional<std::string> text = SavableText(file, &fault);
+  if (!text) Fail(error, EnglishReason(fault));
+  return text;
+}
+
+std::optional<GameSaveError> TryWriteGameFile(const std::string& path, const GameFile& file) {
+  GameSaveError error;
+  const std::optional<std::string> text = SavableText(file, &error);
+  if (text) {
+    const std::optional<ReplaceFault> failure = TryReplaceFileWhole(path, *text);
+    if (!failure) return std::nullopt;
+    error = {{}, GameSaveFaultKind::kWrite, {}, 0, *failure};
+  }
+  error.path = path;
+  return error;
+}
+
+std::string EnglishText(const GameSaveError& error) {
+  return "cannot save game file '" + error.path + "': " + EnglishReason(error);
+}
+
 bool WriteGameFile(const std::string& path, const GameFile& file, std::string* error) {
-  const std::string name = "cannot save game file '" + path + "': ";
-  std::string problem;
-  const std::optional<std::string> text = CheckedGameFileText(file, &problem);
-  if (!text) return Fail(error, name + problem);
-  if (const auto failure = ReplaceFileWhole(path, *text)) return Fail(error, name + *failure);
+  if (const auto fault = TryWriteGameFile(path, file)) return Fail(error, EnglishText(*fault));
   return true;
 }
 

@@ -19,6 +19,7 @@
 
 #include "core/move_log.h"
 #include "core/parse_error.h"
+#include "game/file_save.h"
 #include "game/game.h"
 
 namespace plovix {
@@ -85,12 +86,36 @@ std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* err
 // not null) set to what is wrong. Pure.
 std::optional<std::string> CheckedGameFileText(const GameFile& file, std::string* error);
 
-// Saves `file` at `path` through ReplaceFileWhole (game/file_save.h): `path` holds either its
-// old content or the whole new text, never part of it, whatever fails; a symlink is followed,
-// the mode, owner and group of the file replaced are kept, and anything but a regular file is
-// refused. Returns false with `error` set ("cannot save game file 'x': ...") when anything
-// fails (an invalid file, a text longer than kMaxGameFileBytes, a folder that cannot be
-// written, a full disk, a folder or a device at `path`), nothing left beside `path`.
+// Why a game was not saved: the path as given and one of three faults, as a value each front
+// end words its own way.
+enum class GameSaveFaultKind {
+  kInvalid,  // invalid: the game is not one a game file may hold (GameFileFault)
+  kTooLong,  // bytes: the size of its text, more than kMaxGameFileBytes
+  kWrite,    // write: the file could not be replaced (a folder that cannot be written, a full
+             // disk, a folder or a device at the path ...)
+};
+struct GameSaveError {
+  std::string path;
+  GameSaveFaultKind kind = GameSaveFaultKind::kWrite;
+  ParseError invalid;
+  std::size_t bytes = 0;
+  ReplaceFault write;
+
+  friend bool operator==(const GameSaveError&, const GameSaveError&) = default;
+};
+
+// Saves `file` at `path` through TryReplaceFileWhole (game/file_save.h): `path` holds either
+// its old content or the whole new text, never part of it, whatever fails; a symlink is
+// followed, the mode, owner and group of the file replaced are kept, and anything but a
+// regular file is refused. Returns nothing when saved, else what failed; nothing is then left
+// beside `path`. Any thread.
+std::optional<GameSaveError> TryWriteGameFile(const std::string& path, const GameFile& file);
+
+// "cannot save game file 'PATH': " and the fault in English words (the path as given, raw).
+// Pure; any thread.
+std::string EnglishText(const GameSaveError& error);
+
+// TryWriteGameFile for the command line: false with `error` set to EnglishText of the fault.
 bool WriteGameFile(const std::string& path, const GameFile& file, std::string* error);
 
 }  // namespace plovix

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// English words for the parsers' faults: plovix-cli's messages, and the window's until it
-// has words of its own. Any other language renders the same values its own way.
+// English words for the parsers' faults: plovix-cli's messages, and the window program's
+// lines on standard error. The window's boxes render the same values in French
+// (ui/error_text).
 #pragma once
 
 #include <string>

@@ -23,6 +23,11 @@ namespace {
 // Parents a participant takes at a time; small enough to balance, large enough that the
 // shared counter and the clock are read rarely.
 constexpr int kParentsPerChunk = 64;
+// Chunks of a layer's parents per participant that shares it. A narrow layer is shared among
+// fewer participants (one, below two chunks): a participant that would take a chunk or none
+// costs the layer more in waking and waiting than it saves, and on a busy machine every
+// participant a job waits for may be one the system has just preempted.
+constexpr std::size_t kChunksPerHelper = 2;
 // Two entries of one score and hash are taken for the same position. A 64-bit collision
 // between different boards could only drop one of them, never give a wrong result: every
 // game found is replayed before it is used.
@@ -181,6 +186,8 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   kept_live_.fill(0);
   shard_counts_.resize(expanders_.size() * (kShards + 1));
   next_chunk_.store(0, std::memory_order_relaxed);
+  const std::size_t parent_chunks = (boards_.size() + kParentsPerChunk - 1) / kParentsPerChunk;
+  helpers_ = std::clamp<std::size_t>(parent_chunks / kChunksPerHelper, 1, expanders_.size());
   leftovers_.clear();
   for (Expander& e : expanders_) {
     e.next = e.end = 0;
@@ -212,8 +219,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   }
   ResizeWithin(merged_, total, kept_most_);
   std::array<std::pair<std::uint64_t, std::size_t>, kShards> shard_best{};
-  runner_.ParallelFor(static_cast<int>(kShards), [&](int s, unsigned) {
-    const std::size_t shard = static_cast<std::size_t>(s);
+  ForEachShard([&](std::size_t shard) {
     std::uint32_t* histogram = &shard_histograms_[shard * kLevels];
     std::fill(histogram, histogram + kLevels, 0u);
     std::uint64_t best_key = kNoCutoff;
@@ -259,8 +265,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
     }
   }
   ResizeWithin(next_order_, total, want);
-  runner_.ParallelFor(static_cast<int>(kShards), [&](int s, unsigned) {
-    const std::size_t shard = static_cast<std::size_t>(s);
+  ForEachShard([&](std::size_t shard) {
     std::uint32_t* starts = &shard_histograms_[shard * kLevels];
     for (std::size_t o = out[shard]; o < out[shard] + kept_live_[shard]; ++o)
       next_order_[starts[static_cast<std::size_t>(merged_[o].score())]++] =
@@ -275,6 +280,18 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   }
   end.best_score = static_cast<int>(best_key >> kScoreShift);
   return end;
+}
+
+void BeamLayer::ForEachShard(const std::function<void(std::size_t shard)>& body) {
+  if (helpers_ == 1) {
+    // Still a job of the runner, on whichever participant it gives it.
+    runner_.ParallelFor(1, [&](int, unsigned) {
+      for (std::size_t s = 0; s < kShards; ++s) body(s);
+    });
+    return;
+  }
+  runner_.ParallelFor(static_cast<int>(kShards),
+                      [&](int s, unsigned) { body(static_cast<std::size_t>(s)); });
 }
 
 std::size_t BeamLayer::KeptSize() const {
@@ -301,7 +318,7 @@ bool BeamLayer::ExpandRound() {
   }
   std::fill(shard_counts_.begin(), shard_counts_.end(), 0);
   next_leftover_.store(0, std::memory_order_relaxed);
-  runner_.ParallelFor(static_cast<int>(expanders_.size()), [&](int, unsigned participant) {
+  runner_.ParallelFor(static_cast<int>(helpers_), [&](int, unsigned participant) {
     Expander& e = expanders_[participant];
     // A second task on this thread: the round's buffer is done.
     if (e.grouped) return;
@@ -382,8 +399,7 @@ void BeamLayer::MergeRound() {
       merged += shard_counts_[t * row + s + 1] - shard_counts_[t * row + s];
   }
   ResizeWithin(merged_, merged, kept_most_);
-  runner_.ParallelFor(static_cast<int>(kShards), [&](int s, unsigned) {
-    const std::size_t shard = static_cast<std::size_t>(s);
+  ForEachShard([&](std::size_t shard) {
     LayerEntry* const out = merged_.data() + merged_begin_[shard];
     LayerEntry* const fresh = out + kept_live_[shard];
     LayerEntry* fresh_end = fresh;

@@ -30,6 +30,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -202,6 +203,8 @@ class BeamLayer {
   bool ExpandRound();
   void MergeRound();
   void Cut(std::size_t want);
+  // Runs body(s) for every shard on the runner: as one task when the layer has one helper.
+  void ForEachShard(const std::function<void(std::size_t shard)>& body);
   std::size_t KeptSize() const;
   void Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
 
@@ -213,6 +216,7 @@ class BeamLayer {
   std::size_t root_blocks_ = 0;             // of the running beam's root
   BeamRanking ranking_;                     // of the running layer
   std::vector<Expander> expanders_;         // one per participant
+  std::size_t helpers_ = 1;                 // participants the running layer is shared among
   std::atomic<std::size_t> next_chunk_{0};  // of the running layer's parents, in order_
   // Parents the last round left unexpanded (at most one range per participant: the ranges
   // left over that no participant took, then what the participants left of theirs), and the

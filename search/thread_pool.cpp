@@ -2,6 +2,8 @@
 // A job ends with its last task; workers that wake late find nothing left to claim.
 #include "search/thread_pool.h"
 
+#include <sys/resource.h>
+
 #include <cassert>
 #include <memory>
 #include <system_error>
@@ -36,18 +38,29 @@ inline void Pause() {
 #endif
 }
 
-// Spins until done() or until `window` has passed; true when done() held.
+// A gap between two looks of a spin longer than this means the thread was not running in
+// between: the system gave its CPU to another thread. A look takes a microsecond or two.
+constexpr auto kPreemptedGap = std::chrono::microseconds(200);
+
+// Spins until done() or until `window` has passed; true when done() held. Gives up early, as
+// if the window had passed, once it finds that it was preempted meanwhile: the spin is then
+// taking the CPU from a thread that has work.
 template <class Done>
 bool SpinUntil(std::chrono::microseconds window, Done done) {
   if (window.count() <= 0) return done();
-  const auto deadline = std::chrono::steady_clock::now() + window;
+  auto last = std::chrono::steady_clock::now();
+  const auto deadline = last + window;
   for (unsigned i = 1;; ++i) {
     if (done()) return true;
     // A burst of pauses between looks: a spinning thread may share its core with a working
     // one, and looks that come too often take that one's cycles.
     for (int k = 0; k < 8; ++k) Pause();
     // The clock is read now and then: a read costs more than a burst.
-    if ((i & 3) == 0 && std::chrono::steady_clock::now() >= deadline) return done();
+    if ((i & 3) == 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline || now - last > kPreemptedGap) return done();
+      last = now;
+    }
   }
 }
 
@@ -78,7 +91,28 @@ pthread_t StartThread(std::function<void()> body, std::size_t stack_bytes) {
 
 }  // namespace
 
-ThreadPool::ThreadPool(unsigned participants, std::chrono::microseconds spin) : spin_(spin) {
+std::uint64_t ThreadPool::ThreadPreemptions() {
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;  // unknown: never seen as preempted
+  return static_cast<std::uint64_t>(usage.ru_nivcsw);
+}
+
+std::chrono::microseconds ThreadPool::Patience::Window(std::uint64_t preemptions,
+                                                       std::chrono::microseconds full) {
+  const bool preempted = known_ && preemptions != preemptions_;
+  known_ = true;
+  preemptions_ = preemptions;
+  if (preempted) {
+    calm_ = 0;
+    return std::chrono::microseconds(0);
+  }
+  if (calm_ < kCalmWaits) ++calm_;
+  return calm_ >= kCalmWaits ? full : std::chrono::microseconds(0);
+}
+
+ThreadPool::ThreadPool(unsigned participants, std::chrono::microseconds spin,
+                       PreemptionCount preemptions)
+    : patience_(participants > 1 ? participants : 1), spin_(spin), preemptions_(preemptions) {
   const unsigned workers = participants > 1 ? participants - 1 : 0;
   try {
     workers_.reserve(workers);
@@ -152,9 +186,10 @@ unsigned ThreadPool::SleepingWorkers() {
   return sleeping_;
 }
 
-bool ThreadPool::AwaitJob(std::uint64_t& seen) {
+bool ThreadPool::AwaitJob(std::uint64_t& seen, unsigned participant) {
   std::uint64_t posted = seen;
-  const bool awake = SpinUntil(spin_, [&] {
+  const auto window = patience_[participant].Window(preemptions_(), spin_);
+  const bool awake = SpinUntil(window, [&] {
     posted = posted_.load(std::memory_order_acquire);
     return posted != seen || stopping_.load(std::memory_order_acquire);
   });
@@ -176,7 +211,7 @@ bool ThreadPool::AwaitJob(std::uint64_t& seen) {
 
 void ThreadPool::WorkerLoop(unsigned participant) {
   std::uint64_t seen = 0;
-  while (AwaitJob(seen)) RunIndices(seen, participant);
+  while (AwaitJob(seen, participant)) RunIndices(seen, participant);
 }
 
 void ThreadPool::ParallelFor(int count, const std::function<void(int)>& task) {
@@ -219,7 +254,13 @@ void ThreadPool::ParallelFor(int count, const std::function<void(int, unsigned)>
   }
   RunIndices(generation, 0);
   const auto all_done = [&] { return finished_.load(std::memory_order_acquire) == count; };
-  if (!SpinUntil(spin_, all_done)) {
+  // Callers may come from different threads: a caller's count is compared with its own.
+  Patience& patience = patience_[0];
+  if (caller_ != std::this_thread::get_id()) {
+    caller_ = std::this_thread::get_id();
+    patience = Patience();
+  }
+  if (!SpinUntil(patience.Window(preemptions_(), spin_), all_done)) {
     std::unique_lock lock(mutex_);
     done_.wait(lock, all_done);
   }

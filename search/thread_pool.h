@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "search/task_runner.h"
@@ -23,7 +24,12 @@ namespace plovix {
 // window, 2 ms by default, pausing the processor between looks), so that the
 // back-to-back jobs of a solve find it awake, then sleeps on a condition variable: an idle pool
 // costs nothing once the window has passed. The caller waits for a job's last tasks the same
-// way. A job ends when its last task has returned: the caller never
+// way. The spin adapts to the machine: a thread that the system has preempted since its last
+// wait (more threads want to run than there are CPUs), or that finds itself preempted while it
+// spins, sleeps at once, and spins again only after several waits in a row without being
+// preempted. On a busy machine a spinning thread only burns the share of the CPU that the
+// working threads need, while a sleeping one gives it up and is woken in its turn.
+// A job ends when its last task has returned: the caller never
 // waits for a worker that had nothing to do (on a busy machine a sleeping worker may take
 // milliseconds to be scheduled), and only as many workers are woken as the job has tasks
 // beyond the caller's. One job at a time: concurrent callers are served in turn.
@@ -47,11 +53,20 @@ class ThreadPool final : public TaskRunner {
   static constexpr std::size_t kWorkerStackBytes = std::size_t{512} << 10;
 #endif
 
+  // How often the calling thread has been preempted (its involuntary context switches so far):
+  // what tells a waiting thread that the machine has more runnable threads than CPUs. Called
+  // on every participant, before each of its waits.
+  using PreemptionCount = std::uint64_t (*)();
+  // The calling thread's involuntary context switches (getrusage RUSAGE_THREAD).
+  static std::uint64_t ThreadPreemptions();
+
   // participants >= 1; 1 means the caller does everything and no thread is started. `spin`
-  // 0 makes every wait a sleep. The workers are started with stacks of kWorkerStackBytes.
+  // 0 makes every wait a sleep. `preemptions` is read by every participant before its waits
+  // (a test gives its own count). The workers are started with stacks of kWorkerStackBytes.
   // When a thread cannot be started, the ones already started are stopped and joined and a
   // std::system_error of its errno (EAGAIN when the system has no room) is thrown.
-  explicit ThreadPool(unsigned participants, std::chrono::microseconds spin = kDefaultSpin);
+  explicit ThreadPool(unsigned participants, std::chrono::microseconds spin = kDefaultSpin,
+                      PreemptionCount preemptions = ThreadPreemptions);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -77,6 +92,23 @@ class ThreadPool final : public TaskRunner {
   // cgroup CPU quota), at least 1. Reads the system each time.
   static unsigned DefaultParticipants();
 
+  // How long one participant spins before it sleeps: the whole window while the system leaves
+  // it running, none for a few waits after it was preempted. Each belongs to one thread at a
+  // time (in the pool, a worker's to it and the caller's to the caller holding job_mutex_).
+  class Patience {
+   public:
+    // Waits in a row without a preemption before a thread that was preempted spins again:
+    // the spin comes back once the machine has had room for the thread for a while.
+    static constexpr unsigned kCalmWaits = 8;
+    // The window of the next wait, `preemptions` being the thread's count now.
+    std::chrono::microseconds Window(std::uint64_t preemptions, std::chrono::microseconds full);
+
+   private:
+    std::uint64_t preemptions_ = 0;  // at the last wait
+    bool known_ = false;
+    unsigned calm_ = kCalmWaits;  // waits in a row since the last preemption, up to kCalmWaits
+  };
+
   // Workers asleep on the condition variable right now; for tests of the idle pool.
   unsigned SleepingWorkers();
 
@@ -85,15 +117,17 @@ class ThreadPool final : public TaskRunner {
   // Stops the workers and joins them.
   void Stop();
   // Waits until a job newer than `seen` is posted (true, `seen` set to it) or the pool stops
-  // (false): spins for the window, then sleeps.
-  bool AwaitJob(std::uint64_t& seen);
+  // (false): spins for the window the participant's patience gives, then sleeps.
+  bool AwaitJob(std::uint64_t& seen, unsigned participant);
   // Claims and runs the tasks of job `generation` until none is left; once a task has
   // thrown, claims the rest without running them.
   void RunIndices(std::uint64_t generation, unsigned participant);
   // Keeps the job's first exception and makes its remaining tasks skip.
   void NoteFailure(std::exception_ptr error);
 
-  std::mutex job_mutex_;  // serialises callers of ParallelFor
+  std::mutex job_mutex_;            // serialises callers of ParallelFor
+  std::vector<Patience> patience_;  // per participant; [0] is the caller's, under job_mutex_
+  std::thread::id caller_;          // under job_mutex_: whose patience_[0] is
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
@@ -107,6 +141,7 @@ class ThreadPool final : public TaskRunner {
   std::atomic<bool> failed_{false};  // a task of the current job has thrown
   std::exception_ptr error_;         // under mutex_: the current job's first exception
   std::chrono::microseconds spin_;
+  PreemptionCount preemptions_;
   std::uint64_t generation_ = 0;  // under mutex_: the job the workers are woken for
   bool stop_ = false;             // under mutex_
   unsigned sleeping_ = 0;         // under mutex_: workers waiting on wake_

@@ -331,9 +331,9 @@ void BestLineDialog::PlayTick() {
 
 bool BestLineDialog::SaveLine(const QString& path) {
   if (line_.empty()) return false;
-  std::string error;
-  if (!WriteGameFile(QFile::encodeName(path).toStdString(), GameFile{file_start_, line_}, &error)) {
-    ShowHandlerError(PrintableText(error));  // it names the path as given
+  if (const auto error =
+          TryWriteGameFile(QFile::encodeName(path).toStdString(), GameFile{file_start_, line_})) {
+    ShowHandlerError(GameSaveErrorText(*error));
     return false;
   }
   folder_ = QFileInfo(path).absolutePath();

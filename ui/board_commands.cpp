@@ -64,10 +64,14 @@ BoardCommands::BoardCommands(TForm1& window) : QObject(&window), window_(window)
   connect(Paste1, &QAction::triggered, this, &BoardCommands::Paste1Click);
   connect(Code1, &QAction::triggered, this, &BoardCommands::Code1Click);
   connect(Export1, &QAction::triggered, this, &BoardCommands::Export1Click);
-}
-
-void BoardCommands::SetLocked(bool locked) {
-  for (QAction* action : {Edit1, Random1, Paste1, Code1}) action->setEnabled(!locked);
+  // Copying and exporting read the board only; the others start a game from a board.
+  CommandGate& gate = window.gate();
+  gate.Add(Edit1, BoardUse::kChanges);
+  gate.Add(Random1, BoardUse::kChanges);
+  gate.Add(Copy1, BoardUse::kReads);
+  gate.Add(Paste1, BoardUse::kChanges);
+  gate.Add(Code1, BoardUse::kChanges);
+  gate.Add(Export1, BoardUse::kReads);
 }
 
 std::uint64_t BoardCommands::FreshSeed() {
@@ -76,14 +80,17 @@ std::uint64_t BoardCommands::FreshSeed() {
 }
 
 void BoardCommands::Edit1Click() {
-  if (window_.solving() || window_.board_locked()) return;
+  if (!window_.gate().Admits(Edit1)) return;
   BoardEditor editor(window_.game().board(), last_seed_.value_or(FreshSeed()), &window_);
-  if (editor.exec() != QDialog::Accepted) return;
+  {
+    const ActivityScope edit(window_.gate(), Activity::kEdit);
+    if (editor.exec() != QDialog::Accepted) return;
+  }
   window_.PlayBoard(editor.board());
 }
 
 void BoardCommands::Random1Click() {
-  if (window_.solving() || window_.board_locked()) return;
+  if (!window_.gate().Admits(Random1)) return;
   QDialog dialog(&window_);
   dialog.setObjectName("RandomGameDialog");
   dialog.setWindowTitle(Utf8("Nouvelle partie al\u00e9atoire"));
@@ -135,6 +142,7 @@ bool BoardCommands::StartRandomGame(std::uint64_t seed, bool no_regions) {
 }
 
 void BoardCommands::Copy1Click() {
+  if (!window_.gate().Admits(Copy1)) return;
   QApplication::clipboard()->setText(QString::fromStdString(ClipboardText(window_.game().board())));
 }
 
@@ -143,7 +151,7 @@ void BoardCommands::Paste1Click() {
 }
 
 bool BoardCommands::PasteText(std::string_view text) {
-  if (window_.solving() || window_.board_locked()) return false;
+  if (!window_.gate().Admits(Paste1)) return false;
   const PastedBoard pasted = BoardFromPaste(text);
   if (!pasted.board) {
     window_.ShowError(pasted.error);
@@ -153,7 +161,7 @@ bool BoardCommands::PasteText(std::string_view text) {
 }
 
 void BoardCommands::Code1Click() {
-  if (window_.solving() || window_.board_locked()) return;
+  if (!window_.gate().Admits(Code1)) return;
   QDialog dialog(&window_);
   dialog.setObjectName("CodeDialog");
   dialog.setWindowTitle(Utf8("Code du plateau"));
@@ -190,6 +198,7 @@ void BoardCommands::Code1Click() {
 }
 
 void BoardCommands::Export1Click() {
+  if (!window_.gate().Admits(Export1)) return;
   const QString path = ChoosePicturePath(&window_, Utf8("Exporter l'image du plateau"), folder_);
   if (!path.isEmpty()) ExportPicture(path);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "P&lateau" menu of the main window: the board editor, random games, the board's code,
 // the clipboard and the picture of the board. Every command that starts a game from a board
-// goes through the window's PlayBoard, so it is refused while the live board is locked.
+// goes through the window's PlayBoard; each entry is registered with the window's gate, which
+// refuses and greys it out as what runs requires.
 #pragma once
 
 #include <QAction>
@@ -29,10 +30,6 @@ class BoardCommands : public QObject {
   // The menu and its entries, in order.
   QMenu* Board1;
   QAction *Edit1, *Random1, *Copy1, *Paste1, *Code1, *Export1;
-
-  // Greys out (or gives back) the entries that change the live board: the editor, the random
-  // game, the paste and the code dialog. Copying and exporting read the board only.
-  void SetLocked(bool locked);
 
   // "&Éditer le plateau…": the editor on the live board, modally; when it is accepted, a game
   // starts from the board edited.

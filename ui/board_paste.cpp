@@ -17,36 +17,10 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
 }
 
-std::string CodeMessage(const DecodedBoard& decoded) {
-  const std::string at = std::to_string(decoded.position + 1);
-  switch (decoded.error) {
-    case BoardCodeError::kNone:
-      break;
-    case BoardCodeError::kNoText:
-      return "Le code est vide.";
-    case BoardCodeError::kBadCharacter:
-      return "Code de plateau refus\u00e9 : le caract\u00e8re " + at +
-             " n'est ni une lettre ni un chiffre.";
-    case BoardCodeError::kWrongVersion:
-      return "Code de plateau refus\u00e9 : il ne commence pas par \"" +
-             std::string(kBoardCodePrefix) + "\".";
-    case BoardCodeError::kTruncated:
-      return "Code de plateau refus\u00e9 : il est tronqu\u00e9 (un code a " +
-             std::to_string(kBoardCodeLength) + " caract\u00e8res).";
-    case BoardCodeError::kTooLong:
-      return "Code de plateau refus\u00e9 : il est trop long (un code a " +
-             std::to_string(kBoardCodeLength) + " caract\u00e8res).";
-    case BoardCodeError::kBadChecksum:
-      return "Code de plateau refus\u00e9 : la somme de contr\u00f4le ne correspond pas (un "
-             "caract\u00e8re chang\u00e9 ou invers\u00e9).";
-  }
-  return "Code de plateau refus\u00e9.";
-}
-
 PastedBoard FromCode(std::string_view code) {
   const DecodedBoard decoded = BoardFromCode(code);
   if (decoded.board) return {decoded.board, {}};
-  return {std::nullopt, CodeMessage(decoded)};
+  return {std::nullopt, BoardCodeErrorText(decoded)};
 }
 
 PastedBoard FromText(std::string_view text) {

@@ -17,12 +17,13 @@
 
 #include "core/printable_text.h"
 #include "game/game_file.h"
+#include "game/parse_error_text.h"
 #include "search/system_memory.h"
 #include "ui/about_box.h"
-#include "ui/error_text.h"
 #include "ui/game_state.h"
 #include "ui/main_window.h"
 #include "ui/platform/fonts.h"
+#include "ui/platform/qt_translations.h"
 #include "ui/platform/window_place.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_dialog.h"
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
     plovix::GameFileError error;
     opened = plovix::ReadGameFile(QFile::encodeName(*command_line.game_path).toStdString(), &error);
     if (!opened) {
-      Complain(QString::fromStdString(plovix::ui::GameFileErrorText(error)));
+      // On standard error, beside the English usage text: the command line's words.
+      Complain(QString::fromStdString(plovix::EnglishText(error)));
       return kExitBadCommandLine;
     }
   }
@@ -172,6 +174,8 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(":/icons/" PLOVIX_APP_ID ".svg"));
   plovix::ui::InstallFontSubstitutions();
   QApplication::setFont(plovix::ui::WindowFont());
+  // Qt's own dialogs in the window's French, where Qt's translations are installed.
+  plovix::ui::InstallQtFrench(app);
 
   // Owned here for the whole process; the windows hold references to it.
   plovix::ui::GameState state;

@@ -129,6 +129,7 @@ TForm1::TForm1(plovix::ui::GameState& state, QWidget* parent) : QMainWindow(pare
                  Qt::WindowCloseButtonHint);
   BuildControls();
   BuildMenu();
+  RegisterCommands();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   state_.resolution = plovix::Resolution(&state_.debug, this);
   FormCreate();
@@ -224,6 +225,9 @@ void TForm1::BuildMenu() {
   Debug1->setCheckable(true);
   Quitter1 = File1->addAction("&Quitter");
   Quitter1->setObjectName("Quitter1");
+  // The common keys for a new game and for quitting, on the designed items themselves.
+  ReInit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  Quitter1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   Configuration1 = menuBar()->addAction("&Configuration");
   Configuration1->setObjectName("Configuration1");
   About1 = menuBar()->addAction("&About");
@@ -274,7 +278,42 @@ void TForm1::BuildMenu() {
   connect(Records1, &QAction::triggered, this, &TForm1::Records1Click);
   Analysis = new plovix::ui::AnalysisDialog(this);
   RecordsList = new plovix::ui::RecordsTable(this);
-  UpdateHistoryActions();
+  Help = new plovix::ui::HelpMenu(*this);
+}
+
+void TForm1::RegisterCommands() {
+  using plovix::ui::Activity;
+  using plovix::ui::BoardUse;
+  using plovix::ui::CommandGate;
+  // One line per command: what it does to the live board decides when it runs (command_gate.h).
+  // The "P&lateau" commands register where their menu is made (BoardCommands).
+  gate_.Add(Image1, BoardUse::kChanges, CommandGate::kOwnerShows);  // a board click
+  gate_.Add(Button1, BoardUse::kChanges, [this] { return search_buttons_; });
+  gate_.Add(Button2, BoardUse::kChanges, [this] { return search_buttons_; });
+  gate_.Add(ReInit1, BoardUse::kChanges);
+  gate_.Add(Debug1, BoardUse::kWindow);
+  gate_.Add(Quitter1, BoardUse::kWindow);  // a close during a solve is put off (closeEvent)
+  gate_.Add(Configuration1, BoardUse::kNeither);
+  gate_.Add(About1, BoardUse::kNeither);
+  gate_.Add(Undo1, BoardUse::kChanges, [this] { return state_.game.CanUndo(); });
+  gate_.Add(Redo1, BoardUse::kChanges, [this] { return state_.game.CanRedo(); });
+  gate_.Add(Open1, BoardUse::kChanges);
+  gate_.Add(Save1, BoardUse::kReads);
+  gate_.Add(BestLine1, BoardUse::kReads);
+  gate_.Add(Analyse1, BoardUse::kReads);
+  gate_.Add(Records1, BoardUse::kNeither);
+  gate_.Add(Help->Rules1, BoardUse::kNeither);
+  // The best-line dialog shows its own buttons as its line allows; the gate refuses for it.
+  gate_.Add(BestLine->StartButton, BoardUse::kHolds, CommandGate::kOwnerShows);
+  gate_.Add(BestLine->NextButton, BoardUse::kChanges, CommandGate::kOwnerShows);
+  gate_.Add(BestLine->PreviousButton, BoardUse::kChanges, CommandGate::kOwnerShows);
+  gate_.Add(BestLine->PlayButton, BoardUse::kChanges, CommandGate::kOwnerShows);
+
+  gate_.Watch(Activity::kSuggestion, [this] {
+    const std::shared_ptr<const plovix::ui::SuggestCompletion> last = workers_.last_completion();
+    return last != nullptr && !last->done();
+  });
+  gate_.Watch(Activity::kBestLinePlay, [this] { return BestLine->playing(); });
 }
 
 void TForm1::AttachDialogs(TForm2* about, TForm3* start, TForm4* settings) {
@@ -331,7 +370,7 @@ void TForm1::DrawDeleteMark(int col, int row) {
 
 void TForm1::ShowMessage(std::string_view text, std::string_view caption) {
   // A live move whose box a close came through runs to its end without the rest of its boxes.
-  if (closed_) return;
+  if (gate_.closed()) return;
   plovix::ui::ShowMessageBox(FromView(text), FromView(caption));
 }
 
@@ -346,7 +385,7 @@ void TForm1::PlayMove(int col, int row) {
     SetValueText(Label6, QString::number(state_.game.TotalHits));
     // The player's game, not the automatic solve's nor a best line stepped through: only a
     // game the player's own click clears is kept.
-    if (!solving_ && !line_click_ && state_.game.BlocksLeft() == 0)
+    if (!solving() && !line_click_ && state_.game.BlocksLeft() == 0)
       Records->GameFinished(state_.game.start(), state_.game.clicks());
   }
   UpdateHistoryActions();
@@ -359,21 +398,31 @@ void TForm1::UpdateCounters() {
 }
 
 bool TForm1::UndoMove() {
-  if (solving_ || board_locked_ || !state_.game.Undo()) return false;
+  if (!gate_.Admits(Undo1) || !state_.game.Undo()) return false;
   ShowGame();
+  SearchButtonsAfterHistory();
   UpdateHistoryActions();
   return true;
 }
 
 bool TForm1::RedoMove() {
-  if (solving_ || board_locked_ || !state_.game.Redo()) return false;
+  if (!gate_.Admits(Redo1) || !state_.game.Redo()) return false;
   ShowGame();
+  SearchButtonsAfterHistory();
   UpdateHistoryActions();
   return true;
 }
 
+void TForm1::SearchButtonsAfterHistory() {
+  // A solve or a finished game leaves both buttons disabled; taking moves back must not leave
+  // the player with blocks and no way to ask for help. A running suggestion gives them back
+  // itself when it ends.
+  if (state_.game.BlocksLeft() != 0 && !gate_.Running(plovix::ui::Activity::kSuggestion))
+    SetSearchButtonsEnabled(true);
+}
+
 bool TForm1::OpenGameFile(const QString& path) {
-  if (solving_ || board_locked_) return false;
+  if (!gate_.Admits(Open1)) return false;
   const std::string name = QFile::encodeName(path).toStdString();
   plovix::GameFileError error{name, 0, {}};
   // Everything is checked before the game changes: the read, the format, every line. A file
@@ -389,17 +438,16 @@ bool TForm1::OpenGameFile(const QString& path) {
 }
 
 bool TForm1::PlayBoard(const Board& board) {
-  if (solving_ || board_locked_) return false;
+  if (!gate_.Admits(plovix::ui::BoardUse::kChanges)) return false;
   state_.game.StartFromBoard(board);
   ShowOpenedGame();
   return true;
 }
 
 bool TForm1::SaveGameFile(const QString& path) {
-  std::string error;
-  if (!plovix::WriteGameFile(QFile::encodeName(path).toStdString(), plovix::GameFileOf(state_.game),
-                             &error)) {
-    ShowError(plovix::PrintableText(error));  // it names the path as given
+  if (const auto error = plovix::TryWriteGameFile(QFile::encodeName(path).toStdString(),
+                                                  plovix::GameFileOf(state_.game))) {
+    ShowError(plovix::ui::GameSaveErrorText(*error));
     return false;
   }
   game_folder_ = QFileInfo(path).absolutePath();
@@ -451,8 +499,7 @@ void TForm1::ShowCounters() {
 }
 
 void TForm1::UpdateHistoryActions() {
-  Undo1->setEnabled(!board_locked_ && state_.game.CanUndo());
-  Redo1->setEnabled(!board_locked_ && state_.game.CanRedo());
+  gate_.Refresh();
 }
 
 void TForm1::LiveBoardShown() {
@@ -460,12 +507,15 @@ void TForm1::LiveBoardShown() {
 }
 
 bool TForm1::SuggestionBusy() {
-  const std::shared_ptr<const plovix::ui::SuggestCompletion> last = workers_.last_completion();
-  return solving_ || (last != nullptr && !last->done());
+  return gate_.VerdictFor(BestLine->StartButton) != plovix::ui::Verdict::kRuns;
+}
+
+bool TForm1::UndoLineClick() {
+  return gate_.Admits(BestLine->PreviousButton) && UndoMove();
 }
 
 bool TForm1::PlayLineClick(int col, int row) {
-  if (solving_) return false;
+  if (!gate_.Admits(BestLine->NextButton)) return false;
   line_click_ = true;
   PlayMove(col, row);
   line_click_ = false;
@@ -473,15 +523,7 @@ bool TForm1::PlayLineClick(int col, int row) {
 }
 
 void TForm1::LockLiveBoard(bool locked) {
-  if (locked == board_locked_) return;
-  if (locked) buttons_before_lock_ = Button1->isEnabled();
-  board_locked_ = locked;
-  // Shown disabled while locked, so that nothing offers what would be refused.
-  SetSearchButtonsEnabled(locked ? false : buttons_before_lock_);
-  ReInit1->setEnabled(!locked);
-  Open1->setEnabled(!locked);
-  Boards->SetLocked(locked);
-  UpdateHistoryActions();
+  gate_.Set(plovix::ui::Activity::kBestLineSearch, locked);
 }
 
 void TForm1::ShowSuggestParams(std::int32_t depth, std::int32_t lines) {
@@ -508,12 +550,12 @@ void TForm1::PublishSuggestion(const plovix::SuggestionResult& result) {
 }
 
 void TForm1::SetSearchButtonsEnabled(bool enabled) {
-  Button1->setEnabled(enabled);
-  Button2->setEnabled(enabled);
+  search_buttons_ = enabled;
+  gate_.Refresh();
 }
 
 void TForm1::ShowError(std::string_view message) {
-  if (closed_) return;
+  if (gate_.closed()) return;
   plovix::ui::ShowHandlerError(message);
 }
 
@@ -522,22 +564,20 @@ void TForm1::RepaintNow() {
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos) {
-  // Real input is held back during a solve; this also turns away input delivered directly.
-  if (solving_) return;
-  // The best-line search works on the board as it was: a click is refused, with a beep.
-  if (board_locked_) {
-    QApplication::beep();
-    return;
-  }
+  // Real input is held back during a solve; the gate also turns away input delivered
+  // directly, and beeps at a click on the board a best-line search holds.
+  if (!gate_.Admits(Image1)) return;
   PlayMove(pos.x() / kCellPixels, pos.y() / kCellPixels);
 }
 
 void TForm1::ReInit1Click() {
-  if (solving_ || board_locked_) return;
-  // A change of the live board that is no click: nothing before it can be undone.
+  if (!gate_.Admits(ReInit1)) return;
+  // A change of the live board that is no click. The screen keeps the game until a sequence
+  // is accepted, so the game's history keeps it too: closing the dialog leaves the reset as
+  // one undoable step after the clicks shown, which "&Annuler" takes back.
   state_.game.ResetBoard();
-  UpdateHistoryActions();
   if (start_ != nullptr) start_->exec();
+  UpdateHistoryActions();
 }
 
 void TForm1::Debug1Click() {
@@ -549,12 +589,12 @@ void TForm1::Quitter1Click() {
 }
 
 void TForm1::Configuration1Click() {
-  if (solving_) return;
+  if (!gate_.Admits(Configuration1)) return;
   if (settings_ != nullptr) settings_->exec();
 }
 
 void TForm1::About1Click() {
-  if (solving_) return;
+  if (!gate_.Admits(About1)) return;
   if (about_ != nullptr) about_->exec();
 }
 
@@ -592,26 +632,26 @@ QString TForm1::ChooseGamePath(bool save) {
 }
 
 void TForm1::Open1Click() {
-  if (solving_ || board_locked_) return;
+  if (!gate_.Admits(Open1)) return;
   const QString path = ChooseGamePath(false);
   if (!path.isEmpty()) OpenGameFile(path);
 }
 
 void TForm1::Save1Click() {
-  if (solving_) return;
+  if (!gate_.Admits(Save1)) return;
   const QString path = ChooseGamePath(true);
   if (!path.isEmpty()) SaveGameFile(path);
 }
 
 void TForm1::BestLine1Click() {
-  if (solving_) return;
+  if (!gate_.Admits(BestLine1)) return;
   BestLine->show();
   BestLine->raise();
   BestLine->activateWindow();
 }
 
 void TForm1::Analyse1Click() {
-  if (solving_) return;
+  if (!gate_.Admits(Analyse1)) return;
   Analysis->show();
   Analysis->raise();
   Analysis->activateWindow();
@@ -619,7 +659,7 @@ void TForm1::Analyse1Click() {
 }
 
 void TForm1::Records1Click() {
-  if (solving_) return;
+  if (!gate_.Admits(Records1)) return;
   RecordsList->Show(Records->List());
   RecordsList->show();
   RecordsList->raise();
@@ -627,17 +667,18 @@ void TForm1::Records1Click() {
 }
 
 void TForm1::Button1Click() {
-  if (solving_ || board_locked_) return;
+  if (!gate_.Admits(Button1)) return;
   StartSuggestion();
 }
 
 void TForm1::Button2Click() {
-  if (solving_ || board_locked_) return;
+  if (!gate_.Admits(Button2)) return;
   BestLine->StopPlay();
-  solving_ = true;
-  WindowGame game(*this);
-  plovix::RunSolve(game);
-  solving_ = false;
+  {
+    const plovix::ui::ActivityScope solve(gate_, plovix::ui::Activity::kSolve);
+    WindowGame game(*this);
+    plovix::RunSolve(game);
+  }
   if (close_put_off_) {
     close_put_off_ = false;
     close();
@@ -645,7 +686,7 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (solving_) {
+  if (solving()) {
     // A programmatic close (or an application quit) reaches us inside the solve's wait.
     close_put_off_ = true;
     event->ignore();
@@ -658,12 +699,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Analysis->close();
   RecordsList->close();
   workers_.Shutdown();
-  closed_ = true;
+  gate_.Close();
   event->accept();
 }
 
 void TForm1::CloseRequestedWhileBlocked() {
-  if (solving_) {
+  if (solving()) {
     // The solve's boxes go on until it ends, and then the window closes.
     close_put_off_ = true;
     return;

@@ -26,7 +26,9 @@
 #include "ui/best_line_dialog.h"
 #include "ui/board_commands.h"
 #include "ui/cell_colour.h"
+#include "ui/command_gate.h"
 #include "ui/game_state.h"
+#include "ui/help_menu.h"
 #include "ui/platform/canvas.h"
 #include "ui/platform/close_request.h"
 #include "ui/platform/ui_dispatcher.h"
@@ -153,7 +155,9 @@ class TForm1 : public QMainWindow,
   // user input (it is held back until the wait ends). Sleeps between events; no busy spin.
   void WaitForSuggestion(const plovix::ui::SuggestCompletion& completion);
   // True while "&Solve" runs.
-  bool solving() const { return solving_; }
+  bool solving() const { return gate_.Running(plovix::ui::Activity::kSolve); }
+  // The one gate of the window's commands: register a new command there (see command_gate.h).
+  plovix::ui::CommandGate& gate() { return gate_; }
 
   plovix::ui::GameState& state() override { return state_; }
   // The live game.
@@ -190,6 +194,8 @@ class TForm1 : public QMainWindow,
   // The dialogs of "A&nalyser la partie…" and "Re&cords…" (children of this window).
   plovix::ui::AnalysisDialog* Analysis;
   plovix::ui::RecordsTable* RecordsList;
+  // "Aid&e", always the last menu: the rules and the keys (F1).
+  plovix::ui::HelpMenu* Help;
 
   // BestLineBoard: the dialog's way to the live game and the board view.
   QWidget* BestLineDialogParent() override { return this; }
@@ -197,10 +203,10 @@ class TForm1 : public QMainWindow,
   bool SuggestionBusy() override;
   void LockLiveBoard(bool locked) override;
   bool PlayLineClick(int col, int row) override;
-  bool UndoLineClick() override { return UndoMove(); }
+  bool UndoLineClick() override;
   void MarkLineClick(int col, int row) override { DrawMarker(0, col, row); }
   // True while a best-line search runs: the commands that change the live board are refused.
-  bool board_locked() const { return board_locked_; }
+  bool board_locked() const { return gate_.Running(plovix::ui::Activity::kBestLineSearch); }
 
  public slots:
   // Any mouse button at (x, y) of the board view plays the cell (x / 25, y / 25).
@@ -255,8 +261,12 @@ class TForm1 : public QMainWindow,
   void ShowLog();
   // Label2, Label4 and Label6 := the game's shown counters.
   void ShowCounters();
-  // "&Annuler" and "&Rétablir" enabled as the history allows (both off while locked).
+  // The commands' enabled states made to follow the gate again (the history's among them).
   void UpdateHistoryActions();
+  // Registers every command of the window with the gate, once.
+  void RegisterCommands();
+  // After an undo or redo: the search buttons come back when blocks remain and nothing runs.
+  void SearchButtonsAfterHistory();
   // The live board as shown has changed: the best-line dialog follows it.
   void LiveBoardShown();
   // A modal file dialog for a game file; the path chosen, or empty when cancelled.
@@ -273,15 +283,15 @@ class TForm1 : public QMainWindow,
   // The dispatcher before the workers: the workers are joined before the dispatcher goes.
   plovix::UiDispatcher dispatcher_;
   plovix::ui::SuggestWorkers workers_{dispatcher_};
-  bool solving_ = false;
+  // Declared before the controls are made: they register with it as they are.
+  plovix::ui::CommandGate gate_;
+  // "&Suggest Next" and "&Solve" as the suggestion, solve and start flows leave them; the gate
+  // shows them so unless what runs greys them out.
+  bool search_buttons_ = true;
   bool line_click_ = false;  // the click played is the best-line dialog's
-  bool board_locked_ = false;
-  // "&Suggest Next" and "&Solve" as they were when the lock began.
-  bool buttons_before_lock_ = true;
   // The folder of the last game file opened or saved: where the next file dialog starts.
   QString game_folder_;
-  bool close_put_off_ = false;
-  bool closed_ = false;  // the window has accepted its close: no more boxes
+  bool close_put_off_ = false;  // a close asked for during a solve, carried out at its end
   plovix::ui::BlockedCloseWatch close_watch_{*this, [this] { CloseRequestedWhileBlocked(); }};
 };
 

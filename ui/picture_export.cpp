@@ -1,40 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// QSaveFile writes beside the target and renames, as the game files are saved.
+// The picture replaces its file whole, through the save every file of the program goes
+// through, so a failed write leaves the old picture and its fault has the same words.
 #include "ui/picture_export.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "game/file_save.h"
+#include "ui/error_text.h"
 
 namespace plovix::ui {
 
 bool WritePictureFile(const QString& path, const Board& board, const PictureOptions& options,
                       std::string* error) {
-  const auto fail = [&](const QString& why) {
-    if (error != nullptr)
-      *error = QString::fromUtf8("Impossible d'enregistrer l'image \u00ab %1 \u00bb : %2")
-                   .arg(path, why)
-                   .toStdString();
+  const std::string name = QFile::encodeName(path).toStdString();
+  const auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = PictureErrorText(name, why);
     return false;
   };
   std::string bytes;
   if (path.endsWith(".png", Qt::CaseInsensitive)) {
     PngResult png = BoardPng(board, options);
-    if (png.bytes.empty()) return fail(QString::fromStdString(png.error));
+    if (png.bytes.empty()) return fail("l'image PNG n'a pas pu \u00eatre produite");
     bytes = std::move(png.bytes);
   } else {
     bytes = BoardSvg(board, options);
-    if (bytes.empty()) return fail(QString::fromUtf8("l'image SVG est vide"));
+    if (bytes.empty()) return fail("l'image SVG est vide");
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-      static_cast<qint64>(bytes.size())) {
-    const QString why = file.errorString();
-    file.cancelWriting();
-    return fail(why);
-  }
-  if (!file.commit()) return fail(file.errorString());
+  if (const auto fault = TryReplaceFileWhole(name, bytes)) return fail(ReplaceFaultText(*fault));
   return true;
 }
 

@@ -2,6 +2,8 @@
 // The targets' texts are French, as the game menu's are.
 #include "ui/records_label.h"
 
+#include "ui/error_text.h"
+
 #include <QFile>
 #include <QStringList>
 #include <variant>
@@ -50,34 +52,6 @@ QString OneLine(const QString& target_text) {
   return text;
 }
 
-QString RecordsFaultText(const records::RecordsError& error) {
-  using records::RecordsFault;
-  const char* why = "ne peut pas \u00eatre ouvert";
-  switch (error.fault) {
-    case RecordsFault::kLocked:
-      why = "est verrouill\u00e9 par un autre programme";
-      break;
-    case RecordsFault::kReadOnly:
-      why = "est en lecture seule";
-      break;
-    case RecordsFault::kFull:
-      why = "ne peut plus grandir : le disque est plein";
-      break;
-    case RecordsFault::kCorrupt:
-      why = "est endommag\u00e9 ou n'est pas une base de records";
-      break;
-    case RecordsFault::kNewerSchema:
-      why = "vient d'une version plus r\u00e9cente de Plovix";
-      break;
-    default:
-      break;
-  }
-  return QString::fromUtf8(
-             "Les records sont d\u00e9sactiv\u00e9s : le fichier %1 %2. La partie "
-             "continue sans eux.")
-      .arg(QString::fromStdString(PrintableText(error.path)), QString::fromUtf8(why));
-}
-
 RecordsLabel::RecordsLabel(QWidget* client) : QLabel(client) {
   setObjectName("RecordLabel");
   setGeometry(kLabelX, kLabelY, kLabelWidth, kLabelHeight);
@@ -103,7 +77,7 @@ void RecordsLabel::Failed(const records::RecordsError& error) {
   fault_ = error;
   // The whole sentence in the tool tip: the label is narrow.
   setText(QString::fromUtf8("Records d\u00e9sactiv\u00e9s"));
-  setToolTip(RecordsFaultText(error));
+  setToolTip(QString::fromStdString(RecordsErrorText(error)));
 }
 
 std::optional<records::PositionRecord> RecordsLabel::Find(const GameStart& start) {

@@ -22,8 +22,6 @@ namespace plovix::ui {
 QString TargetText(const std::optional<records::PositionRecord>& record, bool new_best);
 // The same on one line, for the tool tip: "Record : 18 · votre meilleur : 24". Pure.
 QString OneLine(const QString& target_text);
-// One French sentence for a fault of the library (its file named), for the label.
-QString RecordsFaultText(const records::RecordsError& error);
 
 // A label at a free place of the fixed client area (nothing moves for it), and the open
 // library, if any. Without a library (none opened, --no-records, or a fault) it shows nothing

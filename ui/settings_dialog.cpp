@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 
 #include "core/printable_text.h"
+#include "core/text_to_int.h"
+#include "ui/error_text.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
 #include "ui/platform/window_place.h"
@@ -115,14 +117,28 @@ std::vector<std::string> TForm4::LineTexts() const {
   return Texts(plovix::kDepthLevels + 1, plovix::kDepthLevels + plovix::kLineLevels);
 }
 
+namespace {
+
+// The first of `texts` the conversion refuses: the one a failed read stopped at.
+std::string FirstRefused(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    if (!plovix::TextToInt(text).ok()) return text;
+  }
+  return {};
+}
+
+}  // namespace
+
 void TForm4::Button1Click() {
   // The message quotes the box's text as typed (or pasted): escaped, as every user text is.
-  if (auto error = plovix::ReadDepthTriggers(limits_, DepthTexts())) {
-    plovix::ui::ShowHandlerError(plovix::PrintableText(*error));
+  const std::vector<std::string> depth = DepthTexts();
+  if (plovix::ReadDepthTriggers(limits_, depth)) {
+    plovix::ui::ShowHandlerError(plovix::ui::ConversionErrorText(FirstRefused(depth)));
     return;
   }
-  if (auto error = plovix::ReadLineTriggers(limits_, LineTexts())) {
-    plovix::ui::ShowHandlerError(plovix::PrintableText(*error));
+  const std::vector<std::string> lines = LineTexts();
+  if (plovix::ReadLineTriggers(limits_, lines)) {
+    plovix::ui::ShowHandlerError(plovix::ui::ConversionErrorText(FirstRefused(lines)));
     return;
   }
   accept();

@@ -17,7 +17,8 @@ namespace plovix::ui {
 
 // The error box's text when a suggestion's search cannot have the memory it needs.
 inline constexpr std::string_view kOutOfMemoryText =
-    "Not enough memory to search for a suggestion. Close other programs and try again.";
+    "Pas assez de m\u00e9moire pour chercher une suggestion. Fermez d'autres programmes et "
+    "r\u00e9essayez.";
 
 // Set once a worker has ended: its end step has been carried out (or dropped by a shutdown)
 // and its body has returned. Outlives the worker object, so a wait on it stays valid when the

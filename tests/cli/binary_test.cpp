@@ -287,6 +287,25 @@ std::size_t ExpectAReplayedClear(const std::string& sequence, const std::string&
   return hits;
 }
 
+// Standard error is a pipe here: the progress comes only with --progress, as plain lines,
+// and the line printed is the same.
+TEST(CliSolve, ProgressIntoAPipeOnlyWhenAsked) {
+  const std::vector<std::string> args = {"solve",      "dcba",        "--strategy=beam",
+                                         "--width=32", "--threads=2", "--no-records"};
+  const CliRun quiet = RunCli(args);
+  ASSERT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_TRUE(quiet.err.empty()) << quiet.err;
+  std::vector<std::string> asked = args;
+  asked.push_back("--progress");
+  const CliRun run = RunCli(asked);
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, quiet.out);
+  EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("beam width 32: hit ", 0), 0u) << line;
+}
+
 // The beam's line is printed as the live rules replayed it: the log lines, their count and an
 // empty board agree with a replay through play.
 TEST(CliSolve, BeamStrategyPrintsAReplayedClear) {

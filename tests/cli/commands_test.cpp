@@ -112,6 +112,87 @@ TEST(CliCommands, ATimeLimitThatCutsTheDefaultSearchSaysSo) {
   }
 }
 
+// Progress on a terminal is one line rewritten in place; into a pipe or a file it is plain
+// lines: each piece of news at once, and otherwise one line per kPlainEverySeconds at most.
+TEST(CliProgress, ATerminalRewritesOneLineAndAPipeGetsPlainLines) {
+  struct Step {
+    const char* text;
+    double seconds;
+    bool news;
+  };
+  const std::vector<Step> steps = {{"beam width 8: hit 1, 0 s", 0, true},
+                                   {"beam width 8: hit 2, 3 s", 3, false},
+                                   {"beam width 8: hit 3, 10 s", 10.5, false},
+                                   {"hit 4", 12, true},
+                                   {"hit 5", 21, false},
+                                   {"hit 6", 22.5, false}};
+  struct Case {
+    const char* name;
+    bool terminal;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a pipe", false, "beam width 8: hit 1, 0 s\nbeam width 8: hit 3, 10 s\nhit 4\nhit 6\n"},
+      {"a terminal", true,
+       "\rbeam width 8: hit 1, 0 s\rbeam width 8: hit 2, 3 s\rbeam width 8: hit 3, 10 s"
+       "\rhit 4                    \rhit 5\rhit 6\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream stream;
+    {
+      ProgressLine line(ProgressOutput(&stream, c.terminal));
+      for (const Step& step : steps) line.Show(step.text, step.seconds, step.news);
+    }
+    EXPECT_EQ(stream.str(), c.expected) << c.name;
+  }
+}
+
+// A beam solve's progress, on the test's clock (a second per reading, so that the search
+// lasts long on it): into a pipe only with --progress, then as plain lines, each a new width
+// or a better line or 10 s after the last; on a terminal a line rewritten in place, ended.
+TEST(CliProgress, ABeamSolveShowsItIsAliveIntoAPipeWhenAsked) {
+  const auto run = [](bool terminal, bool asked) {
+    plovix::testing::TestClock clock(std::chrono::seconds(1));
+    RunHooks hooks;
+    hooks.clock = &clock;
+    std::vector<std::string> args = {"solve",      "dcba",        "--strategy=beam",
+                                     "--width=16", "--threads=1", "--no-records"};
+    if (asked) args.push_back("--progress");
+    std::ostringstream stream;
+    const RunOutput output = RunCli(args, STDIN_FILENO, ProgressOutput(&stream, terminal), hooks);
+    ReleaseStopSignals();
+    EXPECT_EQ(output.exit_code, kExitOk) << output.err;
+    return stream.str();
+  };
+  EXPECT_EQ(run(false, false), "");
+  const std::string plain = run(false, true);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain.find('\r'), std::string::npos) << plain;
+  EXPECT_EQ(plain.back(), '\n');
+  std::istringstream lines(plain);
+  int count = 0;
+  long last_seconds = 0;
+  std::string last_best;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_EQ(line.rfind("beam width 16: hit ", 0), 0u) << line;
+    const std::size_t comma = line.rfind(", ");
+    const long seconds = std::stol(line.substr(comma + 2));
+    const std::size_t best_at = line.find(", best ");
+    const std::string best =
+        best_at == std::string::npos ? "" : line.substr(best_at, comma - best_at);
+    if (count > 0 && best == last_best) {
+      EXPECT_GE(seconds - last_seconds, 10) << plain;
+    }
+    last_seconds = seconds;
+    last_best = best;
+  }
+  EXPECT_GT(count, 1) << plain;
+  const std::string terminal = run(true, false);
+  EXPECT_EQ(terminal.front(), '\r') << terminal;
+  EXPECT_EQ(terminal.find('\n'), terminal.size() - 1) << terminal;
+  EXPECT_EQ(run(true, true), terminal);
+}
+
 // A stop signal that comes once the search has ended (raised from the hook there) is held:
 // the line is replayed, saved and reported whole, and the signal acts only when the caller
 // releases it, once it has written the output, as main does.

@@ -148,6 +148,7 @@ TEST(ParseCommandLine, RefusesEveryRepeatedOption) {
       {{"solve", "dcba"}, {"--strategy", "beam"}},
       {{"solve", "dcba", "--strategy=beam"}, {"--width=8"}},
       {{"solve", "dcba", "--strategy=beam"}, {"--time-limit", "2"}},
+      {{"solve", "dcba", "--strategy=beam"}, {"--progress"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> once = c.command;

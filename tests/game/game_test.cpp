@@ -142,13 +142,14 @@ TEST(GameMove, RunsTheLiveCascadeThroughTheCallersResolution) {
   EXPECT_TRUE(observer.events.empty()) << "undo and redo restore, they do not replay";
 }
 
-// Every way a game begins or its board changes outside a click ends the undo chain; what
-// each keeps of the game before it.
-TEST(GameStart, EndsTheUndoChain) {
+// Every way a game begins ends the undo chain; a change of the board outside a click, after
+// clicks, is one undoable step instead (the window's Reset whose dialog is closed). What each
+// keeps of the game before it.
+TEST(GameStart, EndsTheUndoChainOrIsOneBoardStep) {
   struct Case {
     const char* name;
     void (*start)(Game&);
-    bool log_emptied;  // and TotalHits := 0
+    bool log_emptied;  // and TotalHits := 0; otherwise a board step
     GameStart start_after;
   };
   const Case cases[] = {
@@ -193,8 +194,9 @@ TEST(GameStart, EndsTheUndoChain) {
     game.Undo();
     game.MovePlan[0] = PlanStep{1, 2, 3};
     const ShownCounters shown = game.shown_counters();
+    const Game before = game;
     c.start(game);
-    EXPECT_FALSE(game.CanUndo()) << c.name;
+    EXPECT_EQ(game.CanUndo(), !c.log_emptied) << c.name;
     EXPECT_FALSE(game.CanRedo()) << c.name;
     EXPECT_TRUE(game.clicks().empty()) << c.name;
     EXPECT_EQ(game.start(), c.start_after) << c.name;
@@ -203,7 +205,55 @@ TEST(GameStart, EndsTheUndoChain) {
     EXPECT_EQ(game.TotalHits, c.log_emptied ? 0 : 1) << c.name;
     EXPECT_EQ(game.shown_counters(), shown) << c.name << ": a start refreshes no counter";
     EXPECT_EQ(game.MovePlan[0], (PlanStep{1, 2, 3})) << c.name;
+    if (c.log_emptied) continue;
+    // The board step, all of it in one: its undo is the game before, its redo the board after.
+    ASSERT_TRUE(game.Undo()) << c.name;
+    EXPECT_EQ(game.board(), before.board()) << c.name;
+    EXPECT_EQ(game.start(), before.start()) << c.name;
+    EXPECT_EQ(std::vector<Click>(game.clicks().begin(), game.clicks().end()),
+              std::vector<Click>(before.clicks().begin(), before.clicks().end()))
+        << c.name;
+    EXPECT_EQ(game.move_log(), before.move_log()) << c.name;
+    ASSERT_TRUE(game.Redo()) << c.name;
+    EXPECT_EQ(game.board(), c.start_after.board) << c.name;
+    EXPECT_EQ(game.start(), c.start_after) << c.name;
   }
+}
+
+// After a board step the game goes on: a click counts on from the hits before it, and undo
+// takes back the click, the board step, then the clicks before it; a game file of the game then
+// replays to its board.
+TEST(GameStart, ABoardStepKeepsTheClicksBeforeItUndoable) {
+  Game game = StartedGame();
+  game.PlayMove(0, 15);
+  game.PlayMove(5, 15);
+  const Board played = game.board();
+  game.ResetBoard();
+  game.PlaceStartPick(0, 'a');
+  game.PlayMove(0, 15);
+  EXPECT_EQ(game.TotalHits, 3);
+  EXPECT_EQ(game.move_log().size(), 3u);
+  EXPECT_EQ(game.start().board.at(6, 4), 'a');
+  ASSERT_EQ(game.clicks().size(), 1u);
+  Game replay;
+  replay.StartFromBoard(game.start().board);
+  replay.PlayMove(game.clicks()[0].col, game.clicks()[0].row);
+  EXPECT_EQ(replay.board(), game.board());
+
+  ASSERT_TRUE(game.Undo());
+  EXPECT_EQ(game.board().at(6, 4), 'a');
+  EXPECT_EQ(game.TotalHits, 2);
+  ASSERT_TRUE(game.Undo());
+  EXPECT_EQ(game.board(), played);
+  EXPECT_EQ(game.clicks().size(), 2u);
+  EXPECT_EQ(game.move_log().size(), 2u);
+  ASSERT_TRUE(game.Undo());
+  ASSERT_TRUE(game.Undo());
+  EXPECT_FALSE(game.CanUndo());
+  while (game.CanRedo()) ASSERT_TRUE(game.Redo());
+  EXPECT_EQ(game.TotalHits, 3);
+  EXPECT_EQ(game.move_log().size(), 3u);
+  EXPECT_EQ(game.board(), replay.board());
 }
 
 TEST(GameStart, ARefusedSequenceChangesNothing) {

@@ -33,7 +33,7 @@ starting_dc=$(plovix-cli sequences | grep '^dc' | paste -sd ' ' -)
 
 check "plovix-cli " "analyse code play random records render sequences solve suggest sweep"
 check "plovix-cli s" "sequences solve suggest sweep"
-check "plovix-cli --" "--board-only --board= --boards= --colours= --depth-triggers= --format= --game= --help --json --line-triggers= --line= --no-records --no-regions --output= --random= --records= --save= --seed= --sequences --shard= --strategy= --threads= --time-limit= --version --width="
+check "plovix-cli --" "--board-only --board= --boards= --colours= --depth-triggers= --format= --game= --help --json --line-triggers= --line= --no-records --no-regions --output= --progress --random= --records= --save= --seed= --sequences --shard= --strategy= --threads= --time-limit= --version --width="
 check "plovix-cli --th" "--threads="
 check "plovix-cli --json " "analyse code play random records render sequences solve suggest sweep"
 check "plovix-cli --threads 2 s" "sequences solve suggest sweep"

@@ -35,7 +35,8 @@ set(fields
     "Depends|plovix-cli|libc6|[Qq]t|font"
     "Section|plovix|^games$|-"
     "Depends|plovix|libqt6widgets6|plovix-cli"
-    "Depends|plovix|fonts-liberation2|-")
+    "Depends|plovix|fonts-liberation2|-"
+    "Recommends|plovix|^qt6-translations-l10n$|-")
 foreach(field ${fields})
   string(REPLACE "|" ";" field "${field}")
   list(GET field 0 name)

@@ -77,6 +77,22 @@ class ScriptedRunner final : public TaskRunner {
   std::uint64_t jobs_ = 0;
 };
 
+// Runs every task on the caller as participant 0, and notes the most tasks any job had.
+class CountingRunner final : public TaskRunner {
+ public:
+  explicit CountingRunner(unsigned participants) : participants_(participants) {}
+  unsigned participants() const override { return participants_; }
+  void ParallelFor(int count, const std::function<void(int, unsigned)>& task) override {
+    most_tasks_ = std::max(most_tasks_, count);
+    for (int i = 0; i < count; ++i) task(i, 0);
+  }
+  int most_tasks() const { return most_tasks_; }
+
+ private:
+  const unsigned participants_;
+  int most_tasks_ = 0;
+};
+
 // The bottom `rows` rows of a board where no two neighbours are alike: every block is a
 // distinct click, so a chunk of parents has more children than a participant's round buffer
 // holds.
@@ -261,6 +277,39 @@ TEST(BeamLayer, SameLineAndWorkOnAnyParticipantsAndSchedule) {
         EXPECT_EQ(run.simulated, reference.simulated) << what;
         EXPECT_TRUE(run.layers == reference.layers) << what << ": the layers differ";
       }
+    }
+  }
+}
+
+// A layer of a chunk or two of parents is one task per job, however many participants the
+// runner has: every other participant would take nothing or wait to be woken, and on a busy
+// machine a job is as slow as the slowest participant it waits for. Wider layers are shared.
+TEST(BeamLayer, ANarrowLayerIsOneTaskPerJobAndAWideOneIsShared) {
+  struct Case {
+    const char* name;
+    Board start;
+    int width;
+    std::size_t layers;
+    bool shared;  // some job of the layers has more than one task
+  };
+  const Case cases[] = {
+      {"dcba, width 8", TemplateWithSequence("dcba"), 8, 40, false},
+      {"dcba, width 128", TemplateWithSequence("dcba"), 128, 40, false},
+      {"diagonals, width 1024", Diagonals(16), 1024, 4, true},
+  };
+  for (const Case& c : cases) {
+    CountingRunner runner(15);
+    const testing::TestClock clock;
+    const Deadline deadline(clock, std::nullopt);
+    BeamLayer layer(runner, deadline);
+    layer.Start(Pack(c.start));
+    for (std::size_t depth = 0; depth < c.layers; ++depth) {
+      if (layer.Run(c.width, {}, depth > 0, depth).best_score == 0) break;
+    }
+    if (c.shared) {
+      EXPECT_GT(runner.most_tasks(), 1) << c.name;
+    } else {
+      EXPECT_EQ(runner.most_tasks(), 1) << c.name;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -51,6 +52,63 @@ TEST(ThreadPool, AnIdlePoolSleepsOnceTheSpinWindowHasPassed) {
   // Sleeping workers still take the next job.
   pool.ParallelFor(100, [&](int) { total.fetch_add(1); });
   EXPECT_EQ(total.load(), 500);
+}
+
+// A count of preemptions that has grown at every look: the machine never leaves a thread alone.
+std::atomic<std::uint64_t> always_preempted{0};
+std::uint64_t AlwaysPreempted() {
+  return always_preempted.fetch_add(1) + 1;
+}
+
+// With more runnable threads than CPUs a worker that spun would take the CPU from the threads
+// with work: once the system has preempted it, it sleeps at once, however long its window.
+// An hour's window makes a pool that spun anyway fail by the hang guard.
+TEST(ThreadPool, WorkersThatWerePreemptedSleepInsteadOfSpinning) {
+  ThreadPool pool(4, std::chrono::hours(1), AlwaysPreempted);
+  std::atomic<int> total{0};
+  for (int job = 0; job < 20; ++job) pool.ParallelFor(8, [&](int) { total.fetch_add(1); });
+  EXPECT_EQ(total.load(), 160);
+  ASSERT_TRUE(testing::WaitUntil([&] { return pool.SleepingWorkers() == 3; }))
+      << testing::HangMessage("preempted workers kept spinning (" +
+                              std::to_string(pool.SleepingWorkers()) + " of 3 asleep)");
+  // Asleep, they still take the next jobs, and the caller, which sleeps too, sees them end.
+  for (int job = 0; job < 20; ++job) pool.ParallelFor(100, [&](int) { total.fetch_add(1); });
+  EXPECT_EQ(total.load(), 2160);
+}
+
+// The spin window, wait after wait, for a thread's count of preemptions: the whole window
+// while the count stands still, none at a wait that finds it grown, and none for the next
+// waits until kCalmWaits in a row have found it still.
+TEST(ThreadPool, ASpinWindowComesBackOnlyAfterCalmWaits) {
+  using std::chrono::microseconds;
+  constexpr microseconds kFull{2000};
+  constexpr unsigned kCalm = ThreadPool::Patience::kCalmWaits;
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> counts;  // the count at each wait
+    std::vector<bool> spins;            // whether each wait spins
+  };
+  std::vector<std::uint64_t> calm_after(kCalm + 2, 5);
+  calm_after[0] = 4;
+  std::vector<bool> back(kCalm + 2, false);
+  back[0] = true;  // the first look has nothing to compare with
+  back[kCalm + 1] = true;
+  const Case cases[] = {
+      {"never preempted", {0, 0, 0, 0}, {true, true, true, true}},
+      {"a first count that is not zero", {17, 17}, {true, true}},
+      {"preempted at every wait", {1, 2, 3, 4}, {true, false, false, false}},
+      {"preempted once, then calm", calm_after, back},
+      {"preempted again before the window is back",
+       {0, 1, 1, 1, 2, 2},
+       {true, false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    ThreadPool::Patience patience;
+    for (std::size_t i = 0; i < c.counts.size(); ++i) {
+      EXPECT_EQ(patience.Window(c.counts[i], kFull), c.spins[i] ? kFull : microseconds(0))
+          << c.name << ", wait " << i;
+    }
+  }
 }
 
 TEST(ThreadPool, ServesManyJobsAndConcurrentCallersInTurn) {

@@ -316,7 +316,7 @@ class BoardMenuTest : public QObject {
     QStringList titles;
     for (QAction* action : f.menuBar()->actions()) titles << action->text();
     QCOMPARE(titles, (QStringList{"&Fichier", "&Configuration", "&About", "&Partie",
-                                  QString::fromUtf8("P&lateau")}));
+                                  QString::fromUtf8("P&lateau"), QString::fromUtf8("Aid&e")}));
     QStringList entries;
     for (QAction* action : f.Boards->Board1->actions())
       if (!action->isSeparator()) entries << action->text();
@@ -488,7 +488,7 @@ class BoardMenuTest : public QObject {
                              << "aucun texte";
     QTest::newRow("a word") << "hello"
                             << "ni un plateau";
-    QTest::newRow("a bad cell") << bad_cell << "line 4";
+    QTest::newRow("a bad cell") << bad_cell << "ligne 4, colonne 5";
     QTest::newRow("15 lines") << text.left(16 * 17 - 17) << "ni un plateau";
     QTest::newRow("a changed character") << changed << QString::fromUtf8("somme de contr\u00f4le");
     QTest::newRow("two characters swapped")

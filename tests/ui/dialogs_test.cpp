@@ -23,6 +23,11 @@ QColor Shown(plovix::ui::Canvas* square) {
   return PixelOf(square, 16, 16);
 }
 
+// `text` between the window's French quotation marks.
+QString Quoted(const QString& text) {
+  return QString::fromUtf8("\u00ab\u00a0") + text + QString::fromUtf8("\u00a0\u00bb");
+}
+
 }  // namespace
 
 class StartDialogTest : public QObject {
@@ -263,7 +268,7 @@ class SettingsDialogTest : public QObject {
     } else {
       QCOMPARE(boxes.boxes.size(), std::size_t{1});
       QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
-      QVERIFY2(boxes.boxes[0].text.contains("'" + text + "'"), qPrintable(boxes.boxes[0].text));
+      QVERIFY2(boxes.boxes[0].text.contains(Quoted(text)), qPrintable(boxes.boxes[0].text));
       QVERIFY(w.form4.isVisible());
       QCOMPARE(w.form4.Edit(2)->text(), text);
       QCOMPARE(w.state.limits.depth_trigger(2), 256);
@@ -286,7 +291,7 @@ class SettingsDialogTest : public QObject {
       boxes.boxes.clear();
       w.form4.Button1Click();
       QCOMPARE(boxes.boxes.size(), std::size_t{1});
-      QVERIFY(boxes.boxes[0].text.contains("'" + text + "'"));
+      QVERIFY(boxes.boxes[0].text.contains(Quoted(text)));
       QVERIFY(w.form4.isVisible());
       for (int k = 1; k <= 21; ++k) {
         const int stored =
@@ -306,7 +311,7 @@ class SettingsDialogTest : public QObject {
     w.form4.Edit(2)->setText(QString::fromUtf8("4\x1B[31m2"));
     QTest::mouseClick(w.form4.Button1, Qt::LeftButton);
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
-    QVERIFY2(boxes.boxes[0].text.contains("'4\\x1B[31m2'"), qPrintable(boxes.boxes[0].text));
+    QVERIFY2(boxes.boxes[0].text.contains(Quoted("4\\x1B[31m2")), qPrintable(boxes.boxes[0].text));
     QVERIFY(!boxes.boxes[0].text.contains(QChar(0x1B)));
     QVERIFY(w.form4.isVisible());
   }
@@ -320,7 +325,7 @@ class SettingsDialogTest : public QObject {
     w.form4.Edit(8)->setText("abc");
     QTest::mouseClick(w.form4.Button1, Qt::LeftButton);
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
-    QVERIFY(boxes.boxes[0].text.contains("'abc'"));
+    QVERIFY(boxes.boxes[0].text.contains(Quoted("abc")));
     QCOMPARE(boxes.boxes[0].caption, QString::fromUtf8(plovix::ui::kErrorCaption.data()));
     QVERIFY(w.form4.isVisible());
     for (int k = 1; k <= 5; ++k) QCOMPARE(w.state.limits.depth_trigger(k), 1000 + k);

@@ -169,6 +169,16 @@ plovix::Plan PlanOnBlocks(const Board& board) {
 }
 
 // Writes `text` at `path`; false when it could not.
+// A French text as the window writes it: its quotation marks, colons and semicolons held to
+// their words by no-break spaces.
+QString French(const char* text) {
+  return QString::fromUtf8(text)
+      .replace(QString::fromUtf8("« "), QString::fromUtf8("«\u00a0"))
+      .replace(QString::fromUtf8(" »"), QString::fromUtf8("\u00a0»"))
+      .replace(" :", QString::fromUtf8("\u00a0:"))
+      .replace(" ;", QString::fromUtf8("\u00a0;"));
+}
+
 bool Put(const QString& path, const QByteArray& text) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
@@ -582,9 +592,12 @@ class MainWindowTest : public QObject {
     QVERIFY(f.Debug1->isCheckable() && !f.Debug1->isChecked());
     QCOMPARE(f.Quitter1->text(), QString("&Quitter"));
     QCOMPARE(f.File1->actions(), (QList<QAction*>{f.ReInit1, f.Debug1, f.Quitter1}));
-    for (QAction* item : f.File1->actions()) QVERIFY(item->shortcut().isEmpty());
+    // The common keys for a new game and for quitting; the check item has none.
+    QCOMPARE(f.ReInit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    QCOMPARE(f.Quitter1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(f.Debug1->shortcut().isEmpty());
     const QList<QAction*> top = f.menuBar()->actions();
-    QCOMPARE(top.size(), 5);
+    QCOMPARE(top.size(), 6);
     QCOMPARE(top[0]->menu(), f.File1);
     QCOMPARE(top[1], f.Configuration1);
     QCOMPARE(top[2], f.About1);
@@ -594,8 +607,9 @@ class MainWindowTest : public QObject {
     // The game's own menu comes after them, so theirs keep their places and letters.
     QCOMPARE(top[3]->menu(), f.Game1);
     QCOMPARE(f.Game1->title(), QString("&Partie"));
-    // The board's menu comes last.
+    // Then the board's menu, and the help last.
     QCOMPARE(top[4]->menu(), f.Boards->Board1);
+    QCOMPARE(top[5]->menu(), f.Help->Help1);
     const QList<QAction*> game = f.Game1->actions();
     QCOMPARE(game.size(), 10);
     QCOMPARE(game[0], f.Undo1);
@@ -898,32 +912,38 @@ class GameMenuTest : public QObject {
   void aBadFileLeavesTheGameAsItWas_data() {
     QTest::addColumn<QByteArray>("text");  // empty: no file at all
     QTest::addColumn<QString>("fault");
-    QTest::newRow("missing") << QByteArray() << "No such file or directory";
-    QTest::newRow("not a game") << QByteArray("hello\n")
-                                << "line 1: not a Plovix game file (expected 'plovix-game 1')";
-    QTest::newRow("later version")
-        << QByteArray("plovix-game 2\nstart dcba\nend\n") << "line 1: unknown version '2'";
+    QTest::newRow("missing") << QByteArray() << French("fichier ou dossier introuvable");
+    QTest::newRow("not a game")
+        << QByteArray("hello\n")
+        << French("ligne 1 : ce n'est pas une partie Plovix (« plovix-game 1 » attendu)");
+    QTest::newRow("later version") << QByteArray("plovix-game 2\nstart dcba\nend\n")
+                                   << French("ligne 1 : version « 2 » du format");
     QTest::newRow("refused start")
         << QByteArray("plovix-game 1\nstart abcd\nend\n")
-        << "line 2: start sequence 'abcd' is refused: Combinaison invalide car elle provoque des "
-           "clusters";
+        << French(
+               "ligne 2 : la séquence de départ « abcd » est refusée : Combinaison invalide "
+               "car elle provoque des clusters");
     QTest::newRow("bad board line") << QByteArray("plovix-game 1\nboard\n" + QByteArray(16, 'a') +
                                                   "\n" + QByteArray(15, 'a') + "x\n")
-                                    << "line 4, column 16: unexpected character 'x'";
+                                    << French("ligne 4, colonne 16 : caractère inattendu « x »");
     QTest::newRow("off-board click")
         << QByteArray("plovix-game 1\nstart dcba\nclick 3,F\nclick G,0\nend\n")
-        << "line 4: click 'G,0' is not C,R";
-    QTest::newRow("no end") << QByteArray("plovix-game 1\nstart dcba\nclick 3,F\n")
-                            << "line 4: the file ends here; expected a click or 'end'";
+        << French("ligne 4 : le clic « G,0 » n'est pas C,R");
+    QTest::newRow("no end")
+        << QByteArray("plovix-game 1\nstart dcba\nclick 3,F\n")
+        << French("ligne 4 : le fichier s'arrête ici ; un clic ou « end » attendu");
     QTest::newRow("text after the end") << QByteArray("plovix-game 1\nstart dcba\nend\nclick 0,0\n")
-                                        << "line 4: unexpected text after 'end'";
+                                        << French("ligne 4 : texte inattendu après « end »");
     QByteArray fifteen_lines;
     for (int row = 0; row < 15; ++row) fifteen_lines += QByteArray(16, 'a') + "\n";
-    QTest::newRow("a board of 15 lines") << "plovix-game 1\nboard\n" + fifteen_lines + "end\n"
-                                         << "line 18: the board has 15 lines, 16 expected";
-    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16)
-                               << "not a game file: line 1, column 1 holds '\\x89', which is not "
-                                  "text";
+    QTest::newRow("a board of 15 lines")
+        << "plovix-game 1\nboard\n" + fifteen_lines + "end\n"
+        << French("ligne 18 : le plateau a 15 lignes, 16 attendues");
+    QTest::newRow("a picture")
+        << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16)
+        << French(
+               "ce n'est pas une partie : ligne 1, colonne 1 contient « \\x89 », qui n'est pas "
+               "du texte");
   }
   void aBadFileLeavesTheGameAsItWas() {
     QFETCH(QByteArray, text);
@@ -945,7 +965,9 @@ class GameMenuTest : public QObject {
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
     QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
     const QString message = boxes.boxes[0].text;
-    QVERIFY2(message.startsWith("game file '" + path + "': "), qPrintable(message));
+    QVERIFY2(
+        message.startsWith(French("Impossible d'ouvrir la partie « ") + path + French(" » : ")),
+        qPrintable(message));
     QVERIFY2(message.contains(fault), qPrintable(message));
     QVERIFY(ShownBy(f) == before);
     QCOMPARE(f.game().start(), start);
@@ -972,7 +994,8 @@ class GameMenuTest : public QObject {
     QVERIFY(!f.OpenGameFile(folder + "/saved.plovix"));
     QCOMPARE(boxes.boxes.size(), std::size_t{2});
     for (const auto& box : boxes.boxes) {
-      QVERIFY2(box.text.contains("no-such-\\x1B[31m/saved.plovix': "), qPrintable(box.text));
+      QVERIFY2(box.text.contains(French("no-such-\\x1B[31m/saved.plovix » : ")),
+               qPrintable(box.text));
       QVERIFY(!box.text.contains(QChar(0x1B)));
     }
   }
@@ -1008,7 +1031,8 @@ class GameMenuTest : public QObject {
     QVERIFY(!saved);
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
     QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
-    QVERIFY2(boxes.boxes[0].text.startsWith("cannot save game file '" + path + "': "),
+    QVERIFY2(boxes.boxes[0].text.startsWith(French("Impossible d'enregistrer la partie « ") + path +
+                                            French(" » : ")),
              qPrintable(boxes.boxes[0].text));
     if (cut_short) {
       QCOMPARE(Contents(path), old_text);

@@ -115,7 +115,7 @@ class Script {
   QString Run() {
     w_.form1.show();
     ApplySettings(Texts(kDeepStart), -1);
-    baseline_ = w_.state.game.board();
+    segments_ = {{w_.state.game.board(), 0, 0}};
     for (actions_ = 0; actions_ < kActions && failure_.isEmpty(); ++actions_) {
       boxes_this_action_ = 0;
       Step(false);
@@ -205,6 +205,9 @@ class Script {
     const std::string good = accepted_[std::size_t(Uniform(0, int(accepted_.size()) - 1))];
     const std::size_t refused_before = refused_boxes_;
     const int log_before = w_.form1.ListBox1->count();
+    // A reset whose dialog is closed after clicks is a step of the history: an undo can go
+    // back before it, to the game the screen still shows.
+    const bool kept = w_.state.game.CanUndo();
     in_modal_ = true;
     ModalDriver driver([&] {
       if (!w_.form3.isVisible()) return false;
@@ -238,9 +241,13 @@ class Script {
         Fail("reset: the buttons stayed disabled");
       }
     }
-    baseline_ = w_.state.game.board();
-    log_start_ = w_.form1.ListBox1->count();
-    hits_base_ = w_.state.game.TotalHits;
+    const Segment segment{w_.state.game.board(), w_.form1.ListBox1->count(),
+                          w_.state.game.TotalHits};
+    if (dismiss && kept) {
+      segments_.push_back(segment);
+    } else {
+      segments_ = {segment};
+    }
   }
 
   // "Co&ller un plateau" with the code of a random board, now and then with a character
@@ -268,9 +275,7 @@ class Script {
     if (!started) return Fail("paste: a good code was refused");
     if (w_.state.game.board() != board || w_.form1.ListBox1->count() != 0)
       Fail("paste: the game is not the code's board");
-    baseline_ = board;
-    log_start_ = 0;
-    hits_base_ = w_.state.game.TotalHits;
+    segments_ = {{board, 0, w_.state.game.TotalHits}};
   }
 
   QString Format(int value) {
@@ -340,9 +345,9 @@ class Script {
     if (bad >= 0) {
       // Named as every user text is shown: escaped where it cannot be seen (a tab as \t).
       const QString quoted =
-          "'" +
+          QString::fromUtf8("\u00ab\u00a0") +
           QString::fromStdString(plovix::PrintableText(texts[std::size_t(bad)].toStdString())) +
-          "'";
+          QString::fromUtf8("\u00a0\u00bb");
       if (new_errors != 1 || !errors_.back().contains(quoted)) {
         Fail("settings: no error box naming " + quoted);
       }
@@ -393,29 +398,38 @@ class Script {
   }
 
   // The live board and TotalHits against the logged clicks replayed with the rules, from the
-  // board the game began on.
+  // board the game began on, or from the board of a reset kept in the history since.
   void CheckReplay(const char* when) {
-    if (w_.form1.ListBox1->count() < log_start_) {
+    if (w_.form1.ListBox1->count() < segments_.front().log_start) {
       return Fail(QString("an undo reached back past the start ") + when);
     }
     if (w_.form1.Undo1->isEnabled() != w_.state.game.CanUndo() ||
         w_.form1.Redo1->isEnabled() != w_.state.game.CanRedo()) {
       return Fail(QString("undo or redo enabled against the history ") + when);
     }
-    Board replay = baseline_;
-    plovix::Resolution rules;
-    int hits = hits_base_;
-    for (int i = log_start_; i < w_.form1.ListBox1->count(); ++i) {
-      const QString line = w_.form1.ListBox1->item(i)->text();
-      const std::optional<QPoint> cell = ParseLogLine(line);
-      if (!cell) return Fail(QString("malformed log line '%1' %2").arg(line, when));
-      if (replay.at(cell->x(), cell->y()) == plovix::kEmpty) continue;
-      rules.SimulateMove(replay, cell->x(), cell->y());
-      ++hits;
+    bool board_matches = false;
+    bool hits_match = false;
+    for (auto segment = segments_.rbegin(); segment != segments_.rend(); ++segment) {
+      if (w_.form1.ListBox1->count() < segment->log_start) continue;
+      Board replay = segment->baseline;
+      plovix::Resolution rules;
+      int hits = segment->hits_base;
+      for (int i = segment->log_start; i < w_.form1.ListBox1->count(); ++i) {
+        const QString line = w_.form1.ListBox1->item(i)->text();
+        const std::optional<QPoint> cell = ParseLogLine(line);
+        if (!cell) return Fail(QString("malformed log line '%1' %2").arg(line, when));
+        if (replay.at(cell->x(), cell->y()) == plovix::kEmpty) continue;
+        rules.SimulateMove(replay, cell->x(), cell->y());
+        ++hits;
+      }
+      if (w_.state.game.board() == replay) {
+        board_matches = true;
+        hits_match = w_.state.game.TotalHits == hits;
+        if (hits_match) break;
+      }
     }
-    if (w_.state.game.board() != replay)
-      Fail(QString("the live board differs from the replay ") + when);
-    if (w_.state.game.TotalHits != hits) Fail(QString("TotalHits differs from the replay ") + when);
+    if (!board_matches) Fail(QString("the live board differs from the replay ") + when);
+    if (!hits_match) Fail(QString("TotalHits differs from the replay ") + when);
   }
 
   // Every search still running stops expanding, debug mode goes off; then every worker must
@@ -449,9 +463,14 @@ class Script {
   const std::vector<std::string> refused_;
   plovix::ui::MessageBoxHandler previous_handler_;
 
-  Board baseline_{};
-  int log_start_ = 0;
-  int hits_base_ = 0;
+  // Where the replay may begin: the game's start, then each reset kept in its history (its
+  // board, the log lines and the hits before it).
+  struct Segment {
+    Board baseline;
+    int log_start;
+    int hits_base;
+  };
+  std::vector<Segment> segments_;
   std::array<int, kBoxes> model_{};
   std::vector<std::shared_ptr<const SuggestCompletion>> completions_;
   std::vector<QString> errors_;
