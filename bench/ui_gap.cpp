@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::string sequence = "dcba";
-  plovix::ui::BestLineSetup setup;
+  plovix::BestLineRequest setup;
   double stop_after = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--time-limit=", 13) == 0) {

@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <variant>
 
 #include "cli/records_commands.h"
 #include "cli/stop_signals.h"
@@ -213,36 +214,63 @@ unsigned RequestedThreads(const CliOptions& options) {
                              : ThreadPool::DefaultParticipants();
 }
 
-// The beam's widths and threads fitted to the memory the system has before the pool starts
-// (FitBeam), in words: the refusal, or in `note` the line that says what was narrowed.
-std::optional<RunOutput> FitToMemory(const Command& command, const BeamFit& fit,
-                                     std::string& note) {
-  if (!fit.measured) return std::nullopt;
+// The line that says what the memory fit narrowed or lowered, or nothing.
+std::string MemoryNote(const BeamFit& fit) {
+  if (!fit.measured || (!fit.narrowed && !fit.threads_lowered)) return {};
   const BeamOptions& fitted = fit.options;
-  if (!fit.fits) {
-    std::string lower;
-    if (command.options.width && LargestBeamWidth(fitted) > 1) lower = "a smaller --width";
-    if (command.options.threads > 0 && fit.threads > 1)
-      lower += (lower.empty() ? "" : " or ") + std::string("fewer --threads");
-    if (lower.empty()) lower = RaiseText(fit.measured->source);
-    return Fail(kExitOutOfMemory, "the beam search needs " + MiBUp(fit.need_bytes) + " at width " +
-                                      std::to_string(LargestBeamWidth(fitted)) + " on " +
-                                      Threads(fit.threads) + ", but " +
-                                      Measured(*fit.measured, fit.threads) + ": try " + lower);
+  std::string note = "plovix-cli: " + Measured(*fit.measured, fit.threads) + ":";
+  if (fit.threads_lowered) note += " search threads lowered to " + std::to_string(fit.threads);
+  if (fit.narrowed) {
+    note += std::string(fit.threads_lowered ? "," : "") + " beam widths narrowed to " +
+            std::to_string(fitted.width) + " / " + std::to_string(fitted.restart_width) +
+            (fitted.grow_width && fitted.time_limit_seconds
+                 ? ", growing up to " + std::to_string(fitted.max_width)
+                 : "");
   }
-  if (fit.narrowed || fit.threads_lowered) {
-    note = "plovix-cli: " + Measured(*fit.measured, fit.threads) + ":";
-    if (fit.threads_lowered) note += " search threads lowered to " + std::to_string(fit.threads);
-    if (fit.narrowed) {
-      note += std::string(fit.threads_lowered ? "," : "") + " beam widths narrowed to " +
-              std::to_string(fitted.width) + " / " + std::to_string(fitted.restart_width) +
-              (fitted.grow_width && fitted.time_limit_seconds
-                   ? ", growing up to " + std::to_string(fitted.max_width)
-                   : "");
+  return note + "\n";
+}
+
+// A beam search refused, in words (without the program's name, which RunCli adds).
+RunOutput RefusalOutput(const BestLineRefusal& refusal) {
+  using Reason = BestLineRefusal::Reason;
+  switch (refusal.reason) {
+    case Reason::kBoardNotPackable:
+      return Fail(kExitBadInput, "the beam search needs a board of codes a .. d and ?");
+    case Reason::kMemoryTooSmall: {
+      const BeamFit& fit = refusal.memory;
+      std::string lower;
+      if (refusal.fixed_width && LargestBeamWidth(fit.options) > 1) lower = "a smaller --width";
+      if (refusal.fixed_threads && fit.threads > 1)
+        lower += (lower.empty() ? "" : " or ") + std::string("fewer --threads");
+      // A refusal is only made from a measured bound.
+      if (lower.empty() && fit.measured) lower = RaiseText(fit.measured->source);
+      return Fail(kExitOutOfMemory,
+                  "the beam search needs " + MiBUp(fit.need_bytes) + " at width " +
+                      std::to_string(LargestBeamWidth(fit.options)) + " on " +
+                      Threads(fit.threads) +
+                      (fit.measured ? ", but " + Measured(*fit.measured, fit.threads) : "") +
+                      ": try " + lower);
     }
-    note += "\n";
+    case Reason::kOutOfMemory:
+      return Fail(kExitOutOfMemory,
+                  "not enough memory for the search: try a smaller --width or fewer --threads");
+    case Reason::kNoThreads:
+      return Fail(kExitOutOfMemory, "cannot start the search threads (" + refusal.system_message +
+                                        "): try fewer --threads");
   }
-  return std::nullopt;
+  return Fail(kExitOutOfMemory, "not enough memory for the search");
+}
+
+// The beam request of a command: its board, --width, --time-limit and --threads.
+BestLineRequest BeamRequest(const Command& command, const Board& start, const RunHooks& hooks) {
+  BestLineRequest request;
+  request.start = start;
+  request.width = command.options.width;
+  request.time_limit_seconds = command.options.time_limit_seconds;
+  request.threads =
+      command.options.threads > 0 ? static_cast<unsigned>(command.options.threads) : 0;
+  request.clock = hooks.clock;
+  return request;
 }
 
 // The pool that a look-ahead command's suggestions share, started once for the whole command:
@@ -261,7 +289,7 @@ ThreadPool PoolFor(const CliOptions& options, std::string& note) {
 // with --json the fields of `more_json` (", \"name\": value" each) after them. With --save
 // the game is written first; if that fails nothing else is reported. With --save=- the game
 // file is standard output, alone, and the report follows `err` on standard error.
-RunOutput SolveReport(const Command& command, const HeadlessGame& game, std::string_view end,
+RunOutput SolveReport(const Command& command, const Game& game, std::string_view end,
                       std::string err, std::string_view more_json = {}) {
   std::string saved_text;
   if (command.save_path) {
@@ -329,28 +357,16 @@ std::string BeamJson(const BeamResult& result) {
   return out.str();
 }
 
-// The beam's line, replayed click by click on the live rules from the start board: what is
-// printed is what the rules did, so the count is right even if the search were wrong.
+// The beam's line as the live rules replayed it from the start board: what is printed is what
+// the rules did, so the count is right even if the search were wrong.
 RunOutput SolveByBeamCommand(const Command& command, const Board& start, ProgressOutput progress,
                              const RunHooks& hooks) {
-  if (!IsPackable(start)) {
-    return Fail(kExitBadInput, "the beam search needs a board of codes a .. d and ?");
-  }
-  BeamFitRequest request;
-  request.options = BestLineOptions(command.options.width, command.options.time_limit_seconds);
-  request.fixed_width = command.options.width.has_value();
-  request.threads = RequestedThreads(command.options);
-  request.fixed_threads = command.options.threads > 0;
-  request.blocks = CountBlocks(start);
-  const BeamFit fit = FitBeam(request, ReadMemoryReadings(), ThreadReserveBytes());
-  std::string err;
-  if (std::optional<RunOutput> refusal = FitToMemory(command, fit, err)) return *refusal;
-  BeamOptions options = fit.options;
+  const BestLineRequest request = BeamRequest(command, start, hooks);
   // Before the pool starts, so that its threads hold the stop signals too: one that comes is
   // taken by this thread during the search, and waits for the output after it.
-  HoldStopSignals();
-  ThreadPool pool(fit.threads);
-  BeamResult result;
+  if (IsPackable(start)) HoldStopSignals();
+  BestLineSearch search(request);
+  BestLineOutcome outcome;
   int stop_signal = 0;
   {
     ProgressLine line(progress);
@@ -366,20 +382,21 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, Progres
     // Ctrl-C, SIGTERM or SIGHUP ends the search as its time limit would, and its line is
     // still replayed and printed; the handlers are gone before the progress line ends.
     const StopOnSignals stop;
-    options.stop = stop.flag();
-    result = SolveByBeam(start, options, pool, show,
-                         hooks.clock != nullptr ? *hooks.clock : SteadySearchClock());
+    outcome = search.Find(start, stop.flag(), {.progress = show});
     stop_signal = stop.signal();
   }
+  if (const auto* refusal = std::get_if<BestLineRefusal>(&outcome)) return RefusalOutput(*refusal);
+  const BestLineFound& found = std::get<BestLineFound>(outcome);
   if (hooks.after_search) hooks.after_search();
-  const SearchLimits limits = LimitsFor(command.options);
-  HeadlessGame game(start, limits);
-  const LineCheck check = ReplayLine(game, result.clicks);
+  const BeamResult& result = found.search;
+  const LineCheck& check = found.replay.check;
+  const Game& game = found.replay.game;
+  std::string err = MemoryNote(found.memory);
   const bool cleared = check.cleared();
   const bool exact = check.exact;
   if (!cleared) {
     err += "plovix-cli: no full clear found; the best line found leaves " +
-           std::to_string(CountBlocks(game.board())) + " blocks\n";
+           std::to_string(check.blocks_left) + " blocks\n";
   } else if (!exact) {
     err += "plovix-cli: the beam's line replays in " + std::to_string(game.TotalHits) +
            " hits, not " + std::to_string(result.clicks.size()) + "; printed as replayed\n";
@@ -591,6 +608,10 @@ RunOutput RenderCommand(const Command& command, const Board& board, const GameFi
 }
 
 }  // namespace
+
+RunOutput BeamRefusalOutput(const BestLineRefusal& refusal) {
+  return RefusalOutput(refusal);
+}
 
 LoadedBoard LoadBoardSource(const std::string& path, int input_fd) {
   if (auto coded = BoardOfCode(path)) return std::move(*coded);

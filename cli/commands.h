@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "cli/progress_line.h"
 #include "core/board.h"
+#include "game/best_line.h"
 #include "search/deadline.h"
 
 namespace plovix::cli {
@@ -43,7 +44,7 @@ struct RunOutput {
 
 // What a run depends on besides its command and its input, for a test to set: the clock a beam
 // search reads its time limit and progress on, and a call made on the calling thread once a
-// beam search has ended (the stop signals held), before its line is replayed.
+// beam search has ended (the stop signals held), before its report is built.
 struct RunHooks {
   const SearchClock* clock = nullptr;  // nothing: SteadySearchClock()
   std::function<void()> after_search;
@@ -54,6 +55,10 @@ struct LoadedBoard {
   std::optional<Board> board;
   RunOutput failure;
 };
+
+// A beam search's refusal in English (exit 2 for a board the beam cannot read, else the
+// out-of-memory exit), without the program's name, which RunCli adds.
+RunOutput BeamRefusalOutput(const BestLineRefusal& refusal);
 
 // A --board value: a board code, else the board file, or "-" for `input_fd`.
 LoadedBoard LoadBoardSource(const std::string& path, int input_fd);

@@ -198,22 +198,23 @@ RunOutput SweepCommand(const Command& command, ProgressOutput progress) {
     library.reset();
   };
   const std::string options_text = BeamOptionsText(command.options);
-  // One memory fit for the whole sweep, before its pool starts: for the fullest board.
-  BeamFitRequest request;
-  request.options = BestLineOptions(command.options.width, command.options.time_limit_seconds);
-  request.fixed_width = command.options.width.has_value();
-  request.threads = command.options.threads > 0 ? static_cast<unsigned>(command.options.threads)
-                                                : ThreadPool::DefaultParticipants();
-  request.fixed_threads = command.options.threads > 0;
+  // One memory fit and one pool for the whole sweep: for the fullest board.
+  BestLineRequest request;
+  request.width = command.options.width;
+  request.time_limit_seconds = command.options.time_limit_seconds;
+  request.threads =
+      command.options.threads > 0 ? static_cast<unsigned>(command.options.threads) : 0;
+  int blocks = 0;
   for (const SweepPosition& position : positions)
-    request.blocks = std::max(request.blocks, CountBlocks(position.start.board));
-  const BeamFit fit = FitBeam(request, ReadMemoryReadings(), ThreadReserveBytes());
-  if (!fit.fits) {
+    blocks = std::max(blocks, CountBlocks(position.start.board));
+  BestLineSearch search(request, blocks);
+  if (search.refusal()) {
+    if (search.refusal()->reason != BestLineRefusal::Reason::kMemoryTooSmall)
+      return BeamRefusalOutput(*search.refusal());
     return Fail(kExitOutOfMemory,
                 "the sweep's beam does not fit in memory: try a smaller --width or fewer "
                 "--threads");
   }
-  ThreadPool pool(fit.threads);
   const StopOnSignals stop;
   std::ostringstream out;
   int searched = 0;
@@ -248,18 +249,14 @@ RunOutput SweepCommand(const Command& command, ProgressOutput progress) {
       err += "plovix-cli: sweep: " + position.name + ": the beam needs codes a .. d and ?\n";
       continue;
     }
-    BeamOptions options = fit.options;
-    options.stop = stop.flag();
-    const BeamResult result = SolveByBeam(board, options, pool);
+    const BestLineOutcome outcome = search.Find(board, stop.flag(), {});
+    if (const auto* refusal = std::get_if<BestLineRefusal>(&outcome))
+      return BeamRefusalOutput(*refusal);
+    const BeamResult& result = std::get<BestLineFound>(outcome).search;
     if (result.interrupted) break;  // not a finished search: neither printed nor marked
     ++searched;
-    Game replay;
-    if (position.start.from_sequence()) {
-      replay.StartFromSequence(position.start.sequence);
-    } else {
-      replay.StartFromBoard(board);
-    }
-    const LineCheck check = ReplayLine(replay, result.clicks);
+    // The replay is of the board; a sequence's board is that sequence's start.
+    const LineCheck& check = std::get<BestLineFound>(outcome).replay.check;
     records::KnownLine line;
     line.clicks = result.clicks;
     line.hits = check.hits;

@@ -12,7 +12,7 @@ std::vector<MoveAnalysis> AnalyseGame(const GameStart& start, std::span<const Cl
                                       const AnalysisOptions& options,
                                       const AnalysisProgress& progress,
                                       const std::atomic<bool>* stop) {
-  const std::vector<Board> boards = LinePositions(start.board, clicks);
+  const std::vector<Board> boards = ReplayOnRules(start.board, clicks).positions;
   const int total = static_cast<int>(boards.size());
   // A fixed width with no budget and no time limit: the answer depends on the board alone.
   BeamOptions beam = BestLineOptions(options.width, std::nullopt);

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The beam request's options and memory fit, shared by the command line and the window so that
-// both search the same widths and report the same line.
+// The beam request, shared by the command line and the window so that both search the same
+// widths and report the same line: its options, its memory fit, its pool, the search and the
+// line's one replay.
 #include "game/best_line.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
+#include <utility>
 
+#include "core/fast_engine.h"
 #include "search/system_memory.h"
 #include "search/thread_pool.h"
 
@@ -74,26 +79,107 @@ ThreadFit FitLookaheadThreads(unsigned threads, bool fixed, const MemoryReadings
   return fit;
 }
 
-LineCheck ReplayLine(Game& game, std::span<const Click> line) {
+ReplayedLine ReplayOnRules(Game game, std::span<const Click> line) {
+  ReplayedLine replayed;
+  replayed.positions.reserve(line.size() + 1);
+  replayed.positions.push_back(game.board());
   const std::int32_t hits_before = game.TotalHits;
-  for (const Click& click : line) game.PlayMove(click.col, click.row);
-  LineCheck check;
-  check.hits = game.TotalHits - hits_before;
-  check.blocks_left = game.BlocksLeft();
-  check.exact = static_cast<std::size_t>(check.hits) == line.size();
-  return check;
-}
-
-std::vector<Board> LinePositions(const Board& start, std::span<const Click> line) {
-  std::vector<Board> positions{start};
-  positions.reserve(line.size() + 1);
-  Game game;
-  game.StartFromBoard(start);
   for (const Click& click : line) {
     game.PlayMove(click.col, click.row);
-    positions.push_back(game.board());
+    replayed.positions.push_back(game.board());
   }
-  return positions;
+  replayed.check.hits = game.TotalHits - hits_before;
+  replayed.check.blocks_left = game.BlocksLeft();
+  replayed.check.exact = static_cast<std::size_t>(replayed.check.hits) == line.size();
+  replayed.game = std::move(game);
+  return replayed;
+}
+
+ReplayedLine ReplayOnRules(const Board& start, std::span<const Click> line) {
+  Game game;
+  game.StartFromBoard(start);
+  return ReplayOnRules(std::move(game), line);
+}
+
+BestLineSearch::BestLineSearch(const BestLineRequest& request, int fit_blocks) : request_(request) {
+  BeamFitRequest fit_request;
+  fit_request.options = BestLineOptions(request.width, request.time_limit_seconds);
+  fit_request.fixed_width = request.width.has_value();
+  fit_request.threads = request.threads > 0 ? request.threads : ThreadPool::DefaultParticipants();
+  fit_request.fixed_threads = request.threads > 0;
+  fit_request.blocks = std::max(fit_blocks, CountBlocks(request.start));
+  // Read before the pool starts, on this thread, whose own stack is mapped by now.
+  fit_ = FitBeam(fit_request, request.read_memory ? request.read_memory() : MemoryReadings{},
+                 ThreadReserveBytes());
+  const auto refuse = [&](BestLineRefusal::Reason reason, std::string message = {}) {
+    refusal_ = BestLineRefusal{reason, fit_, fit_request.fixed_width, fit_request.fixed_threads,
+                               std::move(message)};
+  };
+  if (!fit_.fits) {
+    refuse(BestLineRefusal::Reason::kMemoryTooSmall);
+    return;
+  }
+  try {
+    pool_ = std::make_unique<ThreadPool>(fit_.threads);
+  } catch (const std::bad_alloc&) {
+    refuse(BestLineRefusal::Reason::kOutOfMemory);
+  } catch (const std::system_error& e) {
+    // What the system says when it cannot start one more thread (its stack is memory too).
+    refuse(BestLineRefusal::Reason::kNoThreads, e.code().message());
+  }
+}
+
+BestLineSearch::~BestLineSearch() = default;
+
+BestLineOutcome BestLineSearch::Find(const Board& start, const std::atomic<bool>* stop,
+                                     const BestLineObserver& observer) {
+  BestLineRefusal refusal{BestLineRefusal::Reason::kOutOfMemory,
+                          fit_,
+                          request_.width.has_value(),
+                          request_.threads > 0,
+                          {}};
+  // The board first: a board the beam cannot read is refused whatever the memory.
+  if (!IsPackable(start)) {
+    refusal.reason = BestLineRefusal::Reason::kBoardNotPackable;
+    return refusal;
+  }
+  if (refusal_) return *refusal_;
+  BeamOptions options = fit_.options;
+  options.stop = stop;
+  if (observer.fitted) observer.fitted(fit_);
+  try {
+    BeamResult result =
+        SolveByBeam(start, options, *pool_, observer.progress,
+                    request_.clock != nullptr ? *request_.clock : SteadySearchClock());
+    ReplayedLine replay = ReplayOnRules(start, result.clicks);
+    return BestLineFound{std::move(result), std::move(replay), fit_};
+  } catch (const std::bad_alloc&) {
+    // The search's memory is freed by now (the pool hands a task's failure on to here).
+    return refusal;
+  } catch (const std::system_error& e) {
+    refusal.reason = BestLineRefusal::Reason::kNoThreads;
+    refusal.system_message = e.code().message();
+    return refusal;
+  }
+}
+
+BestLineOutcome FindBestLine(const BestLineRequest& request, const std::atomic<bool>* stop,
+                             const BestLineObserver& observer) {
+  BestLineRefusal refusal{BestLineRefusal::Reason::kBoardNotPackable,
+                          {},
+                          request.width.has_value(),
+                          request.threads > 0,
+                          {}};
+  // Before any memory is read or any thread started.
+  if (!IsPackable(request.start)) return refusal;
+  try {
+    BestLineSearch search(request);
+    return search.Find(request.start, stop, observer);
+  } catch (const std::bad_alloc&) {
+    // Beyond the search's own (the fit, the copies): what it allocated is freed by now.
+    refusal.reason = BestLineRefusal::Reason::kOutOfMemory;
+    return refusal;
+  }
 }
 
 }  // namespace plovix

@@ -374,7 +374,7 @@ std::optional<RecordsError> Library::OfferLine(const GameStart& start, const Kno
   if (improved) *improved = false;
   Game game;
   if (!StartGame(game, start)) return RecordsError{RecordsFault::kBadKey, path_, start.sequence};
-  const LineCheck check = ReplayLine(game, line.clicks);
+  const LineCheck check = ReplayOnRules(std::move(game), line.clicks).check;
   if (!check.cleared() || !check.exact) {
     return RecordsError{RecordsFault::kLineDoesNotClear, path_,
                         std::to_string(check.blocks_left) + " blocks left"};

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The beam solver's schedule: the first beam, the restarts along the best game, the rankings
-// and widths of a time-limited search, the greedy finish and the result. Each beam runs its
-// layers on a BeamLayer (search/beam_layer.h).
+// The beam solver's schedule: the default search as a plan of stages (the probe, the first
+// beam, the restarts along the best game), the rankings and widths of a time-limited search,
+// the greedy finish and the result. Every beam is one BeamSpec run on a BeamLayer
+// (search/beam_layer.h), every layer paid from one WorkBudget.
 #include "search/beam_schedule.h"
 
 #include <algorithm>
@@ -39,6 +40,15 @@ Path FinishGreedily(const FastEngine& engine, PackedBoard board, const BeamRanki
   return path;
 }
 
+// One beam: its width, where it starts along the game it restarts from, how many layers it
+// may take without a clear, and how it ranks its positions.
+struct BeamSpec {
+  int width = 0;
+  int start_step = 0;  // clicks of the game before the beam's root; 0: the start board
+  int max_layers = kCellCount;
+  BeamRanking ranking;
+};
+
 class Schedule {
  public:
   Schedule(const BeamOptions& options, ThreadPool& pool,
@@ -46,7 +56,8 @@ class Schedule {
       : options_(options),
         progress_(progress),
         deadline_(clock, options.time_limit_seconds, options.stop),
-        layer_(pool, deadline_) {}
+        layer_(pool, deadline_),
+        budget_(options.work_budget) {}
 
   // What ended a beam or a schedule early: the work budget, or the deadline (its time limit or
   // its stop flag).
@@ -59,58 +70,74 @@ class Schedule {
     // No layer dropped a position: the beam was a breadth-first search of every game, so a
     // clear it found is the shortest there is.
     bool exhaustive = true;
+    // The layers run whole and the moves they simulated.
+    std::uint64_t layers = 0;
+    std::uint64_t moves = 0;
   };
 
-  // One beam from `root`, `start_step` clicks into the best game. Gives up at `max_layers`
-  // layers without a clear (no shorter finish possible), when the time is out, or before a
-  // layer whose predicted work the budget cannot pay.
-  BeamRun RunBeam(const PackedBoard& root, int width, int start_step, int max_layers) {
+  // One beam from `root`, `spec.start_step` clicks into the best game. Gives up at
+  // `spec.max_layers` layers without a clear (no shorter finish possible), when the time is
+  // out, or before a layer whose predicted work the budget cannot pay.
+  BeamRun RunBeam(const PackedBoard& root, const BeamSpec& spec) {
+    BeamRun run{BeamEnd::kBounded, {}, Cut::kNone, false};
     if (root.CountBlocks() == 0) return {BeamEnd::kCleared, {}};
     layer_.Start(root);
     std::size_t best = 0;
     bool exhaustive = true;
-    for (int layer = 1; layer <= max_layers; ++layer) {
+    const auto cut = [&](Cut why, std::size_t depth) {
+      run.end = BeamEnd::kCut;
+      run.path = layer_.PathTo(best, depth);
+      run.cut = why;
+      return run;
+    };
+    for (int layer = 1; layer <= spec.max_layers; ++layer) {
       const std::size_t depth = static_cast<std::size_t>(layer - 1);
-      if (layer_.OutOfTime()) return {BeamEnd::kCut, layer_.PathTo(best, depth), Cut::kTime, false};
-      if (OverBudget()) return {BeamEnd::kCut, layer_.PathTo(best, depth), Cut::kWork, false};
+      if (layer_.OutOfTime()) return cut(Cut::kTime, depth);
+      if (!budget_.CanPayFor(layer_.boards().size())) return cut(Cut::kWork, depth);
       // Every board a click has produced is settled; only the start board may not be.
-      const bool settled = layer > 1 || start_step > 0;
+      const bool settled = layer > 1 || spec.start_step > 0;
       const std::uint64_t simulated_before = layer_.simulated();
       const std::size_t parents = layer_.boards().size();
-      const BeamLayer::End end = layer_.Run(width, ranking_, settled, depth);
-      if (end.out_of_time) return {BeamEnd::kCut, layer_.PathTo(best, depth), Cut::kTime, false};
-      ++layers_run_;
-      last_layer_moves_ = layer_.simulated() - simulated_before;
-      last_layer_parents_ = parents;
+      const BeamLayer::End end = layer_.Run(spec.width, spec.ranking, settled, depth);
+      const std::uint64_t moves = layer_.simulated() - simulated_before;
+      if (end.out_of_time) {
+        budget_.PayMoves(moves);
+        return cut(Cut::kTime, depth);
+      }
+      budget_.PayLayer(moves, parents);
+      ++run.layers;
+      run.moves += moves;
       best = end.best;
       exhaustive = exhaustive && !end.dropped;
       if (end.best_score == 0) {
-        return {BeamEnd::kCleared, layer_.PathTo(best, depth + 1), Cut::kNone, exhaustive};
+        run.end = BeamEnd::kCleared;
+        run.path = layer_.PathTo(best, depth + 1);
+        run.exhaustive = exhaustive;
+        return run;
       }
-      Report(width, start_step, start_step + layer);
+      Report(spec.width, spec.start_step, spec.start_step + layer);
     }
-    return {BeamEnd::kBounded, {}, Cut::kNone, false};
+    return run;
   }
 
   BeamResult Solve(const Board& start) {
     const PackedBoard root = Pack(start);
     BeamResult result;
-    budget_ = options_.work_budget;
-    int width = options_.width, restart_width = options_.restart_width;
     // The default schedule first, whatever the time limit: a longer limit only adds to it.
-    ranking_ = options_.ranking;
-    Path best;
-    Cut cut = RunDefault(root, width, restart_width, best, result.optimal);
-    result.rounds.push_back({width, restart_width, cut == Cut::kNone});
-    if (cut == Cut::kNone) result.completed_width = width;
-    result.budget_limited =
-        cut == Cut::kWork || width != options_.width || restart_width != options_.restart_width;
+    DefaultRun run = RunDefault(root);
+    Path& best = run.line;
+    Cut cut = run.cut;
+    result.optimal = run.optimal;
+    result.rounds.push_back({run.width, run.restart_width, cut == Cut::kNone});
+    if (cut == Cut::kNone) result.completed_width = run.width;
+    result.budget_limited = cut == Cut::kWork || run.width != options_.width ||
+                            run.restart_width != options_.restart_width;
     const bool grow = options_.grow_width && options_.time_limit_seconds;
     if (grow && cut != Cut::kTime && !result.optimal) {
       // The rest of the time, with no budget, from twice the widths that ran.
-      budget_.reset();
-      cut = Grow(root, std::min(2 * width, options_.max_width),
-                 std::min(2 * restart_width, options_.max_width), best, result);
+      budget_.Lift();
+      cut = Grow(root, std::min(2 * run.width, options_.max_width),
+                 std::min(2 * run.restart_width, options_.max_width), best, result);
     }
     // Read once the pool is idle: a stop any participant saw, this thread sees too.
     result.interrupted = cut == Cut::kTime && deadline_.Stopped();
@@ -119,110 +146,105 @@ class Schedule {
     result.blocks_left = Replay(root, best, best.size()).CountBlocks();
     result.expanded = layer_.expanded();
     result.simulated = layer_.simulated();
-    result.work = Work();
+    result.work = budget_.spent();
     return result;
   }
 
  private:
-  // The work spent so far (see kLayerWork).
-  std::uint64_t Work() const { return layer_.simulated() + kLayerWork * layers_run_; }
+  // The default schedule as it ran: the widths it ran at, the shortest clear it found, what
+  // cut it short, and what its beams measured for the stages after them.
+  struct DefaultRun {
+    int width = 0;
+    int restart_width = 0;
+    Path line;  // the shortest clear found so far
+    Cut cut = Cut::kNone;
+    bool optimal = false;  // a first beam proved `line` the shortest
+    Path probe_line;       // the probe's clear, kept if no later stage finds a shorter one
+    // Moves per position and layer, as the last beam from the root measured them.
+    double per_position = 0;
+  };
 
-  // True when the budget cannot pay for the next layer: its parents, each costing as many
-  // moves as a parent of the last layer run did (as many as a board has cells before any).
-  bool OverBudget() const {
-    if (!budget_) return false;
-    const std::uint64_t per_parent =
-        last_layer_parents_ == 0
-            ? kCellCount
-            : (last_layer_moves_ + last_layer_parents_ - 1) / last_layer_parents_;
-    return Work() + per_parent * layer_.boards().size() + kLayerWork > *budget_;
+  // The default schedule, a plan of stages, each run only while the ones before it ran whole:
+  //  1. with a budget, a probe beam of probe_width, whose work per position fits the first
+  //     beam's width to kFirstBeamSharePercent of the budget over as many layers as the
+  //     probe's game has clicks (when that leaves it no wider than the probe, the probe is
+  //     the first beam);
+  //  2. the first beam;
+  //  3. the restarts along the first beam's game, their width fitted to what the budget
+  //     leaves from the first beam's work per position.
+  // A stage after these goes last, on `run.line`, keeping only a shorter one (see Keep).
+  DefaultRun RunDefault(const PackedBoard& root) {
+    DefaultRun run;
+    run.width = options_.width;
+    run.restart_width = options_.restart_width;
+    std::optional<BeamRun> first;
+    if (budget_.bounded() && options_.probe_width < run.width) {
+      const std::optional<BeamRun> probe = RootBeam(root, options_.probe_width, run);
+      if (!probe) return run;
+      run.probe_line = probe->path;
+      // Nothing can beat a shortest clear: no wider beam runs.
+      if (probe->exhaustive) {
+        run.optimal = true;
+        return run;
+      }
+      const double share = static_cast<double>(budget_.limit()) * kFirstBeamSharePercent / 100;
+      run.width = FitFirstBeamWidth(run.width, static_cast<double>(probe->path.size()),
+                                    run.per_position, share);
+      // A first beam no wider than the probe finds no more than the probe did.
+      if (run.width <= options_.probe_width) {
+        run.width = options_.probe_width;
+        first = probe;
+      }
+    }
+    if (!first) {
+      first = RootBeam(root, run.width, run);
+      if (!first) return run;
+      // Nothing can beat a shortest clear; without a time limit the restarts still run, so
+      // that the default games stay as they were.
+      if (first->exhaustive) run.optimal = true;
+    }
+    if (!options_.restart_along_best) return run;
+    // Along the first beam's game (the probe's, if it was the first beam).
+    Path along = first->path;
+    if (budget_.bounded()) {
+      run.restart_width = FitRestartWidth(run.restart_width, static_cast<double>(along.size()),
+                                          run.per_position, static_cast<double>(budget_.left()));
+    }
+    run.cut = RestartAlongBest(root, run.restart_width, options_.ranking, along);
+    Keep(run, along);
+    return run;
+  }
+
+  // A beam of `width` from the root with the request's ranking, the probe or the first beam:
+  // its clear kept (Keep) and its work per position measured into `run`. Nothing when it was
+  // cut short: `run` then holds the cut and the best clear found, the beam's best position
+  // finished greedily if nothing shorter was found before.
+  std::optional<BeamRun> RootBeam(const PackedBoard& root, int width, DefaultRun& run) {
+    BeamRun beam = RunBeam(root, {width, 0, kCellCount, options_.ranking});
+    if (beam.end == BeamEnd::kCut) {
+      Keep(run, FinishedLine(root, beam.path, options_.ranking));
+      run.cut = beam.cut;
+      return std::nullopt;
+    }
+    Keep(run, beam.path);
+    const double layers = static_cast<double>(beam.layers);
+    run.per_position = static_cast<double>(beam.moves) / std::max(layers * width, 1.0);
+    return beam;
+  }
+
+  // `run.line` := `path`, unless the probe's clear is shorter: the probe's game is kept if
+  // shortest, though the restarts go along the first beam's game.
+  void Keep(DefaultRun& run, const Path& path) {
+    run.line =
+        run.probe_line.empty() || path.size() <= run.probe_line.size() ? path : run.probe_line;
+    NoteBest(run.line);
   }
 
   // `path` from the root, finished greedily from where it ends.
-  Path FinishedLine(const PackedBoard& root, Path path) const {
-    const Path rest = FinishGreedily(layer_.engine(), Replay(root, path, path.size()), ranking_);
+  Path FinishedLine(const PackedBoard& root, Path path, const BeamRanking& ranking) const {
+    const Path rest = FinishGreedily(layer_.engine(), Replay(root, path, path.size()), ranking);
     path.insert(path.end(), rest.begin(), rest.end());
     return path;
-  }
-
-  // The default schedule: a first beam, then restarts along its game. With a budget, a probe
-  // beam of probe_width runs first, and the widths are fitted to the budget from the work per
-  // position it measured: the first beam's halved until its predicted work, as many layers as
-  // the probe's game has clicks, fits kFirstBeamSharePercent of the budget; after the first
-  // beam, from its own work per position, the restarts' halved until their predicted work
-  // fits what is left. Sets `line` to the shortest clear found, and
-  // `width` and `restart_width` to the widths that ran.
-  Cut RunDefault(const PackedBoard& root, int& width, int& restart_width, Path& line,
-                 bool& optimal) {
-    // The probe's game, kept if shorter than the schedule's own: the restarts go along the
-    // first beam's game, as they would without a probe.
-    Path probe_line, first_line;
-    const auto keep = [&](const Path& path) {
-      line = probe_line.empty() || path.size() <= probe_line.size() ? path : probe_line;
-      NoteBest(line);
-    };
-    // Moves per position and layer, as the last beam measured them.
-    double per_position = 0;
-    const auto measure = [&](std::uint64_t work_before, std::uint64_t layers_before, int w) {
-      const double layers = static_cast<double>(layers_run_ - layers_before);
-      const double moves = static_cast<double>(Work() - work_before) - layers * kLayerWork;
-      per_position = std::max(moves, 0.0) / std::max(layers * w, 1.0);
-    };
-    bool first_beam = true;
-    if (budget_ && options_.probe_width < width) {
-      const std::uint64_t work_before = Work(), layers_before = layers_run_;
-      const BeamRun probe = RunBeam(root, options_.probe_width, 0, kCellCount);
-      if (probe.end == BeamEnd::kCut) {
-        keep(FinishedLine(root, probe.path));
-        return probe.cut;
-      }
-      keep(probe.path);
-      probe_line = probe.path;
-      // Nothing can beat a shortest clear: no wider beam runs.
-      if (probe.exhaustive) {
-        optimal = true;
-        return Cut::kNone;
-      }
-      measure(work_before, layers_before, options_.probe_width);
-      const double layers = static_cast<double>(probe.path.size());
-      const double share = static_cast<double>(*budget_) * kFirstBeamSharePercent / 100;
-      while (width > 1 && layers * (per_position * width + kLayerWork) > share) width /= 2;
-      // A first beam no wider than the probe finds no more than the probe did: the probe is
-      // the first beam.
-      first_beam = width > options_.probe_width;
-      if (!first_beam) width = options_.probe_width;
-    }
-    if (first_beam) {
-      const std::uint64_t work_before = Work(), layers_before = layers_run_;
-      const BeamRun first = RunBeam(root, width, 0, kCellCount);
-      if (first.end == BeamEnd::kCut) {
-        keep(FinishedLine(root, first.path));
-        return first.cut;
-      }
-      keep(first.path);
-      first_line = first.path;
-      measure(work_before, layers_before, width);
-      // Nothing can beat a shortest clear; without a time limit the restarts still run, so
-      // that the default games stay as they were.
-      if (first.exhaustive) optimal = true;
-    }
-    if (!options_.restart_along_best) return Cut::kNone;
-    // Along the first beam's game (or the probe's, if no first beam ran).
-    Path along = first_beam ? first_line : line;
-    if (budget_) {
-      // Restarts from every position of a game of n clicks run up to n * n / 2 layers, of which
-      // kRestartWorkPercent are paid in full.
-      const double layers = static_cast<double>(along.size());
-      const double left = static_cast<double>(*budget_ - std::min(Work(), *budget_));
-      while (restart_width > 1 && layers * layers / 2 * kRestartWorkPercent / 100 *
-                                          (per_position * restart_width + kLayerWork) >
-                                      left) {
-        restart_width /= 2;
-      }
-    }
-    const Cut cut = RestartAlongBest(root, restart_width, along);
-    keep(along);
-    return cut;
   }
 
   // With a time limit, after the default schedule: each width is searched with each ranking
@@ -243,12 +265,12 @@ class Schedule {
     for (;;) {
       round_ = static_cast<int>(result.rounds.size()) + 1;
       for (std::size_t r = 0; r < rankings.size() && cut == Cut::kNone && !result.optimal; ++r) {
-        ranking_ = rankings[r];
+        const BeamRanking& ranking = rankings[r];
         Line& line = lines[r];
         // Once the width stops growing the first beam would find the same game again, no
         // shorter than the line: only the restarts widen.
         if (width != line.first_width) {
-          const BeamRun first = RunBeam(root, width, 0, kCellCount);
+          const BeamRun first = RunBeam(root, {width, 0, kCellCount, ranking});
           if (first.end == BeamEnd::kCut) {
             cut = first.cut;
             break;
@@ -262,7 +284,7 @@ class Schedule {
           if (first.exhaustive) result.optimal = true;
         }
         if (options_.restart_along_best && !result.optimal) {
-          cut = RestartAlongBest(root, restart_width, line.path);
+          cut = RestartAlongBest(root, restart_width, ranking, line.path);
         }
         if (line.found && line.path.size() < best.size()) best = line.path;
       }
@@ -280,13 +302,14 @@ class Schedule {
   // with take_equal_finishes, any as short) and going on along the new game. One pass: a
   // second one was measured to find almost nothing, at twice the cost. Says what cut it short
   // (`best` then holds the best game found before).
-  Cut RestartAlongBest(const PackedBoard& root, int width, Path& best) {
+  Cut RestartAlongBest(const PackedBoard& root, int width, const BeamRanking& ranking, Path& best) {
     // A finish taken has at most `best.size() - step - 1 + equal` clicks: from the last
     // position but one that is no click at all, or the one click already known.
     const std::size_t equal = options_.take_equal_finishes ? 1 : 0;
     for (std::size_t step = 1; step + 1 < best.size(); ++step) {
       const int bound = static_cast<int>(best.size() - step + equal) - 1;
-      const BeamRun run = RunBeam(Replay(root, best, step), width, static_cast<int>(step), bound);
+      const BeamRun run =
+          RunBeam(Replay(root, best, step), {width, static_cast<int>(step), bound, ranking});
       if (run.end == BeamEnd::kCut) return run.cut;
       if (run.end == BeamEnd::kCleared && step + run.path.size() < best.size() + equal) {
         best.resize(step);
@@ -325,18 +348,42 @@ class Schedule {
   const std::function<void(const BeamProgress&)>& progress_;
   const Deadline deadline_;  // read by the layer's participants too
   BeamLayer layer_;
-  BeamRanking ranking_;  // of the running beam
   int best_hits_ = -1;
   int round_ = 1;  // of the running beam, for the progress reports
-  // The work the default schedule may still spend up to (none: no budget, or growing).
-  std::optional<std::uint64_t> budget_;
-  std::uint64_t layers_run_ = 0;
-  // The moves and the parents of the last layer run, which predict the next layer's work.
-  std::uint64_t last_layer_moves_ = 0;
-  std::uint64_t last_layer_parents_ = 0;
+  // The work spent, and what the default schedule may spend (no bound once growing).
+  WorkBudget budget_;
 };
 
 }  // namespace
+
+void WorkBudget::PayLayer(std::uint64_t moves, std::uint64_t parents) {
+  spent_ += moves + kLayerWork;
+  last_moves_ = moves;
+  last_parents_ = parents;
+}
+
+bool WorkBudget::CanPayFor(std::uint64_t parents) const {
+  if (!limit_) return true;
+  const std::uint64_t per_parent =
+      last_parents_ == 0 ? kCellCount : (last_moves_ + last_parents_ - 1) / last_parents_;
+  return spent_ + per_parent * parents + kLayerWork <= *limit_;
+}
+
+int FitFirstBeamWidth(int width, double layers, double per_position, double share) {
+  while (width > 1 && layers * (per_position * width + kLayerWork) > share) width /= 2;
+  return width;
+}
+
+int FitRestartWidth(int width, double clicks, double per_position, double left) {
+  // Each restart's beam starts from one position and many end early at their bound: only
+  // kRestartWorkPercent of the full layers are paid.
+  while (width > 1 &&
+         clicks * clicks / 2 * kRestartWorkPercent / 100 * (per_position * width + kLayerWork) >
+             left) {
+    width /= 2;
+  }
+  return width;
+}
 
 BeamResult RunBeamSchedule(const Board& start, const BeamOptions& options, ThreadPool& pool,
                            const std::function<void(const BeamProgress&)>& progress,

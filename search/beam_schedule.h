@@ -22,9 +22,17 @@
 //   chunk of parents; a stop is told from a time limit once the pool is idle.
 // - Progress is reported on the calling thread between layers; exceptions from the layers
 //   (std::bad_alloc on any participant) propagate to the caller.
+//
+// The default schedule is a plan of stages, each run only while the ones before it ran whole:
+// the probe, the first beam, the restarts along the first beam's game; each stage may only
+// replace the line by a shorter one. A stage added after the beam goes at the end of that
+// plan (Schedule::RunDefault in beam_schedule.cpp), before a time limit's growing rounds.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "core/board.h"
 #include "search/beam_solver.h"
@@ -32,6 +40,48 @@
 #include "search/thread_pool.h"
 
 namespace plovix::beam {
+
+// The work a search may spend and has spent (see kLayerWork), and what the next layer is
+// predicted to cost: the moves per parent of the last layer run whole (rounded up), as many as
+// a board has cells before any. A value; one thread.
+class WorkBudget {
+ public:
+  // `limit` (> 0): the work that may be spent; nothing: no bound.
+  explicit WorkBudget(std::optional<std::uint64_t> limit) : limit_(limit) {}
+
+  std::uint64_t spent() const { return spent_; }
+  bool bounded() const { return limit_.has_value(); }
+  // The work that may be spent in all; requires bounded().
+  std::uint64_t limit() const { return *limit_; }
+  // What the limit leaves, 0 once spent past it; requires bounded().
+  std::uint64_t left() const { return *limit_ - std::min(spent_, *limit_); }
+
+  // A layer run whole: its `moves` and kLayerWork are spent, and its moves per parent (of
+  // `parents` >= 1) predict the next layer's.
+  void PayLayer(std::uint64_t moves, std::uint64_t parents);
+  // The moves of a layer cut short: spent, but they predict nothing.
+  void PayMoves(std::uint64_t moves) { spent_ += moves; }
+  // True when what is left pays for a layer of `parents` parents at the predicted moves per
+  // parent, and its kLayerWork; always without a bound.
+  bool CanPayFor(std::uint64_t parents) const;
+  // No bound from now on; the work spent goes on counting.
+  void Lift() { limit_.reset(); }
+
+ private:
+  std::optional<std::uint64_t> limit_;
+  std::uint64_t spent_ = 0;
+  std::uint64_t last_moves_ = 0;
+  std::uint64_t last_parents_ = 0;
+};
+
+// The width of the first beam: `width` halved (not below 1) until `layers` layers of it, each
+// of width * `per_position` moves and kLayerWork, fit within `share`. Pure.
+int FitFirstBeamWidth(int width, double layers, double per_position, double share);
+
+// The width of the restarts along a game of `clicks` clicks: `width` halved (not below 1)
+// until kRestartWorkPercent of the clicks * clicks / 2 layers they run, each of width *
+// `per_position` moves and kLayerWork, fit within `left`. Pure.
+int FitRestartWidth(int width, double clicks, double per_position, double left);
 
 // SolveByBeam once its arguments are checked: requires IsPackable(start) and valid options.
 // Runs the layers on `pool`, which the caller must not use meanwhile; reads the time limit on

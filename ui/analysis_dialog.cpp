@@ -223,7 +223,7 @@ bool AnalysisDialog::StartAnalysis(const GameStart& start, std::span<const Click
     return false;
   }
   clicks_.assign(clicks.begin(), clicks.end());
-  positions_ = LinePositions(start.board, clicks_);
+  positions_ = ReplayOnRules(start.board, clicks_).positions;
   stop_.store(false);
   Chart->SetAnalysis({});
   BoardView->SetBoard(positions_.front(), std::nullopt);

@@ -42,41 +42,6 @@ QString Utf8(const char* text) {
   return QString::fromUtf8(text);
 }
 
-QString Threads(unsigned threads) {
-  return threads == 1 ? Utf8("1 fil") : QString("%1 fils").arg(threads);
-}
-
-// What the memory fit measured: "la limite d'espace d'adressage (ulimit -v) laisse 466 Mio
-// pour 15 fils".
-QString Measured(const plovix::MemoryBound& bound, unsigned threads) {
-  const QString mib = QString("%1 Mio").arg(bound.bytes >> 20);
-  switch (bound.source) {
-    case plovix::MemorySource::kSystem:
-      return Utf8("la m\u00e9moire disponible du syst\u00e8me est de %1 pour %2")
-          .arg(mib, Threads(threads));
-    case plovix::MemorySource::kAddressSpace:
-      return Utf8("la limite d'espace d'adressage (ulimit -v) laisse %1 pour %2")
-          .arg(mib, Threads(threads));
-    case plovix::MemorySource::kCgroup:
-      return Utf8("la limite de m\u00e9moire du cgroup laisse %1 pour %2")
-          .arg(mib, Threads(threads));
-  }
-  return {};
-}
-
-// How to give the search more memory.
-QString RaiseText(plovix::MemorySource source) {
-  switch (source) {
-    case plovix::MemorySource::kSystem:
-      return Utf8("Fermez d'autres programmes et r\u00e9essayez.");
-    case plovix::MemorySource::kAddressSpace:
-      return Utf8("Relevez la limite (ulimit -v) et r\u00e9essayez.");
-    case plovix::MemorySource::kCgroup:
-      return Utf8("Relevez la limite de m\u00e9moire du cgroup et r\u00e9essayez.");
-  }
-  return {};
-}
-
 // The actions of `actions` and of their submenus that have a shortcut, appended to `out`.
 void CollectShortcutActions(const QList<QAction*>& actions, QList<QAction*>& out) {
   for (QAction* action : actions) {
@@ -192,7 +157,7 @@ QString BestLineDialog::LimitText() const {
   return limit_ ? SecondsText(*limit_) : Utf8("budget par d\u00e9faut");
 }
 
-bool BestLineDialog::StartSearch(const BestLineSetup& setup) {
+bool BestLineDialog::StartSearch(const BestLineRequest& setup) {
   if (searching()) return false;
   if (board_.SuggestionBusy()) {
     ProgressLabel->setText(Utf8("Une suggestion est en cours : r\u00e9essayez apr\u00e8s elle."));
@@ -200,15 +165,12 @@ bool BestLineDialog::StartSearch(const BestLineSetup& setup) {
   }
   const Game& game = board_.LiveGame();
   if (!IsPackable(game.board())) {
-    ProgressLabel->setText(Utf8("Le plateau contient d'autres codes que a .. d."));
+    ProgressLabel->setText(QString::fromStdString(
+        BestLineRefusalText({.reason = BestLineRefusal::Reason::kBoardNotPackable})));
     return false;
   }
-  BestLineRequest request;
+  BestLineRequest request = setup;
   request.start = game.board();
-  request.options = BestLineOptions(setup.width, setup.time_limit_seconds);
-  request.fixed_width = setup.width.has_value();
-  request.threads = setup.threads;
-  request.read_memory = setup.read_memory;
   if (!worker_.Start(request)) return false;
   stop_requested_ = false;
   play_timer_.stop();
@@ -235,7 +197,7 @@ bool BestLineDialog::StartSearch(const BestLineSetup& setup) {
 }
 
 void BestLineDialog::StartClicked() {
-  BestLineSetup setup;
+  BestLineRequest setup;
   if (const int seconds = TimeLimit->currentData().toInt(); seconds > 0)
     setup.time_limit_seconds = seconds;
   StartSearch(setup);
@@ -249,32 +211,18 @@ void BestLineDialog::StopSearch() {
 }
 
 void BestLineDialog::BestLineWidths(const BeamFit& fit) {
-  if (!fit.measured || (!fit.narrowed && !fit.threads_lowered)) return;
-  QStringList changes;
-  if (fit.threads_lowered)
-    changes << Utf8("fils de recherche r\u00e9duits \u00e0 %1").arg(fit.threads);
-  if (fit.narrowed) {
-    changes << Utf8("largeurs r\u00e9duites \u00e0 %1 / %2")
-                   .arg(fit.options.width)
-                   .arg(fit.options.restart_width);
-  }
-  MemoryLabel->setText(
-      Utf8("M\u00e9moire : %1 ; %2").arg(Measured(*fit.measured, fit.threads), changes.join(", ")));
+  const std::string text = BestLineMemoryText(fit);
+  if (!text.empty()) MemoryLabel->setText(QString::fromStdString(text));
 }
 
-void BestLineDialog::BestLineRefused(const BeamFit& fit) {
-  QString text = Utf8(
-                     "Pas assez de m\u00e9moire pour chercher la meilleure solution : il faut %1 "
-                     "Mio (largeur %2, %3)")
-                     .arg((fit.need_bytes + (1u << 20) - 1) >> 20)
-                     .arg(LargestBeamWidth(fit.options))
-                     .arg(Threads(fit.threads));
-  if (fit.measured) text += Utf8(", mais %1").arg(Measured(*fit.measured, fit.threads));
-  text += ". " + RaiseText(fit.measured ? fit.measured->source : MemorySource::kSystem);
-  ProgressLabel->setText(Utf8("Recherche refus\u00e9e : pas assez de m\u00e9moire."));
-  ResultLabel->setText(text);
+void BestLineDialog::SearchRefused(const BestLineRefusal& refusal) {
+  const std::string text = BestLineRefusalText(refusal);
+  ProgressLabel->setText(refusal.reason == BestLineRefusal::Reason::kMemoryTooSmall
+                             ? Utf8("Recherche refus\u00e9e : pas assez de m\u00e9moire.")
+                             : Utf8("Recherche interrompue : pas assez de m\u00e9moire."));
+  ResultLabel->setText(QString::fromStdString(text));
   EndSearch();
-  ShowHandlerError(text.toStdString());
+  ShowHandlerError(text);
 }
 
 void BestLineDialog::BestLineProgress(const BeamProgress& progress) {
@@ -282,13 +230,11 @@ void BestLineDialog::BestLineProgress(const BeamProgress& progress) {
   emit ProgressShown();
 }
 
-void BestLineDialog::ShowLine(std::vector<Click> line) {
+void BestLineDialog::ShowLine(std::vector<Click> line, ReplayedLine replay) {
   line_ = std::move(line);
   // What is offered is what the live rules do with the line, from the search's start.
-  Game replay;
-  replay.StartFromBoard(start_);
-  check_ = ReplayLine(replay, line_);
-  positions_ = LinePositions(start_, line_);
+  check_ = replay.check;
+  positions_ = std::move(replay.positions);
   ClickList->clear();
   for (std::size_t i = 0; i < line_.size(); ++i)
     ClickList->addItem(LineItemText(i, line_.size(), line_[i]));
@@ -306,7 +252,7 @@ bool BestLineDialog::OfferKnownLine() {
   if (!record || !record->best) return false;
   start_ = start.board;
   file_start_ = start;
-  ShowLine(record->best->clicks);
+  ShowLine(record->best->clicks, ReplayOnRules(start_, record->best->clicks));
   // The day of a date "YYYY-MM-DDTHH:MM:SSZ".
   const QString day = QString::fromStdString(record->best->date.substr(0, 10));
   QString text = Utf8("Ligne connue : %1, trouv\u00e9e le %2").arg(HitsText(check_.hits), day);
@@ -381,8 +327,17 @@ void BestLineDialog::TakeWindowShortcuts() {
   }
 }
 
-void BestLineDialog::BestLineFound(const BeamResult& result) {
-  ShowLine(result.clicks);
+void BestLineDialog::BestLineEnded(const BestLineOutcome& outcome) {
+  if (const auto* found = std::get_if<BestLineFound>(&outcome)) {
+    LineFound(*found);
+  } else {
+    SearchRefused(std::get<BestLineRefusal>(outcome));
+  }
+}
+
+void BestLineDialog::LineFound(const BestLineFound& found) {
+  const BeamResult& result = found.search;
+  ShowLine(result.clicks, found.replay);
   proven_ = result.optimal && check_.cleared() && check_.exact;
   if (records_ != nullptr && check_.cleared() && check_.exact) {
     records::KnownLine known;
@@ -411,13 +366,6 @@ void BestLineDialog::BestLineFound(const BeamResult& result) {
   ProgressLabel->setText(SearchEndText(result.interrupted, result.timed_out,
                                        static_cast<int>(result.rounds.size()), seconds));
   EndSearch();
-}
-
-void BestLineDialog::BestLineFailed(const std::string& message) {
-  ProgressLabel->setText(Utf8("Recherche interrompue : pas assez de m\u00e9moire."));
-  ResultLabel->setText(QString::fromStdString(message));
-  EndSearch();
-  ShowHandlerError(message);
 }
 
 void BestLineDialog::EndSearch() {

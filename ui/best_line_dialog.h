@@ -13,7 +13,6 @@
 #include <QString>
 #include <QTimer>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,7 +21,6 @@
 #include "game/best_line.h"
 #include "game/game.h"
 #include "search/beam_solver.h"
-#include "search/system_memory.h"
 #include "ui/best_line_board.h"
 #include "ui/best_line_worker.h"
 #include "ui/platform/ui_dispatcher.h"
@@ -35,20 +33,6 @@ class RecordsLabel;
 inline constexpr int kLinePlayIntervalMs = 400;
 // The window setting that keeps where the user put the dialog (its saveGeometry()).
 inline constexpr const char* kBestLinePlaceKey = "BestLineDialog/geometry";
-
-// What a search is asked for beyond the dialog's own choice.
-struct BestLineSetup {
-  // Seconds the search may take; nothing: the default budget (no limit, the default widths).
-  std::optional<double> time_limit_seconds{};
-  // A fixed width for both beams (kept, only checked against the memory); nothing: the
-  // default widths, narrowed to the memory available.
-  std::optional<int> width{};
-  // The search pool's participants, kept; 0: one per CPU this process may use, lowered to
-  // what the memory holds.
-  unsigned threads = 0;
-  // The memory figures the widths and threads are fitted to (read on the search's thread).
-  std::function<MemoryReadings()> read_memory = ReadMemoryReadings;
-};
 
 // Non-modal, a child of the main window. While a search runs, the live board is locked (see
 // BestLineBoard::LockLiveBoard); the search works on a snapshot taken at its start, and the
@@ -68,10 +52,12 @@ class BestLineDialog : public QDialog, public BestLineHost {
   explicit BestLineDialog(BestLineBoard& board);
   ~BestLineDialog() override;
 
-  // Starts a search of the live board with `setup` and returns at once: the board is locked,
-  // the old line forgotten. Returns false, starting nothing, while a search or a suggestion
-  // runs, after Abandon, or when the board holds other codes than a .. d (the reason is shown).
-  bool StartSearch(const BestLineSetup& setup);
+  // Starts a search of the live board with `request`'s widths, limit, threads and memory
+  // figures (its start is the live board's snapshot, whatever it says) and returns at once: the
+  // board is locked, the old line forgotten. Returns false, starting nothing, while a search or
+  // a suggestion runs, after Abandon, or when the board holds other codes than a .. d (the
+  // reason is shown).
+  bool StartSearch(const BestLineRequest& request);
   // "&Chercher": StartSearch with the time limit chosen in the list.
   void StartClicked();
   // "&Arrêter": the search ends soon and offers its best line so far. Nothing if none runs.
@@ -127,10 +113,8 @@ class BestLineDialog : public QDialog, public BestLineHost {
 
   // BestLineHost (hand-offs of the worker).
   void BestLineWidths(const BeamFit& fit) override;
-  void BestLineRefused(const BeamFit& fit) override;
   void BestLineProgress(const BeamProgress& progress) override;
-  void BestLineFound(const BeamResult& result) override;
-  void BestLineFailed(const std::string& message) override;
+  void BestLineEnded(const BestLineOutcome& outcome) override;
 
   // Shown: placed (see Place) and given the main window's shortcuts first. Hidden: where the
   // user put it remembered (see RememberPlace).
@@ -160,9 +144,12 @@ class BestLineDialog : public QDialog, public BestLineHost {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // The line offered := `line` from start_ (file_start_ names it): checked on the live rules,
-  // listed, its step found. The result text is the caller's.
-  void ShowLine(std::vector<Click> line);
+  // The line offered := `line` from start_ (file_start_ names it), as `replay` played it on
+  // the live rules: listed, its step found. The result text is the caller's.
+  void ShowLine(std::vector<Click> line, ReplayedLine replay);
+  // The ends of a search: a line found, or a refusal.
+  void LineFound(const BestLineFound& found);
+  void SearchRefused(const BestLineRefusal& refusal);
   // The search's end, either way: the board unlocked, the controls as the line allows, ready
   // for the next search.
   void EndSearch();

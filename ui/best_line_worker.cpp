@@ -3,13 +3,10 @@
 // thread nor the suggestions' pool waits for it.
 #include "ui/best_line_worker.h"
 
-#include <new>
 #include <system_error>
 #include <utility>
 
-#include "core/board.h"
 #include "game/best_line.h"
-#include "search/thread_pool.h"
 
 namespace plovix::ui {
 
@@ -24,13 +21,16 @@ bool BestLineWorker::Start(const BestLineRequest& request) {
   running_ = true;
   try {
     thread_ = std::thread(&BestLineWorker::Run, this, request);
-  } catch (const std::system_error&) {
-    // No thread to be had: the search ends at once as one without memory would, through
-    // the same hand-off, so the dialog goes back to its idle state.
+  } catch (const std::system_error& e) {
+    // No thread to be had: the search ends at once as one refused a pool thread would,
+    // through the same hand-off, so the dialog goes back to its idle state.
+    BestLineRefusal refusal;
+    refusal.reason = BestLineRefusal::Reason::kNoThreads;
+    refusal.system_message = e.code().message();
     BestLineHost* host = host_;
-    dispatcher_.Post([this, host] {
+    dispatcher_.Post([this, host, refusal] {
       Ended();
-      host->BestLineFailed(std::string(kBestLineOutOfMemoryText));
+      host->BestLineEnded(refusal);
     });
   }
   return true;
@@ -55,54 +55,20 @@ void BestLineWorker::Ended() {
 
 void BestLineWorker::Run(BestLineRequest request) {
   BestLineHost* host = host_;
-  std::optional<BeamResult> result;
-  std::optional<BeamFit> refused;
-  try {
-    BeamFitRequest fit_request;
-    fit_request.options = request.options;
-    fit_request.fixed_width = request.fixed_width;
-    fit_request.threads = request.threads > 0 ? request.threads : ThreadPool::DefaultParticipants();
-    fit_request.fixed_threads = request.threads > 0;
-    fit_request.blocks = CountBlocks(request.start);
-    // Read before the pool starts, on this thread, whose own stack is mapped by now.
-    const BeamFit fit = FitBeam(fit_request, request.read_memory(), ThreadReserveBytes());
-    if (fit.fits) {
-      // The pool is gone before the end is posted, so that the join in Ended waits for
-      // nothing but this thread's return.
-      ThreadPool pool(fit.threads);
-      BeamOptions options = fit.options;
-      options.stop = &stop_;
-      dispatcher_.Post([host, fit] { host->BestLineWidths(fit); });
-      result = SolveByBeam(request.start, options, pool, [&](const BeamProgress& p) {
-        dispatcher_.Post([host, p] { host->BestLineProgress(p); });
-      });
-    } else {
-      refused = fit;
-    }
-  } catch (const std::bad_alloc&) {
-    // The search's memory is freed by now (the pool hands a task's failure on to here).
-    result.reset();
-  } catch (const std::system_error&) {
-    // What the pool throws when the system cannot start one more thread; rethrown here it
-    // would end the program.
-    result.reset();
-  }
-  if (result) {
-    dispatcher_.Post([this, host, found = std::move(*result)] {
-      Ended();
-      host->BestLineFound(found);
-    });
-  } else if (refused) {
-    dispatcher_.Post([this, host, fit = *refused] {
-      Ended();
-      host->BestLineRefused(fit);
-    });
-  } else {
-    dispatcher_.Post([this, host] {
-      Ended();
-      host->BestLineFailed(std::string(kBestLineOutOfMemoryText));
-    });
-  }
+  BestLineObserver observer;
+  observer.fitted = [&](const BeamFit& fit) {
+    dispatcher_.Post([host, fit] { host->BestLineWidths(fit); });
+  };
+  observer.progress = [&](const BeamProgress& p) {
+    dispatcher_.Post([host, p] { host->BestLineProgress(p); });
+  };
+  BestLineOutcome outcome = FindBestLine(request, &stop_, observer);
+  // The pool is gone by now, so that the join in Ended waits for nothing but this thread's
+  // return.
+  dispatcher_.Post([this, host, ended = std::move(outcome)] {
+    Ended();
+    host->BestLineEnded(ended);
+  });
 }
 
 }  // namespace plovix::ui

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's French words for what it refused or failed to do: a game file that cannot be
 // opened or saved, a game that cannot start, a board code refused, a picture that cannot be
-// written, a records library that cannot be used. Every error
+// written, a records library that cannot be used, a best-line search refused. Every error
 // box of the window takes its text from here; the command line keeps its English words
 // (game/parse_error_text). Texts from the user or a file are quoted through
 // core/printable_text.
@@ -12,6 +12,7 @@
 
 #include "core/board_code.h"
 #include "core/parse_error.h"
+#include "game/best_line.h"
 #include "game/file_save.h"
 #include "game/game_file.h"
 #include "records/records.h"
@@ -52,5 +53,20 @@ std::string ConversionErrorText(std::string_view text);
 
 // "Impossible d'enregistrer l'image « PATH » : " and `reason`. Pure; any thread.
 std::string PictureErrorText(std::string_view path, std::string_view reason);
+
+// The error box's text when the beam search cannot have the memory or the threads it needs.
+inline constexpr std::string_view kBestLineOutOfMemoryText =
+    "Pas assez de m\u00e9moire pour chercher la meilleure solution. Fermez d'autres programmes "
+    "et r\u00e9essayez.";
+
+// The best-line dialog's words for what the memory fit measured and narrowed or lowered:
+// "Mémoire : la mémoire disponible du système est de 900 Mio pour 15 fils ; largeurs réduites
+// à 4096 / 512"; empty when nothing was measured or changed. UTF-8; any thread.
+std::string BestLineMemoryText(const BeamFit& fit);
+
+// The best-line dialog's words for a search refused or ended without a line: what the
+// memory fit measured and how to give the search more (kMemoryTooSmall), or
+// kBestLineOutOfMemoryText. UTF-8; any thread.
+std::string BestLineRefusalText(const BestLineRefusal& refusal);
 
 }  // namespace plovix::ui

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The beam request shared by both front ends: its options, the memory choice for a table of
-// available sizes, and the line's replay on the live rules.
+// available sizes, the line's replay on the live rules, and the one call that does it all.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <variant>
 
 #include "game/best_line.h"
 #include "search/beam_solver.h"
+#include "search/thread_pool.h"
 #include "tests/support/board_builder.h"
 
 namespace plovix {
@@ -231,24 +234,25 @@ TEST(BestLine, TheReplayCountsWhatTheRulesDid) {
   // it; the second takes the last block. A click on an empty cell is no hit.
   const Board start = BottomRows({"aaabc", "???a"});
   const std::vector<Click> line{{3, 15}, {4, 15}};
-  Game game;
-  game.StartFromBoard(start);
-  const LineCheck check = ReplayLine(game, line);
+  const ReplayedLine replay = ReplayOnRules(start, line);
+  const LineCheck& check = replay.check;
   EXPECT_TRUE(check.cleared());
   EXPECT_EQ(check.hits, 2);
   EXPECT_TRUE(check.exact);
-  EXPECT_EQ(game.clicks().size(), 2u);
+  EXPECT_EQ(replay.game.clicks().size(), 2u);
 
-  Game again;
-  again.StartFromBoard(start);
   const std::vector<Click> with_miss{{9, 9}, {4, 15}};
-  const LineCheck missed = ReplayLine(again, with_miss);
-  EXPECT_FALSE(missed.cleared());
-  EXPECT_EQ(missed.blocks_left, 5);
-  EXPECT_EQ(missed.hits, 1);
-  EXPECT_FALSE(missed.exact);
+  const ReplayedLine missed = ReplayOnRules(start, with_miss);
+  EXPECT_FALSE(missed.check.cleared());
+  EXPECT_EQ(missed.check.blocks_left, 5);
+  EXPECT_EQ(missed.check.hits, 1);
+  EXPECT_FALSE(missed.check.exact);
+  // The miss is a step of the game too, and leaves the board as it was.
+  EXPECT_EQ(missed.game.clicks().size(), 2u);
+  ASSERT_EQ(missed.positions.size(), 3u);
+  EXPECT_EQ(missed.positions[1], start);
 
-  const std::vector<Board> positions = LinePositions(start, line);
+  const std::vector<Board>& positions = replay.positions;
   ASSERT_EQ(positions.size(), 3u);
   EXPECT_EQ(positions[0], start);
   EXPECT_EQ(CountBlocks(positions[1]), 1);
@@ -260,12 +264,78 @@ TEST(BestLine, TheBeamsLineReplaysToAClear) {
   ThreadPool pool(2);
   BeamOptions options = BestLineOptions(64, std::nullopt);
   const BeamResult result = SolveByBeam(start, options, pool);
-  Game game;
-  game.StartFromBoard(start);
-  const LineCheck check = ReplayLine(game, result.clicks);
+  const LineCheck check = ReplayOnRules(start, result.clicks).check;
   EXPECT_TRUE(check.cleared());
   EXPECT_TRUE(check.exact);
   EXPECT_EQ(static_cast<std::size_t>(check.hits), result.clicks.size());
+}
+
+// The one call: a line found comes with its one replay (positions, game, check) and the fit
+// it ran at, its observer told the fit before any layer; a refusal comes as a value, before
+// any pool or observer call, the board's fault before the memory's.
+TEST(FindBestLine, GivesTheReplayedLineOrARefusal) {
+  const Board small = BottomRows({"abcdabcd", "bcdabcda", "cdab"});
+  Board foreign = small;
+  foreign.at(0, 15) = 'e';
+  const MemoryReadings plenty{.mem_available = std::uint64_t{64} << 30};
+  const MemoryReadings tiny{.mem_available = 1};
+  const std::atomic<bool> stopped{true};
+  using Reason = BestLineRefusal::Reason;
+  struct Case {
+    const char* what;
+    Board start;
+    MemoryReadings readings;
+    const std::atomic<bool>* stop;
+    std::optional<Reason> refused;
+  };
+  const Case cases[] = {
+      {"a line", small, plenty, nullptr, std::nullopt},
+      {"stopped at once: still a clear", small, plenty, &stopped, std::nullopt},
+      {"other codes", foreign, plenty, nullptr, Reason::kBoardNotPackable},
+      {"other codes and no memory", foreign, tiny, nullptr, Reason::kBoardNotPackable},
+      {"no memory", small, tiny, nullptr, Reason::kMemoryTooSmall},
+  };
+  for (const Case& c : cases) {
+    BestLineRequest request{.start = c.start, .width = 64, .threads = 2};
+    request.read_memory = [&c] { return c.readings; };
+    int fitted = 0, layers_before_fit = 0, layers = 0;
+    const BestLineOutcome outcome = FindBestLine(request, c.stop,
+                                                 {.fitted = [&](const BeamFit&) { ++fitted; },
+                                                  .progress =
+                                                      [&](const BeamProgress&) {
+                                                        layers_before_fit += fitted == 0;
+                                                        ++layers;
+                                                      }});
+    if (c.refused) {
+      const auto* refusal = std::get_if<BestLineRefusal>(&outcome);
+      ASSERT_NE(refusal, nullptr) << c.what;
+      EXPECT_EQ(refusal->reason, *c.refused) << c.what;
+      EXPECT_TRUE(refusal->fixed_width) << c.what;
+      EXPECT_TRUE(refusal->fixed_threads) << c.what;
+      EXPECT_EQ(fitted + layers, 0) << c.what;
+      continue;
+    }
+    const auto* found = std::get_if<BestLineFound>(&outcome);
+    ASSERT_NE(found, nullptr) << c.what;
+    EXPECT_EQ(fitted, 1) << c.what;
+    EXPECT_EQ(layers_before_fit, 0) << c.what;
+    EXPECT_EQ(found->memory.threads, 2u) << c.what;
+    EXPECT_EQ(found->memory.options.width, 64) << c.what;
+    EXPECT_EQ(found->search.interrupted, c.stop != nullptr) << c.what;
+    const ReplayedLine& replay = found->replay;
+    EXPECT_TRUE(replay.check.cleared()) << c.what;
+    EXPECT_TRUE(replay.check.exact) << c.what;
+    ASSERT_EQ(replay.positions.size(), found->search.clicks.size() + 1) << c.what;
+    EXPECT_EQ(replay.positions.front(), c.start) << c.what;
+    EXPECT_EQ(replay.positions.back(), replay.game.board()) << c.what;
+    EXPECT_EQ(replay.game.clicks().size(), found->search.clicks.size()) << c.what;
+    if (c.stop != nullptr) continue;
+    // The line is the solver's own for the same options, on any pool.
+    ThreadPool pool(3);
+    const BeamResult direct = SolveByBeam(c.start, BestLineOptions(64, std::nullopt), pool);
+    EXPECT_EQ(found->search.clicks, direct.clicks) << c.what;
+    EXPECT_EQ(found->search.work, direct.work) << c.what;
+  }
 }
 
 }  // namespace

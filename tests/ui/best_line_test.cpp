@@ -82,11 +82,9 @@ bool OpenWindowSettingsHas() {
 
 // The board the live rules leave after `line` from `start`, with its hits.
 plovix::LineCheck Replay(const Board& start, const std::vector<Click>& line, Board* end) {
-  plovix::Game game;
-  game.StartFromBoard(start);
-  const plovix::LineCheck check = plovix::ReplayLine(game, line);
-  *end = game.board();
-  return check;
+  const plovix::ReplayedLine replay = plovix::ReplayOnRules(start, line);
+  *end = replay.game.board();
+  return replay.check;
 }
 
 }  // namespace
@@ -170,7 +168,7 @@ class BestLineTest : public QObject {
     const std::vector<Click> line = w.dialog().line();
     const int hits = w.dialog().line_check().hits;
     QVERIFY(w.dialog().line_check().cleared());
-    const std::vector<Board> positions = plovix::LinePositions(kSmallBoard, line);
+    const std::vector<Board> positions = plovix::ReplayOnRules(kSmallBoard, line).positions;
     for (std::size_t k = 0; k < line.size(); ++k) {
       QCOMPARE(w.dialog().step(), std::optional<std::size_t>(k));
       // The next click is marked as the first suggestion's marker is.
