@@ -154,6 +154,10 @@ void TForm1::BuildControls() {
   Image1->setObjectName("Image1");
   Image1->move(2, 2);
   connect(Image1, &plovix::ui::Canvas::MousePressed, this, &TForm1::Image1MouseDown);
+  // Keyboard play: the cursor's cell played as a mouse press on it.
+  Keys = new plovix::ui::BoardKeyboard(*Image1, kCellPixels, Shown, [this](int col, int row) {
+    Image1MouseDown(Qt::LeftButton, {}, QPoint(kCellPixels * col, kCellPixels * row));
+  });
 
   // Created in the designed tab order (Panel1, Button1, GroupBox1, Button2, ListBox1): the
   // creation order is the focus chain, and the panel and the group box take no focus.
@@ -264,6 +268,7 @@ void TForm1::BuildMenu() {
   connect(BestLine1, &QAction::triggered, this, &TForm1::BestLine1Click);
   BestLine = new plovix::ui::BestLineDialog(*this);
   Boards = new plovix::ui::BoardCommands(*this);
+  View = new plovix::ui::ColourBlindView(*this, *Image1, Shown);
   BestLine->SetRecords(Records);
   Game1->addSeparator();
   Analyse1 = Game1->addAction(QString::fromUtf8("A&nalyser la partie…"));
@@ -281,6 +286,10 @@ void TForm1::AttachDialogs(TForm2* about, TForm3* start, TForm4* settings) {
   about_ = about;
   start_ = start;
   settings_ = settings;
+  if (start != nullptr) {
+    View->AddSquares({start->Image1, start->Image2, start->Image3, start->Image4, start->Image5,
+                      start->Image6, start->Image7, start->Image8});
+  }
 }
 
 void TForm1::FormCreate() {
@@ -321,12 +330,14 @@ void TForm1::DrawBoard(const Board& board) {
       Image1->Rectangle(x + 1, y + 1, x + 24, y + 24, CellColour(board.at(col, row)));
     }
   }
+  Shown.BoardDrawn(board);
 }
 
 void TForm1::DrawDeleteMark(int col, int row) {
   const int x = kCellPixels * col;
   const int y = kCellPixels * row;
   Image1->FillRect(x + 10, y + 10, x + 15, y + 15, Qt::black);
+  Shown.DeleteMarkDrawn(col, row);
 }
 
 void TForm1::ShowMessage(std::string_view text, std::string_view caption) {
@@ -494,6 +505,7 @@ void TForm1::DrawMarker(int step, int col, int row) {
   const int x = kCellPixels * col;
   const int y = kCellPixels * row;
   Image1->FillRect(x + 8, y + 8, x + 17, y + 17, HintColours[static_cast<std::size_t>(step)]);
+  Shown.MarkerDrawn(step, col, row);
 }
 
 void TForm1::PublishSuggestion(const plovix::SuggestionResult& result) {

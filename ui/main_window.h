@@ -25,13 +25,16 @@
 #include "ui/best_line_board.h"
 #include "ui/best_line_dialog.h"
 #include "ui/board_commands.h"
+#include "ui/board_cursor.h"
 #include "ui/cell_colour.h"
+#include "ui/colour_blind_view.h"
 #include "ui/game_state.h"
 #include "ui/platform/canvas.h"
 #include "ui/platform/close_request.h"
 #include "ui/platform/ui_dispatcher.h"
 #include "ui/records_label.h"
 #include "ui/records_table.h"
+#include "ui/shown_board.h"
 #include "ui/start_host.h"
 #include "ui/suggest_host.h"
 #include "ui/suggest_worker.h"
@@ -190,6 +193,11 @@ class TForm1 : public QMainWindow,
   // The dialogs of "A&nalyser la partie…" and "Re&cords…" (children of this window).
   plovix::ui::AnalysisDialog* Analysis;
   plovix::ui::RecordsTable* RecordsList;
+  // What the board view shows cell by cell, its keyboard play, and "Affic&hage" (after
+  // "P&lateau") with the colour-blind view painted from it.
+  plovix::ui::ShownBoard Shown;
+  plovix::ui::BoardKeyboard* Keys;
+  plovix::ui::ColourBlindView* View;
 
   // BestLineBoard: the dialog's way to the live game and the board view.
   QWidget* BestLineDialogParent() override { return this; }

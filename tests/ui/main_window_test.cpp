@@ -567,13 +567,13 @@ class MainWindowTest : public QObject {
     QVERIFY(f.Label18->sizeHint().width() <= 346);
 
     // Tab order: of the designed order Panel1, Button1, GroupBox1, Button2, ListBox1, the
-    // controls that take the focus follow each other.
+    // controls that take the focus follow each other; the board view takes its panel's place.
     QStringList order;
     for (QWidget* next = f.Panel1->nextInFocusChain(); next != f.Panel1;
          next = next->nextInFocusChain()) {
       if (next->focusPolicy() & Qt::TabFocus) order << next->objectName();
     }
-    QCOMPARE(order, (QStringList{"Button1", "Button2", "ListBox1"}));
+    QCOMPARE(order, (QStringList{"Image1", "Button1", "Button2", "ListBox1"}));
 
     // Menus.
     QCOMPARE(f.File1->title(), QString("&Fichier"));
@@ -584,7 +584,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.File1->actions(), (QList<QAction*>{f.ReInit1, f.Debug1, f.Quitter1}));
     for (QAction* item : f.File1->actions()) QVERIFY(item->shortcut().isEmpty());
     const QList<QAction*> top = f.menuBar()->actions();
-    QCOMPARE(top.size(), 5);
+    QCOMPARE(top.size(), 6);
     QCOMPARE(top[0]->menu(), f.File1);
     QCOMPARE(top[1], f.Configuration1);
     QCOMPARE(top[2], f.About1);
@@ -594,8 +594,9 @@ class MainWindowTest : public QObject {
     // The game's own menu comes after them, so theirs keep their places and letters.
     QCOMPARE(top[3]->menu(), f.Game1);
     QCOMPARE(f.Game1->title(), QString("&Partie"));
-    // The board's menu comes last.
+    // Then the board's menu and the view's.
     QCOMPARE(top[4]->menu(), f.Boards->Board1);
+    QCOMPARE(top[5]->menu(), f.View->View1);
     const QList<QAction*> game = f.Game1->actions();
     QCOMPARE(game.size(), 10);
     QCOMPARE(game[0], f.Undo1);

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 namespace plovix::ui {
 
@@ -39,10 +40,20 @@ void Canvas::RepaintNow() {
   repaint();
 }
 
+void Canvas::AddOverlay(Overlay overlay) {
+  overlays_.push_back(std::move(overlay));
+  update();
+}
+
 void Canvas::paintEvent(QPaintEvent* event) {
   if (picture_.isNull()) return;
   QPainter painter(this);
   painter.drawImage(event->rect(), picture_, event->rect());
+  for (const Overlay& overlay : overlays_) {
+    painter.save();
+    overlay(painter);
+    painter.restore();
+  }
 }
 
 void Canvas::mousePressEvent(QMouseEvent* event) {

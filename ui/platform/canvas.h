@@ -4,7 +4,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 namespace plovix::ui {
 
@@ -27,6 +30,12 @@ class Canvas : public QWidget {
   // The kept picture; null before the first drawing.
   const QImage& picture() const { return picture_; }
 
+  // Paints over the picture on screen, after it and after the overlays added before, on every
+  // repaint once the picture exists. Overlays never touch the picture itself, so what it holds
+  // (and picture()) stays what the drawing operations made it.
+  using Overlay = std::function<void(QPainter&)>;
+  void AddOverlay(Overlay overlay);
+
  signals:
   // Any mouse button pressed on the surface, at `pos` in its own pixels.
   void MousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
@@ -42,6 +51,7 @@ class Canvas : public QWidget {
   QImage& Picture();
 
   QImage picture_;
+  std::vector<Overlay> overlays_;
   bool left_pressed_ = false;
 };
 
