@@ -65,7 +65,8 @@ BoardKeyboard::BoardKeyboard(Canvas& canvas, int cell_pixels, const ShownBoard& 
       play_(std::move(play)) {
   canvas_.setFocusPolicy(Qt::StrongFocus);
   canvas_.installEventFilter(this);
-  canvas_.AddOverlay([this](QPainter& painter) { PaintFrame(painter); });
+  // Above every view of the cells, whichever was added first.
+  canvas_.AddOverlay([this](QPainter& painter) { PaintFrame(painter); }, 1);
 }
 
 bool BoardKeyboard::frame_shown() const {

@@ -171,11 +171,18 @@ class KeyboardPlayTest : public QObject {
   }
 
   // The board takes the focus by Tab (after the move log, the last control); then the frame shows
-  // on the cursor's cell, over the picture and not in it. A mouse press hides it until the next
-  // key.
+  // on the cursor's cell, over whatever view is on, and not in the picture. Losing the focus or
+  // a mouse press hides it.
+  void theBoardTakesTheFocusAndShowsItsCursor_data() {
+    QTest::addColumn<bool>("colour_blind");
+    QTest::newRow("standard view") << false;
+    QTest::newRow("colour-blind view") << true;
+  }
   void theBoardTakesTheFocusAndShowsItsCursor() {
+    QFETCH(bool, colour_blind);
     Windows w;
     TForm1& f = w.form1;
+    f.View->ColourBlind1->setChecked(colour_blind);
     QVERIFY(f.PlayBoard(plovix::TemplateWithSequence("dcba")));
     QVERIFY2(ActivateWindow(f), HangMessage("the main window did not become active").c_str());
     f.ListBox1->setFocus(Qt::OtherFocusReason);
@@ -186,25 +193,31 @@ class KeyboardPlayTest : public QObject {
     QTest::keyClick(f.Image1, Qt::Key_Up);
     const QRect cursor(kCell * 1, kCell * 14, kCell, kCell);
     const QImage shot = f.Image1->grab().toImage();
-    const QImage& picture = f.Image1->picture();
+    f.ListBox1->setFocus(Qt::TabFocusReason);
+    QVERIFY(!f.Keys->frame_shown());
+    const QImage without = f.Image1->grab().toImage();
     int changed = 0;
     for (int y = 0; y < 400; ++y) {
       for (int x = 0; x < 400; ++x) {
-        if (shot.pixel(x, y) == picture.pixel(x, y)) continue;
+        if (shot.pixel(x, y) == without.pixel(x, y)) continue;
         ++changed;
         QVERIFY2(cursor.contains(x, y), qPrintable(QString("pixel %1,%2").arg(x).arg(y)));
       }
     }
     QVERIFY(changed > 40);
-    // The frame's black and its white ring both show on the cell's colour.
+    // The frame's black and its white ring both show, above the cell's colour and shape.
     QCOMPARE(shot.pixelColor(cursor.left() + 12, cursor.top() + 1), QColor(Qt::black));
     QCOMPARE(shot.pixelColor(cursor.left() + 12, cursor.top() + 3), QColor(Qt::white));
     VerifyUnchangedPicture(f);
+    if (!colour_blind) {
+      QCOMPARE(without.convertToFormat(QImage::Format_RGB32),
+               f.Image1->picture().convertToFormat(QImage::Format_RGB32));
+    }
 
+    f.Image1->setFocus(Qt::BacktabFocusReason);
+    QVERIFY(f.Keys->frame_shown());
     QTest::mousePress(f.Image1, Qt::RightButton, {}, QPoint(kCell * 6 + 3, kCell * 15 + 3));
     QVERIFY(!f.Keys->frame_shown());
-    QCOMPARE(f.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32),
-             f.Image1->picture().convertToFormat(QImage::Format_RGB32));
     QCOMPARE(f.Keys->cursor().col(), 6);
     QCOMPARE(f.Keys->cursor().row(), 15);
   }

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 
 namespace plovix::ui {
@@ -40,8 +41,10 @@ void Canvas::RepaintNow() {
   repaint();
 }
 
-void Canvas::AddOverlay(Overlay overlay) {
-  overlays_.push_back(std::move(overlay));
+void Canvas::AddOverlay(Overlay overlay, int layer) {
+  const auto after = std::upper_bound(overlays_.begin(), overlays_.end(), layer,
+                                      [](int l, const auto& entry) { return l < entry.first; });
+  overlays_.insert(after, {layer, std::move(overlay)});
   update();
 }
 
@@ -49,7 +52,7 @@ void Canvas::paintEvent(QPaintEvent* event) {
   if (picture_.isNull()) return;
   QPainter painter(this);
   painter.drawImage(event->rect(), picture_, event->rect());
-  for (const Overlay& overlay : overlays_) {
+  for (const auto& [layer, overlay] : overlays_) {
     painter.save();
     overlay(painter);
     painter.restore();
