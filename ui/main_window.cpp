@@ -215,6 +215,9 @@ void TForm1::BuildControls() {
   SetTextColour(Label18, Qt::blue);
 
   Records = new plovix::ui::RecordsLabel(client);
+  // The window opens with the focus where it had it before the board took the focus: on the
+  // first button, so that Space and Enter at the start press it as they did.
+  Button1->setFocus();
 }
 
 void TForm1::BuildMenu() {

@@ -170,7 +170,7 @@ class KeyboardPlayTest : public QObject {
     QVERIFY(f.Image1->hasFocus());
   }
 
-  // The board takes the focus by Tab (after the move log, the last control); then the frame shows
+  // The board takes the focus by Tab and Shift+Tab; then the frame shows
   // on the cursor's cell, over whatever view is on, and not in the picture. Losing the focus or
   // a mouse press hides it.
   void theBoardTakesTheFocusAndShowsItsCursor_data() {
@@ -185,6 +185,11 @@ class KeyboardPlayTest : public QObject {
     f.View->ColourBlind1->setChecked(colour_blind);
     QVERIFY(f.PlayBoard(plovix::TemplateWithSequence("dcba")));
     QVERIFY2(ActivateWindow(f), HangMessage("the main window did not become active").c_str());
+    // The window opens on the first button, as before the board took the focus; the board is
+    // before it and after the move log.
+    QCOMPARE(QApplication::focusWidget(), f.Button1);
+    QTest::keyClick(f.Button1, Qt::Key_Backtab);
+    QVERIFY(f.Image1->hasFocus());
     f.ListBox1->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(f.ListBox1, Qt::Key_Tab);
     QVERIFY(f.Image1->hasFocus());
