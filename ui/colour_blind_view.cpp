@@ -5,6 +5,7 @@
 
 #include <QMenuBar>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPolygonF>
 #include <cmath>
 
@@ -123,10 +124,29 @@ void ColourBlindView::AddSquares(std::initializer_list<Canvas*> squares) {
   }
 }
 
+void ColourBlindView::AddLegend(std::initializer_list<QLabel*> captions) {
+  legend_.insert(legend_.end(), captions);
+  // Off, the captions are left exactly as designed.
+  if (on()) ShowLegend();
+}
+
+void ColourBlindView::ShowLegend() {
+  for (QLabel* caption : legend_) {
+    QPalette palette = caption->palette();
+    // Off, the caption takes the window's background again, as designed.
+    palette.setColor(QPalette::Window,
+                     on() ? InkOn(palette.color(QPalette::WindowText))
+                          : caption->parentWidget()->palette().color(QPalette::Window));
+    caption->setPalette(palette);
+    caption->setAutoFillBackground(on());
+  }
+}
+
 void ColourBlindView::Changed(bool on) {
   UserSettings()->setValue(kColourBlindKey, on);
   board_.update();
   for (Canvas* square : squares_) square->update();
+  ShowLegend();
 }
 
 void ColourBlindView::PaintBoard(QPainter& painter) const {

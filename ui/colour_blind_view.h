@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QColor>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QObject>
 #include <QPainter>
 #include <QRect>
 #include <initializer_list>
+#include <vector>
 
 #include "core/board.h"
 #include "ui/platform/canvas.h"
@@ -58,6 +60,11 @@ class ColourBlindView : public QObject {
   // square's code read from the standard colour its picture holds.
   void AddSquares(std::initializer_list<Canvas*> squares);
 
+  // The legend of the markers' colours: while the view is on, each caption sits on the ink
+  // of its text colour (black under white, lime, fuchsia and gray, white under black), so that
+  // even the white "First Hit" reads on the window's light grey.
+  void AddLegend(std::initializer_list<QLabel*> captions);
+
   bool on() const { return ColourBlind1->isChecked(); }
 
   QMenu* View1;
@@ -68,10 +75,12 @@ class ColourBlindView : public QObject {
   void PaintBoard(QPainter& painter) const;
   void PaintSquare(QPainter& painter, const Canvas& square) const;
   void Changed(bool on);
+  void ShowLegend();
 
   Canvas& board_;
   const ShownBoard& shown_;
   std::vector<Canvas*> squares_;
+  std::vector<QLabel*> legend_;
 };
 
 }  // namespace plovix::ui

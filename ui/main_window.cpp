@@ -272,6 +272,7 @@ void TForm1::BuildMenu() {
   BestLine = new plovix::ui::BestLineDialog(*this);
   Boards = new plovix::ui::BoardCommands(*this);
   View = new plovix::ui::ColourBlindView(*this, *Image1, Shown);
+  View->AddLegend({Label13, Label14, Label15, Label16, Label17});
   BestLine->SetRecords(Records);
   Game1->addSeparator();
   Analyse1 = Game1->addAction(QString::fromUtf8("A&nalyser la partie…"));

@@ -404,6 +404,29 @@ class ColourBlindViewTest : public QObject {
              qPrintable(QString("worst contrast %1 (%2)").arg(worst).arg(worst_case)));
   }
 
+  // The markers' legend reads in the view: each caption against its background has a
+  // contrast of at least 4.5 (the standard "First Hit" is white on light grey).
+  void theLegendReads_data() {
+    QTest::addColumn<bool>("colour_blind");
+    QTest::newRow("colour-blind view") << true;
+    QTest::newRow("standard view") << false;
+  }
+  void theLegendReads() {
+    QFETCH(bool, colour_blind);
+    Windows w;
+    TForm1& f = w.form1;
+    f.View->ColourBlind1->setChecked(true);
+    f.View->ColourBlind1->setChecked(colour_blind);
+    double worst = 21;
+    for (QLabel* caption : {f.Label13, f.Label14, f.Label15, f.Label16, f.Label17}) {
+      const QImage shot = caption->grab().toImage();
+      const QColor text = caption->palette().color(QPalette::WindowText);
+      // The background as drawn: a corner of the caption, where no letter reaches.
+      worst = std::min(worst, ContrastRatio(text, shot.pixelColor(0, 0)));
+    }
+    QVERIFY2((worst >= 4.5) == colour_blind, qPrintable(QString("worst %1").arg(worst)));
+  }
+
   // The delete marks and the start dialog's colour squares follow the view too.
   void deleteMarksAndTheStartSquaresFollow() {
     Windows w;
