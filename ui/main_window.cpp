@@ -29,6 +29,7 @@
 #include "ui/platform/message_box.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_dialog.h"
+#include "ui/start_keys.h"
 
 namespace {
 
@@ -291,6 +292,7 @@ void TForm1::AttachDialogs(TForm2* about, TForm3* start, TForm4* settings) {
   start_ = start;
   settings_ = settings;
   if (start != nullptr) {
+    new plovix::ui::StartDialogKeys(*start);
     View->AddSquares({start->Image1, start->Image2, start->Image3, start->Image4, start->Image5,
                       start->Image6, start->Image7, start->Image8});
   }

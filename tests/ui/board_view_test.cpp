@@ -156,6 +156,29 @@ class KeyboardPlayTest : public QObject {
     QVERIFY(!keys.form1.Button1->isEnabled() || !HasBlocks(keys.form1.game().board()));
   }
 
+  // The start sequence dialog from the keyboard: 1 .. 4 pick as clicks on the squares do.
+  void theStartDialogTakesDigits() {
+    Windows keys;
+    Windows mouse;
+    plovix::ui::testing::ModalDriver by_keys([&] {
+      if (!keys.form3.isVisible()) return false;
+      for (Qt::Key key : {Qt::Key_4, Qt::Key_3, Qt::Key_2, Qt::Key_1})
+        QTest::keyClick(&keys.form3, key);
+      return true;
+    });
+    keys.form1.ReInit1->trigger();
+    QVERIFY(by_keys.done());
+    plovix::ui::testing::ModalDriver by_mouse([&] {
+      if (!mouse.form3.isVisible()) return false;
+      plovix::ui::testing::PickSequence(mouse.form3, "dcba");
+      return true;
+    });
+    mouse.form1.ReInit1->trigger();
+    QVERIFY(by_mouse.done());
+    QVERIFY(keys.form1.game().board() == plovix::TemplateWithSequence("dcba"));
+    QVERIFY(ShownBy(keys.form1) == ShownBy(mouse.form1));
+  }
+
   // Keys that are not the board's pass on: the window's shortcuts keep working on the board.
   void shortcutsStillWorkOnTheBoard() {
     Windows w;
