@@ -63,7 +63,9 @@ BoardKeyboard::BoardKeyboard(Canvas& canvas, int cell_pixels, const ShownBoard& 
       cell_pixels_(cell_pixels),
       shown_(shown),
       play_(std::move(play)) {
-  canvas_.setFocusPolicy(Qt::StrongFocus);
+  // By Tab only: a click leaves the focus where it was, so that the mouse's game goes on as it
+  // always did (Space after a click still presses the focused button).
+  canvas_.setFocusPolicy(Qt::TabFocus);
   canvas_.installEventFilter(this);
   // Above every view of the cells, whichever was added first.
   canvas_.AddOverlay([this](QPainter& painter) { PaintFrame(painter); }, 1);

@@ -39,9 +39,9 @@ class BoardCursor {
 };
 
 // Makes the window's board view playable from the keyboard: the view takes the focus (by Tab
-// and by click), and while it has it after a keyboard action, a black and white frame shows
-// the cursor's cell. The frame is an overlay of the canvas, so its picture stays what the
-// window drew. A key that plays calls `play` with the cursor's cell, the path of a mouse press
+// and Shift+Tab, not by click), and while it has it after a keyboard action, a black and white
+// frame shows the cursor's cell. The frame is an overlay of the canvas, so its picture stays what
+// the window drew. A key that plays calls `play` with the cursor's cell, the path of a mouse press
 // on it; G moves the cursor to the first marker that `shown` holds (a beep when none). A mouse
 // press on the view moves the cursor to the pressed cell and hides the frame until the next
 // key. User-interface thread; owned by the canvas (a child QObject).

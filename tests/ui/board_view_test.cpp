@@ -193,7 +193,7 @@ class KeyboardPlayTest : public QObject {
     QVERIFY(f.Image1->hasFocus());
   }
 
-  // The board takes the focus by Tab and Shift+Tab; then the frame shows
+  // The board takes the focus by Tab and Shift+Tab, not by click; then the frame shows
   // on the cursor's cell, over whatever view is on, and not in the picture. Losing the focus or
   // a mouse press hides it.
   void theBoardTakesTheFocusAndShowsItsCursor_data() {
@@ -211,6 +211,10 @@ class KeyboardPlayTest : public QObject {
     // The window opens on the first button, as before the board took the focus; the board is
     // before it and after the move log.
     QCOMPARE(QApplication::focusWidget(), f.Button1);
+    // A click plays, moves the cursor there and leaves the focus where it was.
+    QTest::mouseClick(f.Image1, Qt::LeftButton, {}, QPoint(kCell * 3 + 12, kCell * 15 + 12));
+    QCOMPARE(QApplication::focusWidget(), f.Button1);
+    QCOMPARE(f.ListBox1->count(), 1);
     QTest::keyClick(f.Button1, Qt::Key_Backtab);
     QVERIFY(f.Image1->hasFocus());
     f.ListBox1->setFocus(Qt::OtherFocusReason);
@@ -219,7 +223,9 @@ class KeyboardPlayTest : public QObject {
     QVERIFY(f.Keys->frame_shown());
     QTest::keyClick(f.Image1, Qt::Key_Right);
     QTest::keyClick(f.Image1, Qt::Key_Up);
-    const QRect cursor(kCell * 1, kCell * 14, kCell, kCell);
+    // From the clicked cell, one right and one up.
+    QCOMPARE((std::array{f.Keys->cursor().col(), f.Keys->cursor().row()}), (std::array{4, 14}));
+    const QRect cursor(kCell * 4, kCell * 14, kCell, kCell);
     const QImage shot = f.Image1->grab().toImage();
     f.ListBox1->setFocus(Qt::TabFocusReason);
     QVERIFY(!f.Keys->frame_shown());

@@ -75,8 +75,9 @@ constexpr int kSquareTop = 24;
 constexpr int kSquareSize = 32;
 const QRect kTagline(104, 428, 346, 29);
 const QRect kAboutOk(140, 248, 75, 25);
-// "&Fichier", "&Configuration", "&About", the game menu "&Partie" and the board's "P&lateau".
-constexpr std::size_t kMenuTitles = 5;
+// "&Fichier", "&Configuration", "&About", the game menu "&Partie", the board's "P&lateau" and
+// the view's "Affic&hage".
+constexpr std::size_t kMenuTitles = 6;
 const QRect kSettingsOk(436, 28, 75, 25);
 
 constexpr int kBoxes = plovix::kDepthLevels + plovix::kLineLevels;
