@@ -213,8 +213,25 @@ std::string Number(double value) {
 
 }  // namespace
 
-Rgb PictureColour(CellCode code) {
+Rgb PictureColour(CellCode code, Palette palette) {
   // The board's colours, the window's too (ui/cell_colour.h draws with these).
+  if (palette == Palette::kColourBlind) {
+    // Okabe and Ito's bluish green, with a darker vermilion, blue and a deeper yellow than
+    // theirs: their own vermilion, blue and yellow fall too close to the green, the blue and
+    // the white under protanopia and tritanopia.
+    switch (code) {
+      case 'a':
+        return {190, 50, 0};
+      case 'b':
+        return {0, 158, 115};
+      case 'c':
+        return {0, 60, 130};
+      case 'd':
+        return {240, 190, 0};
+      default:
+        return kWhite;
+    }
+  }
   switch (code) {
     case 'a':
       return {255, 0, 0};
@@ -250,7 +267,7 @@ std::string BoardSvg(const Board& board, const PictureOptions& options) {
              std::to_string(row) + "\" data-code=\"" + std::string(1, shown) + "\" x=\"" +
              std::to_string(layout.CellX(col)) + "\" y=\"" + std::to_string(layout.CellY(row)) +
              "\" width=\"" + std::to_string(cell) + "\" height=\"" + std::to_string(cell) +
-             "\" fill=\"" + Hex(PictureColour(code)) + "\"/>\n";
+             "\" fill=\"" + Hex(PictureColour(code, options.palette)) + "\"/>\n";
     }
   }
   // The grid: every cell's edges and the frame, one path.
@@ -290,8 +307,8 @@ std::string BoardSvg(const Board& board, const PictureOptions& options) {
       svg += "<rect class=\"swatch\" data-code=\"" + std::string(1, code) + "\" x=\"" +
              std::to_string(x) + "\" y=\"" + std::to_string(layout.legend_top) + "\" width=\"" +
              std::to_string(cell) + "\" height=\"" + std::to_string(cell) + "\" fill=\"" +
-             Hex(PictureColour(code)) + "\" stroke=\"" + Hex(kGrid) + "\" stroke-width=\"" +
-             std::to_string(layout.line) + "\"/>";
+             Hex(PictureColour(code, options.palette)) + "\" stroke=\"" + Hex(kGrid) +
+             "\" stroke-width=\"" + std::to_string(layout.line) + "\"/>";
       // Lower-case letters and '?' stand about 0.55 em high above the baseline.
       svg += "<text x=\"" + Number(x + 1.25 * cell) + "\" y=\"" +
              Number(layout.legend_top + cell / 2.0 + 0.6 * cell * 0.3) +
@@ -311,7 +328,7 @@ PngResult BoardPng(const Board& board, const PictureOptions& options) {
   for (int row = 0; row < kBoardSize; ++row) {
     for (int col = 0; col < kBoardSize; ++col) {
       raster.Fill(layout.CellX(col), layout.CellY(row), cell, cell,
-                  PictureColour(board.at(col, row)));
+                  PictureColour(board.at(col, row), options.palette));
     }
   }
   // The grid lines, centred on the cell edges as the SVG's strokes are.
@@ -336,7 +353,8 @@ PngResult BoardPng(const Board& board, const PictureOptions& options) {
       raster.Fill(x - half, layout.legend_top - half, cell + layout.line, cell + layout.line,
                   kGrid);
       raster.Fill(x - half + layout.line, layout.legend_top - half + layout.line,
-                  cell - layout.line, cell - layout.line, PictureColour(kLegendCodes[k]));
+                  cell - layout.line, cell - layout.line,
+                  PictureColour(kLegendCodes[k], options.palette));
       const std::string label(1, kLegendCodes[k]);
       raster.Text(label, x + cell + cell / 4 + Raster::TextWidth(label, scale) / 2,
                   layout.legend_top + cell / 2, scale, kBlack);

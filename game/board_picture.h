@@ -11,6 +11,11 @@
 
 namespace plovix {
 
+// The board's two palettes: the standard colours, and a set for colour-blind eyes whose colours
+// stay apart (CIE76 difference above 30) under simulated protanopia, deuteranopia and
+// tritanopia, the empty cell's white included (the window adds a shape per colour to it).
+enum class Palette { kStandard, kColourBlind };
+
 struct PictureOptions {
   // The clicks of a line, drawn on the board as markers numbered from 1 in this order.
   std::vector<Click> line;
@@ -19,15 +24,17 @@ struct PictureOptions {
   // The side of one cell, in pixels for the PNG and in user units for the SVG; 16 .. 128 (others
   // are clamped).
   int cell_pixels = 32;
+  // The cells' and the legend's colours.
+  Palette palette = Palette::kStandard;
 };
 
 // The colour of a cell code in pictures: the window's board colours (white for '?' and any
-// unknown code). A test in the window's tests checks that they match the window's.
+// unknown code), in `palette`. A test in the window's tests checks that they match the window's.
 struct Rgb {
   unsigned char r, g, b;
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
-Rgb PictureColour(CellCode code);
+Rgb PictureColour(CellCode code, Palette palette = Palette::kStandard);
 
 // The picture: a white margin of half a cell, the 16 x 16 cells in their colours with a grey
 // grid, a marker on each clicked cell (a white disc with the numbers of the clicks on that

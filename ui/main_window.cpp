@@ -29,6 +29,7 @@
 #include "ui/platform/message_box.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_dialog.h"
+#include "ui/start_keys.h"
 
 namespace {
 
@@ -155,6 +156,10 @@ void TForm1::BuildControls() {
   Image1->setObjectName("Image1");
   Image1->move(2, 2);
   connect(Image1, &plovix::ui::Canvas::MousePressed, this, &TForm1::Image1MouseDown);
+  // Keyboard play: the cursor's cell played as a mouse press on it.
+  Keys = new plovix::ui::BoardKeyboard(*Image1, kCellPixels, Shown, [this](int col, int row) {
+    Image1MouseDown(Qt::LeftButton, {}, QPoint(kCellPixels * col, kCellPixels * row));
+  });
 
   // Created in the designed tab order (Panel1, Button1, GroupBox1, Button2, ListBox1): the
   // creation order is the focus chain, and the panel and the group box take no focus.
@@ -212,6 +217,9 @@ void TForm1::BuildControls() {
   SetTextColour(Label18, Qt::blue);
 
   Records = new plovix::ui::RecordsLabel(client);
+  // The window opens with the focus where it had it before the board took the focus: on the
+  // first button, so that Space and Enter at the start press it as they did.
+  Button1->setFocus();
 }
 
 void TForm1::BuildMenu() {
@@ -274,6 +282,8 @@ void TForm1::BuildMenu() {
   connect(BestLine1, &QAction::triggered, this, &TForm1::BestLine1Click);
   BestLine = new plovix::ui::BestLineDialog(*this);
   Boards = new plovix::ui::BoardCommands(*this);
+  View = new plovix::ui::ColourBlindView(*this, *Image1, Shown);
+  View->AddLegend({Label13, Label14, Label15, Label16, Label17});
   BestLine->SetRecords(Records);
   Hint = new plovix::ui::BestLineHint(centralWidget(), state_.game, *Records, *BestLine);
   Game1->addSeparator();
@@ -328,6 +338,11 @@ void TForm1::AttachDialogs(TForm2* about, TForm3* start, TForm4* settings) {
   about_ = about;
   start_ = start;
   settings_ = settings;
+  if (start != nullptr) {
+    new plovix::ui::StartDialogKeys(*start);
+    View->AddSquares({start->Image1, start->Image2, start->Image3, start->Image4, start->Image5,
+                      start->Image6, start->Image7, start->Image8});
+  }
 }
 
 void TForm1::FormCreate() {
@@ -365,6 +380,7 @@ void TForm1::DrawBoard(const Board& board) {
   for (int row = 0; row < kBoardSize; ++row) {
     for (int col = 0; col < kBoardSize; ++col) DrawCell(board, col, row);
   }
+  Shown.BoardDrawn(board);
 }
 
 void TForm1::DrawCell(const Board& board, int col, int row) {
@@ -377,6 +393,7 @@ void TForm1::DrawDeleteMark(int col, int row) {
   const int x = kCellPixels * col;
   const int y = kCellPixels * row;
   Image1->FillRect(x + 10, y + 10, x + 15, y + 15, Qt::black);
+  Shown.DeleteMarkDrawn(col, row);
 }
 
 void TForm1::ShowMessage(std::string_view text, std::string_view caption) {
@@ -565,6 +582,7 @@ void TForm1::DrawMarker(int step, int col, int row) {
   const int x = kCellPixels * col;
   const int y = kCellPixels * row;
   Image1->FillRect(x + 8, y + 8, x + 17, y + 17, HintColours[static_cast<std::size_t>(step)]);
+  Shown.MarkerDrawn(step, col, row);
 }
 
 void TForm1::PublishSuggestion(const plovix::SuggestionResult& result) {

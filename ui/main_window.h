@@ -26,8 +26,10 @@
 #include "ui/best_line_dialog.h"
 #include "ui/best_line_hint.h"
 #include "ui/board_commands.h"
+#include "ui/board_cursor.h"
 #include "ui/board_marks.h"
 #include "ui/cell_colour.h"
+#include "ui/colour_blind_view.h"
 #include "ui/command_gate.h"
 #include "ui/game_keeper.h"
 #include "ui/game_state.h"
@@ -37,6 +39,7 @@
 #include "ui/platform/ui_dispatcher.h"
 #include "ui/records_label.h"
 #include "ui/records_table.h"
+#include "ui/shown_board.h"
 #include "ui/start_host.h"
 #include "ui/suggest_host.h"
 #include "ui/suggest_worker.h"
@@ -213,6 +216,11 @@ class TForm1 : public QMainWindow,
   plovix::ui::RecordsTable* RecordsList;
   // "Aid&e", always the last menu: the rules and the keys (F1).
   plovix::ui::HelpMenu* Help;
+  // What the board view shows cell by cell, its keyboard play, and "Affic&hage" (after
+  // "P&lateau") with the colour-blind view painted from it.
+  plovix::ui::ShownBoard Shown;
+  plovix::ui::BoardKeyboard* Keys;
+  plovix::ui::ColourBlindView* View;
 
   // BestLineBoard: the dialog's way to the live game and the board view.
   QWidget* BestLineDialogParent() override { return this; }

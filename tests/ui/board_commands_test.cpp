@@ -316,7 +316,8 @@ class BoardMenuTest : public QObject {
     QStringList titles;
     for (QAction* action : f.menuBar()->actions()) titles << action->text();
     QCOMPARE(titles, (QStringList{"&Fichier", "&Configuration", "&About", "&Partie",
-                                  QString::fromUtf8("P&lateau"), QString::fromUtf8("Aid&e")}));
+                                  QString::fromUtf8("P&lateau"), QString::fromUtf8("Affic&hage"),
+                                  QString::fromUtf8("Aid&e")}));
     QStringList entries;
     for (QAction* action : f.Boards->Board1->actions())
       if (!action->isSeparator()) entries << action->text();

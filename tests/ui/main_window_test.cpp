@@ -577,13 +577,13 @@ class MainWindowTest : public QObject {
     QVERIFY(f.Label18->sizeHint().width() <= 346);
 
     // Tab order: of the designed order Panel1, Button1, GroupBox1, Button2, ListBox1, the
-    // controls that take the focus follow each other.
+    // controls that take the focus follow each other; the board view takes its panel's place.
     QStringList order;
     for (QWidget* next = f.Panel1->nextInFocusChain(); next != f.Panel1;
          next = next->nextInFocusChain()) {
       if (next->focusPolicy() & Qt::TabFocus) order << next->objectName();
     }
-    QCOMPARE(order, (QStringList{"Button1", "Button2", "ListBox1"}));
+    QCOMPARE(order, (QStringList{"Image1", "Button1", "Button2", "ListBox1"}));
 
     // Menus.
     QCOMPARE(f.File1->title(), QString("&Fichier"));
@@ -607,9 +607,10 @@ class MainWindowTest : public QObject {
     // The game's own menu comes after them, so theirs keep their places and letters.
     QCOMPARE(top[3]->menu(), f.Game1);
     QCOMPARE(f.Game1->title(), QString("&Partie"));
-    // Then the board's menu, and the help last.
+    // Then the board's menu, the view's, and the help last.
     QCOMPARE(top[4]->menu(), f.Boards->Board1);
-    QCOMPARE(top[5]->menu(), f.Help->Help1);
+    QCOMPARE(top[5]->menu(), f.View->View1);
+    QCOMPARE(top[6]->menu(), f.Help->Help1);
     const QList<QAction*> game = f.Game1->actions();
     QCOMPARE(game.size(), 11);
     QCOMPARE(game[0], f.Undo1);

@@ -76,8 +76,8 @@ constexpr int kSquareSize = 32;
 const QRect kTagline(104, 428, 346, 29);
 const QRect kAboutOk(140, 248, 75, 25);
 // "&Fichier", "&Configuration", "&About", the game menu "&Partie", the board's "P&lateau" and
-// the help "Aid&e".
-constexpr std::size_t kMenuTitles = 6;
+// the view's "Affic&hage", and the help "Aid&e", always last.
+constexpr std::size_t kMenuTitles = 7;
 const QRect kSettingsOk(436, 28, 75, 25);
 
 constexpr int kBoxes = plovix::kDepthLevels + plovix::kLineLevels;

@@ -4,6 +4,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <utility>
 
 namespace plovix::ui {
 
@@ -39,10 +41,22 @@ void Canvas::RepaintNow() {
   repaint();
 }
 
+void Canvas::AddOverlay(Overlay overlay, int layer) {
+  const auto after = std::upper_bound(overlays_.begin(), overlays_.end(), layer,
+                                      [](int l, const auto& entry) { return l < entry.first; });
+  overlays_.insert(after, {layer, std::move(overlay)});
+  update();
+}
+
 void Canvas::paintEvent(QPaintEvent* event) {
   if (picture_.isNull()) return;
   QPainter painter(this);
   painter.drawImage(event->rect(), picture_, event->rect());
+  for (const auto& [layer, overlay] : overlays_) {
+    painter.save();
+    overlay(painter);
+    painter.restore();
+  }
 }
 
 void Canvas::mousePressEvent(QMouseEvent* event) {

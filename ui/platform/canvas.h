@@ -4,7 +4,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace plovix::ui {
 
@@ -27,6 +31,12 @@ class Canvas : public QWidget {
   // The kept picture; null before the first drawing.
   const QImage& picture() const { return picture_; }
 
+  // Paints over the picture on screen on every repaint once the picture exists: overlays of a
+  // lower `layer` first, then in the order added. Overlays never touch the picture itself, so
+  // what it holds (and picture()) stays what the drawing operations made it.
+  using Overlay = std::function<void(QPainter&)>;
+  void AddOverlay(Overlay overlay, int layer = 0);
+
  signals:
   // Any mouse button pressed on the surface, at `pos` in its own pixels.
   void MousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
@@ -42,6 +52,7 @@ class Canvas : public QWidget {
   QImage& Picture();
 
   QImage picture_;
+  std::vector<std::pair<int, Overlay>> overlays_;  // sorted by layer, stable
   bool left_pressed_ = false;
 };
 
