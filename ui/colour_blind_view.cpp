@@ -11,7 +11,7 @@
 
 #include "game/board_picture.h"
 #include "ui/main_window.h"
-#include "ui/user_settings.h"
+#include "ui/window_settings.h"
 
 namespace plovix::ui {
 namespace {
@@ -112,7 +112,7 @@ ColourBlindView::ColourBlindView(QMainWindow& window, Canvas& board, const Shown
   ColourBlind1 = View1->addAction(QString::fromUtf8("Vue pour &daltoniens"));
   ColourBlind1->setObjectName("ColourBlind1");
   ColourBlind1->setCheckable(true);
-  ColourBlind1->setChecked(UserSettings()->value(kColourBlindKey, false).toBool());
+  ColourBlind1->setChecked(OpenWindowSettings()->value(kColourBlindKey, false).toBool());
   connect(ColourBlind1, &QAction::toggled, this, &ColourBlindView::Changed);
   board_.AddOverlay([this](QPainter& painter) { PaintBoard(painter); });
 }
@@ -143,7 +143,7 @@ void ColourBlindView::ShowLegend() {
 }
 
 void ColourBlindView::Changed(bool on) {
-  UserSettings()->setValue(kColourBlindKey, on);
+  OpenWindowSettings()->setValue(kColourBlindKey, on);
   board_.update();
   for (Canvas* square : squares_) square->update();
   ShowLegend();

@@ -10,7 +10,7 @@
 
 #include "core/board.h"
 #include "game/board_picture.h"
-#include "ui/user_settings.h"
+#include "ui/window_settings.h"
 #include "ui_test_support.h"
 
 using plovix::Board;
@@ -349,7 +349,7 @@ class ColourBlindViewTest : public QObject {
       f.View->ColourBlind1->trigger();
       QVERIFY(f.View->on());
     }
-    QCOMPARE(plovix::ui::UserSettings()->value(plovix::ui::kColourBlindKey).toBool(), true);
+    QCOMPARE(plovix::ui::OpenWindowSettings()->value(plovix::ui::kColourBlindKey).toBool(), true);
     {
       Windows w;
       QVERIFY(w.form1.View->on());
