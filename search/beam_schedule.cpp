@@ -45,6 +45,7 @@ class Schedule {
            const std::function<void(const BeamProgress&)>& progress, const SearchClock& clock)
       : options_(options),
         progress_(progress),
+        pool_(pool),
         deadline_(clock, options.time_limit_seconds, options.stop),
         layer_(pool, deadline_) {}
 
@@ -105,6 +106,14 @@ class Schedule {
     if (cut == Cut::kNone) result.completed_width = width;
     result.budget_limited =
         cut == Cut::kWork || width != options_.width || restart_width != options_.restart_width;
+    if (options_.repair && cut == Cut::kNone && !result.optimal) {
+      result.hits_before_repair = static_cast<int>(best.size());
+      const RepairResult repaired =
+          RepairLine(layer_.engine(), start, best, *options_.repair, pool_, &deadline_);
+      best = repaired.line;
+      result.repair_work = repaired.work;
+      if (deadline_.Expired()) cut = Cut::kTime;
+    }
     const bool grow = options_.grow_width && options_.time_limit_seconds;
     if (grow && cut != Cut::kTime && !result.optimal) {
       // The rest of the time, with no budget, from twice the widths that ran.
@@ -321,6 +330,7 @@ class Schedule {
 
   const BeamOptions& options_;
   const std::function<void(const BeamProgress&)>& progress_;
+  ThreadPool& pool_;         // the layers' and the repair's
   const Deadline deadline_;  // read by the layer's participants too
   BeamLayer layer_;
   BeamRanking ranking_;  // of the running beam

@@ -13,6 +13,7 @@
 #include "core/board.h"
 #include "core/move_log.h"
 #include "search/deadline.h"
+#include "search/nrpa.h"
 #include "search/thread_pool.h"
 
 namespace plovix {
@@ -111,6 +112,11 @@ struct BeamOptions {
   // schedule are bounded by the time limit alone.
   std::optional<std::uint64_t> work_budget = kDefaultWorkBudget;
   int probe_width = kProbeWidth;
+  // Once the default schedule has a clear (and before a growing search's rounds), NRPA
+  // searches again from the cut points of its line and keeps any shorter clear (see
+  // RepairLine). Its work is counted apart from work_budget, in simulated moves too, so the
+  // line stays the same on any machine. Nothing: no repair.
+  std::optional<RepairOptions> repair;
 };
 
 // The widths of one round of a search: its first beam and its restarts.
@@ -153,6 +159,10 @@ struct BeamResult {
   bool budget_limited = false;
   // The work spent (see kLayerWork), the same on any number of threads.
   std::uint64_t work = 0;
+  // The repair's: the moves its runs simulated, and the default schedule's clicks before it
+  // (0 when no repair ran).
+  std::uint64_t repair_work = 0;
+  int hits_before_repair = 0;
   // The rounds that ran, in order: the default schedule's (with the widths the budget left
   // it), then a growing search's, each ranking of a round at its widths.
   std::vector<BeamRound> rounds;
