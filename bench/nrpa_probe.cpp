@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
       options.nrpa.seed = std::stoull(v);
     else if (Flag(arg, "idle", v))
       options.idle_rounds = std::stoi(v);
+    else if (Flag(arg, "equal", v))
+      options.take_equal = v == "1";
     else if (Flag(arg, "mode", v))
       portfolio = v == "portfolio";
     else if (Flag(arg, "threads", v))

@@ -18,6 +18,8 @@ BeamOptions BestLineOptions(std::optional<int> width, std::optional<double> time
   options.grow_width = !width;
   // Given widths run to their end: the work budget is the default schedule's.
   if (width) options.work_budget.reset();
+  // The default search ends with the repair of its line.
+  if (!width) options.repair = DefaultRepair();
   return options;
 }
 

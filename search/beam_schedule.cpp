@@ -106,13 +106,18 @@ class Schedule {
     if (cut == Cut::kNone) result.completed_width = width;
     result.budget_limited =
         cut == Cut::kWork || width != options_.width || restart_width != options_.restart_width;
-    if (options_.repair && cut == Cut::kNone && !result.optimal) {
+    if (options_.repair && cut != Cut::kTime && !result.optimal) {
       result.hits_before_repair = static_cast<int>(best.size());
       const RepairResult repaired =
           RepairLine(layer_.engine(), start, best, *options_.repair, pool_, &deadline_);
       best = repaired.line;
       result.repair_work = repaired.work;
-      if (deadline_.Expired()) cut = Cut::kTime;
+      // The repair is the default search's last stage: cut by the time, the round is too.
+      if (deadline_.Expired()) {
+        cut = Cut::kTime;
+        result.rounds.back().completed = false;
+        result.completed_width = 0;
+      }
     }
     const bool grow = options_.grow_width && options_.time_limit_seconds;
     if (grow && cut != Cut::kTime && !result.optimal) {

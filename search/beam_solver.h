@@ -50,6 +50,22 @@ inline constexpr std::uint64_t kFirstBeamSharePercent = 70;
 // many end early at their bound (34 to 64 % measured on the start sequences).
 inline constexpr std::uint64_t kRestartWorkPercent = 60;
 
+// The repair of the default search's line by NRPA (see RepairLine): level 3 of 30 iterations
+// per run, one run per cut point of at most kRepairRunWork simulated moves (fewer on shorter
+// suffixes), rounds along the line until kRepairIdleRounds rounds in a row shorten nothing or
+// kRepairWorkBudget is spent (a round that shortens nothing goes on along another line as
+// short, if it found one), moves coded by their cell and colour. It found shorter lines
+// than the beam's where a portfolio of NRPA runs from the start beside the beam found none at
+// the same work (figures: docs/beam-tuning.md, "The repair by NRPA").
+inline constexpr int kRepairLevel = 3;
+inline constexpr int kRepairIterations = 30;
+inline constexpr std::uint64_t kRepairRunWork = 3'000'000;
+inline constexpr std::uint64_t kRepairWorkBudget = 100'000'000;
+inline constexpr int kRepairIdleRounds = 20;
+
+// The repair the default search runs: the constants above.
+RepairOptions DefaultRepair();
+
 inline constexpr int kMaxScarceWeight = 4;
 
 // How a beam ranks its positions.

@@ -283,30 +283,37 @@ RepairResult RepairLine(const FastEngine& engine, const Board& start, const Nrpa
           RunNrpa(engine, boards[static_cast<std::size_t>(k)], suffix, nrpa, deadline);
     });
     ++result.rounds;
-    int best_task = -1;
+    int best_task = -1, equal_task = -1;
     std::size_t best_length = current.size();
     for (int t = 0; t < tasks; ++t) {
       const NrpaRun& run = runs[static_cast<std::size_t>(t)];
       result.work += run.work;
-      const std::size_t total =
-          static_cast<std::size_t>(t / options.runs_per_cut) + run.line.size();
+      const std::size_t k = static_cast<std::size_t>(t / options.runs_per_cut);
+      const std::size_t total = k + run.line.size();
       if (total < best_length) {
         best_length = total;
         best_task = t;
+      } else if (total == current.size() && equal_task < 0 &&
+                 !std::equal(run.line.begin(), run.line.end(),
+                             current.begin() + static_cast<std::ptrdiff_t>(k))) {
+        equal_task = t;
       }
     }
     if (best_task < 0) {
       if (++idle == options.idle_rounds) break;
-      continue;
+      // Another line of the same length leads the next round through other positions.
+      if (!options.take_equal || equal_task < 0) continue;
+      best_task = equal_task;
+    } else {
+      idle = 0;
+      ++result.improvements;
     }
-    idle = 0;
     const std::size_t k = static_cast<std::size_t>(best_task / options.runs_per_cut);
     NrpaLine repaired(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(k));
     const NrpaLine& tail = runs[static_cast<std::size_t>(best_task)].line;
     repaired.insert(repaired.end(), tail.begin(), tail.end());
     assert(IsEmpty(Replay(engine, root, repaired, repaired.size())));
     result.line = std::move(repaired);
-    ++result.improvements;
   }
   return result;
 }

@@ -70,6 +70,9 @@ struct RepairOptions {
   // Rounds in a row that may shorten nothing before the repair ends (each round draws from
   // seeds of its own), >= 1.
   int idle_rounds = 1;
+  // A round that shortens nothing takes the first other line as short as the line (in the
+  // order above), if any, for the next round to go along.
+  bool take_equal = false;
 };
 
 struct RepairResult {
