@@ -60,7 +60,7 @@ inline constexpr std::uint64_t kRestartWorkPercent = 60;
 inline constexpr int kRepairLevel = 3;
 inline constexpr int kRepairIterations = 30;
 inline constexpr std::uint64_t kRepairRunWork = 3'000'000;
-inline constexpr std::uint64_t kRepairWorkBudget = 100'000'000;
+inline constexpr std::uint64_t kRepairWorkBudget = 50'000'000;
 inline constexpr int kRepairIdleRounds = 20;
 
 // The repair the default search runs: the constants above.
