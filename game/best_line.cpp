@@ -23,6 +23,8 @@ BeamOptions BestLineOptions(std::optional<int> width, std::optional<double> time
   options.grow_width = !width;
   // Given widths run to their end: the work budget is the default schedule's.
   if (width) options.work_budget.reset();
+  // No repair by NRPA: at the default search's work it shortened 1 line of 37 for twice the
+  // time (docs/beam-tuning.md, "The repair by NRPA"), so it stays an option of the search.
   return options;
 }
 

@@ -26,8 +26,8 @@ namespace plovix {
 
 // The beam options of a request: `width` (1 .. kMaxBeamWidth) for both the first beam and the
 // restarts, run to the end with no work budget; else the default widths within the default
-// work budget, and with a time limit the default search first, then growing while time
-// remains. The stop flag is left unset. Pure.
+// work budget, and with a time limit that default
+// search first, then growing while time remains. The stop flag is left unset. Pure.
 BeamOptions BestLineOptions(std::optional<int> width, std::optional<double> time_limit_seconds);
 
 // The address space each pool thread beyond the caller reserves: its stack

@@ -55,6 +55,7 @@ class Schedule {
            const std::function<void(const BeamProgress&)>& progress, const SearchClock& clock)
       : options_(options),
         progress_(progress),
+        pool_(pool),
         deadline_(clock, options.time_limit_seconds, options.stop),
         layer_(pool, deadline_),
         budget_(options.work_budget) {}
@@ -132,6 +133,19 @@ class Schedule {
     if (cut == Cut::kNone) result.completed_width = run.width;
     result.budget_limited = cut == Cut::kWork || run.width != options_.width ||
                             run.restart_width != options_.restart_width;
+    if (options_.repair && cut != Cut::kTime && !result.optimal) {
+      result.hits_before_repair = static_cast<int>(best.size());
+      const RepairResult repaired =
+          RepairLine(layer_.engine(), start, best, *options_.repair, pool_, &deadline_);
+      best = repaired.line;
+      result.repair_work = repaired.work;
+      // The repair is the default search's last stage: cut by the time, the round is too.
+      if (deadline_.Expired()) {
+        cut = Cut::kTime;
+        result.rounds.back().completed = false;
+        result.completed_width = 0;
+      }
+    }
     const bool grow = options_.grow_width && options_.time_limit_seconds;
     if (grow && cut != Cut::kTime && !result.optimal) {
       // The rest of the time, with no budget, from twice the widths that ran.
@@ -346,6 +360,7 @@ class Schedule {
 
   const BeamOptions& options_;
   const std::function<void(const BeamProgress&)>& progress_;
+  ThreadPool& pool_;         // the layers' and the repair's
   const Deadline deadline_;  // read by the layer's participants too
   BeamLayer layer_;
   int best_hits_ = -1;

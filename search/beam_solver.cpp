@@ -45,6 +45,18 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
   return std::nullopt;
 }
 
+RepairOptions DefaultRepair() {
+  RepairOptions repair;
+  repair.nrpa.level = kRepairLevel;
+  repair.nrpa.iterations = kRepairIterations;
+  repair.nrpa.code = NrpaCode::kCell;
+  repair.nrpa.work = kRepairRunWork;
+  repair.work_budget = kRepairWorkBudget;
+  repair.idle_rounds = kRepairIdleRounds;
+  repair.take_equal = true;
+  return repair;
+}
+
 int LargestBeamWidth(const BeamOptions& options) {
   if (options.grow_width && options.time_limit_seconds) return options.max_width;
   return std::max(options.width, options.restart_width);

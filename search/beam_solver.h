@@ -13,6 +13,7 @@
 #include "core/board.h"
 #include "core/move_log.h"
 #include "search/deadline.h"
+#include "search/nrpa.h"
 #include "search/thread_pool.h"
 
 namespace plovix {
@@ -48,6 +49,22 @@ inline constexpr std::uint64_t kFirstBeamSharePercent = 70;
 // n * n / 2, that their work is predicted as: each restart's beam starts from one position and
 // many end early at their bound (34 to 64 % measured on the start sequences).
 inline constexpr std::uint64_t kRestartWorkPercent = 60;
+
+// The repair of the default search's line by NRPA (see RepairLine): level 3 of 30 iterations
+// per run, one run per cut point of at most kRepairRunWork simulated moves (fewer on shorter
+// suffixes), rounds along the line until kRepairIdleRounds rounds in a row shorten nothing or
+// kRepairWorkBudget is spent (a round that shortens nothing goes on along another line as
+// short, if it found one), moves coded by their cell and colour. It found shorter lines
+// than the beam's where a portfolio of NRPA runs from the start beside the beam found none at
+// the same work (figures: docs/beam-tuning.md, "The repair by NRPA").
+inline constexpr int kRepairLevel = 3;
+inline constexpr int kRepairIterations = 30;
+inline constexpr std::uint64_t kRepairRunWork = 3'000'000;
+inline constexpr std::uint64_t kRepairWorkBudget = 50'000'000;
+inline constexpr int kRepairIdleRounds = 20;
+
+// The repair the default search runs: the constants above.
+RepairOptions DefaultRepair();
 
 inline constexpr int kMaxScarceWeight = 4;
 
@@ -111,6 +128,11 @@ struct BeamOptions {
   // schedule are bounded by the time limit alone.
   std::optional<std::uint64_t> work_budget = kDefaultWorkBudget;
   int probe_width = kProbeWidth;
+  // Once the default schedule has a clear (and before a growing search's rounds), NRPA
+  // searches again from the cut points of its line and keeps any shorter clear (see
+  // RepairLine). Its work is counted apart from work_budget, in simulated moves too, so the
+  // line stays the same on any machine. Nothing: no repair.
+  std::optional<RepairOptions> repair;
 };
 
 // The widths of one round of a search: its first beam and its restarts.
@@ -157,6 +179,10 @@ struct BeamResult {
   bool budget_limited = false;
   // The work spent (see kLayerWork), the same on any number of threads.
   std::uint64_t work = 0;
+  // The repair's: the moves its runs simulated, and the default schedule's clicks before it
+  // (0 when no repair ran).
+  std::uint64_t repair_work = 0;
+  int hits_before_repair = 0;
   // The rounds that ran, in order: the default schedule's (with the widths the budget left
   // it), then a growing search's, each ranking of a round at its widths.
   std::vector<BeamRound> rounds;

@@ -26,6 +26,7 @@ TEST(BestLineOptions, WidthAndTimeLimitChooseTheSchedule) {
   EXPECT_TRUE(plain.grow_width);
   EXPECT_FALSE(plain.time_limit_seconds);
   EXPECT_EQ(plain.work_budget, kDefaultWorkBudget);
+  EXPECT_FALSE(plain.repair);
 
   // A time limit runs the default search first, within its budget, then grows.
   const BeamOptions timed = BestLineOptions(std::nullopt, 30.0);
@@ -34,6 +35,7 @@ TEST(BestLineOptions, WidthAndTimeLimitChooseTheSchedule) {
   EXPECT_TRUE(timed.grow_width);
   EXPECT_EQ(timed.time_limit_seconds, 30.0);
   EXPECT_EQ(timed.work_budget, kDefaultWorkBudget);
+  EXPECT_FALSE(timed.repair);
 
   // A width given runs to its end: no budget.
   const BeamOptions fixed = BestLineOptions(300, 5.0);
@@ -42,6 +44,7 @@ TEST(BestLineOptions, WidthAndTimeLimitChooseTheSchedule) {
   EXPECT_FALSE(fixed.grow_width);
   EXPECT_EQ(fixed.time_limit_seconds, 5.0);
   EXPECT_FALSE(fixed.work_budget);
+  EXPECT_FALSE(fixed.repair);
   EXPECT_EQ(fixed.stop, nullptr);
 }
 
