@@ -621,9 +621,11 @@ class Monkey {
     return {"windowfocus", Id(window.id)};
   }
 
-  // Keys to `window` (focused first), or to whatever grabs the keyboard when it is null.
+  // Keys to `window` (focused first), or to whatever grabs the keyboard when it is null. A
+  // dialog or a box gets them only once it holds the focus.
   bool Keys(const XWindow* window, const QStringList& keys) {
     QStringList args;
+    if (window != nullptr && window->id != main_.id && !HoldFocus(*window)) return false;
     if (window != nullptr) args << FocusFirst(*window);
     args << "key"
          << "--delay"
@@ -642,8 +644,7 @@ class Monkey {
     // keys to the focused window, and Qt drops those that reach a window the box blocks. A key
     // is never sent again: an answered ping does not prove the first one was handled, and a
     // second key would reach the window below once the first has closed the box.
-    return HoldFocus(box) && Keys(&box, {key}) &&
-           WaitGone(box.id, "the message box \"" + box.title + "\"");
+    return Keys(&box, {key}) && WaitGone(box.id, "the message box \"" + box.title + "\"");
   }
 
   // Waits until `window` holds the keyboard focus and has held it across two barriers, so that
