@@ -7,10 +7,13 @@
 // Skips when Xvfb or xdotool is missing, except under CI=true.
 //
 // A run is bounded by its count of actions, never by time. Instead of sleeping, each action
-// ends on a barrier: a _NET_WM_PING sent to the main window is answered by the program's
-// user-interface thread from an event loop, so once the answer is back every input sent before
-// it has been handled and every box it opened is mapped. The message boxes found then are
-// dismissed (Enter, Escape or space), at most a bounded number per action. Debug mode is
+// ends on barriers: a _NET_WM_PING sent to the main window is answered by the program's
+// user-interface thread from an event loop. Under load an answer can come before input sent
+// earlier has been handled, so a barrier only paces the looks at the screen: wherever the next
+// step depends on what an input did, the test waits until the screen shows it (a window gone
+// or come, a start pick's preview, a worker's thread), and it never sends an input twice. The
+// message boxes found are dismissed (Enter, Escape or space) once each has the keyboard focus,
+// at most a bounded number per action. Debug mode is
 // switched on only while no suggestion worker runs (seen in the program's thread list), and no
 // search starts while it is on, but for one tiny search per run whose boxes are answered until
 // its worker has ended: a search of the default size in debug mode would show thousands.
@@ -53,8 +56,6 @@ constexpr std::array<quint32, 2> kDefaultSeeds = {1, 2};
 constexpr int kDefaultActions = 300;
 // Every wait on the program ends by this guard; its expiry is a hang, never a wrong result.
 constexpr auto kHangGuard = std::chrono::seconds(120);
-// How often a message box is sent its key before the wait for it to close.
-constexpr int kKeyAttempts = 5;
 // Message boxes one action may open: with debug mode off only a refusal or an error box comes,
 // a debug move shows a few per cascade pass, the tiny search a few per simulated move.
 constexpr int kBoxesPerAction = 10;
@@ -72,6 +73,7 @@ const QRect kSuggestButton(456, 384, 79, 25);  // "&Suggest Next"
 const QRect kSolveButton(456, 248, 75, 25);    // "&Solve"
 const std::array<int, 4> kSquareLefts = {40, 88, 136, 188};  // red, green, blue, yellow
 constexpr int kSquareTop = 24;
+constexpr int kPreviewTop = 80;  // the previews, one below each square, inside Panel1
 constexpr int kSquareSize = 32;
 const QRect kTagline(104, 428, 346, 29);
 const QRect kAboutOk(140, 248, 75, 25);
@@ -619,9 +621,11 @@ class Monkey {
     return {"windowfocus", Id(window.id)};
   }
 
-  // Keys to `window` (focused first), or to whatever grabs the keyboard when it is null.
+  // Keys to `window` (focused first), or to whatever grabs the keyboard when it is null. A
+  // dialog or a box gets them only once it holds the focus.
   bool Keys(const XWindow* window, const QStringList& keys) {
     QStringList args;
+    if (window != nullptr && window->id != main_.id && !HoldFocus(*window)) return false;
     if (window != nullptr) args << FocusFirst(*window);
     args << "key"
          << "--delay"
@@ -636,17 +640,30 @@ class Monkey {
     const QString key = how < 55 ? "Return" : how < 80 ? "Escape" : "space";
     Trace("box \"" + box.title + "\"");
     ++count_.boxes;
-    // On a loaded machine a key can reach a box before it takes the focus, and is lost. Qt
-    // answers a ping as it reads it but queues the input read with it, so one answered ping
-    // does not say the key was handled; a second one, read after that queue was served, does.
-    // A box still up then never got its key: it gets it again. One that outlives every try is
-    // a hang, as before.
-    for (int attempt = 0; attempt < kKeyAttempts; ++attempt) {
-      if (!Keys(&box, {key}) || !Barrier() || !Barrier()) return false;
-      if (!Find(box.id)) return true;
-      Trace("box \"" + box.title + "\" still up after its key");
+    // The key goes once, and only when the box holds the keyboard focus: the X server sends
+    // keys to the focused window, and Qt drops those that reach a window the box blocks. A key
+    // is never sent again: an answered ping does not prove the first one was handled, and a
+    // second key would reach the window below once the first has closed the box.
+    return Keys(&box, {key}) && WaitGone(box.id, "the message box \"" + box.title + "\"");
+  }
+
+  // Waits until `window` holds the keyboard focus and has held it across two barriers, so that
+  // the program has handled its focus change and no earlier one of its own is still to come.
+  bool HoldFocus(const XWindow& window) {
+    const auto deadline = Clock::now() + kHangGuard;
+    int held = 0;
+    while (held < 2) {
+      if (!Find(window.id)) return Fail("\"" + window.title + "\" closed before its key");
+      if (x_.InputFocus() != window.id) {
+        held = 0;
+        if (!Xdotool({"windowfocus", Id(window.id)})) return Fail("xdotool could not focus");
+      } else {
+        ++held;
+      }
+      if (!Barrier()) return false;
+      if (Clock::now() > deadline) return Hang("\"" + window.title + "\" did not take the focus");
     }
-    return WaitGone(box.id, "the message box \"" + box.title + "\"");
+    return true;
   }
 
   // Clicks "&Fichier" and returns its drop-down once it is open.
@@ -942,8 +959,11 @@ class Monkey {
       ++count_.picks;
       const QRect square(kSquareLefts[std::size_t(code - 'a')], kSquareTop, kSquareSize,
                          kSquareSize);
+      const std::size_t slot = picks.size();
       if (!ClickIn(dialog, square)) return false;
       picks += code;
+      int boxes = 0;
+      if (!WaitForPick(dialog, slot, code, boxes)) return false;
       const Settled settled = Settle(Budget());
       if (!settled.ok) return false;
       const bool still_open = Find(dialog.id).has_value();
@@ -959,7 +979,8 @@ class Monkey {
         return !still_open || Fail("the accepted sequence " + sequence + " left the dialog open");
       }
       if (!still_open) return Fail("the refused sequence " + sequence + " closed the dialog");
-      return settled.boxes > 0 || Fail("the refused sequence " + sequence + " showed no box");
+      return boxes + settled.boxes > 0 ||
+             Fail("the refused sequence " + sequence + " showed no box");
     };
 
     for (int i = Uniform(0, 9); i > 0 && !closed; --i) {
@@ -999,6 +1020,55 @@ class Monkey {
     if (!closed) return Fail("two attempts at an accepted sequence left the dialog open");
     doing_ = previous;
     return true;
+  }
+
+  // The colour at `point` of `window`'s client area, as the screen shows it.
+  QRgb PixelAt(const XWindow& window, QPoint point) {
+    const QImage image = x_.Grab(QRect(window.rect.topLeft() + point, QSize(1, 1)));
+    return image.isNull() ? QRgb(0) : image.pixel(0, 0) & 0xffffffu;
+  }
+
+  // The centre of start square `code` and of preview `slot`, in the dialog.
+  static QPoint SquareCentre(char code) {
+    return {kSquareLefts[std::size_t(code - 'a')] + kSquareSize / 2, kSquareTop + kSquareSize / 2};
+  }
+  static QPoint PreviewCentre(std::size_t slot) {
+    return {kSquareLefts[slot] + kSquareSize / 2, kPreviewTop + kSquareSize / 2};
+  }
+
+  // Waits until the dialog has handled the pick of `code` into `slot`, seen on the screen: an
+  // answered ping does not prove the click was handled. The first three fill their preview
+  // with the square's colour; the fourth closes the dialog when accepted, and when refused
+  // shows a box, after which the previews are white again. Boxes met are dismissed and counted
+  // in `boxes`.
+  bool WaitForPick(const XWindow& dialog, std::size_t slot, char code, int& boxes) {
+    const QRgb colour = PixelAt(dialog, SquareCentre(code));
+    const auto deadline = Clock::now() + kHangGuard;
+    while (true) {
+      if (!Barrier()) return false;
+      const std::optional<XWindow> top = Top();
+      if (!Find(dialog.id)) return true;  // the caller judges the close
+      if (top && KindOf(*top) == Kind::kBox) {
+        if (++boxes > Budget()) {
+          return Fail(QString("more than %1 message boxes after a start pick").arg(Budget()));
+        }
+        if (!DismissBox(*top)) return false;
+        continue;
+      }
+      if (slot < 3) {
+        if (PixelAt(dialog, PreviewCentre(slot)) == colour) return true;
+      } else if (boxes > 0) {
+        bool white = true;
+        for (std::size_t i = 0; i < 4; ++i) {
+          white = white && PixelAt(dialog, PreviewCentre(i)) == 0xffffffu;
+        }
+        if (white) return true;
+      }
+      if (Clock::now() > deadline) {
+        return Hang(QString("the start pick %1 into slot %2 was not shown").arg(code).arg(slot));
+      }
+      QThread::msleep(2);
+    }
   }
 
   QString ValidText(int number) {
@@ -1234,6 +1304,16 @@ class Monkey {
     if (!SetThresholds(kTinySearch) || !SetDebug(true)) return false;
     if (!ClickIn(Window(Client()), kSuggestButton)) return false;
     const auto deadline = Clock::now() + kHangGuard;
+    // An answered ping does not prove the click was handled: wait for its worker or its first
+    // box before waiting for the worker's end. In debug mode the worker waits on its boxes, so
+    // it cannot come and go unseen.
+    while (NamedThreads(program_.processId(), "plovix") == base_threads_) {
+      if (!Barrier()) return false;
+      const std::optional<XWindow> top = Top();
+      if (top && KindOf(*top) == Kind::kBox) break;
+      if (Clock::now() > deadline) return Hang("the tiny search did not start");
+      QThread::msleep(2);
+    }
     int boxes = 0;
     while (true) {
       if (!Barrier()) return false;
