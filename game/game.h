@@ -140,8 +140,8 @@ class Game {
   std::span<const Click> undone_clicks() const {
     return {clicks_.data() + position_, clicks_.size() - position_};
   }
-  // Raised each time the undo chain ends (every start, ResetBoard, PlaceStartPick): a front
-  // end that keeps the game elsewhere tells a new game from a step of the same one by it.
+  // Raised each time the undo chain ends (see History above): a front end that keeps the game
+  // elsewhere tells a new game from a step of the same one by it.
   std::uint64_t chain() const { return chain_; }
 
   // The plan as stored at the end of the last suggestion: all zero before the first one. The
