@@ -18,10 +18,12 @@ QString Quoted(const std::string& text) {
 
 }  // namespace
 
-GameKeeper::GameKeeper(QWidget& window, const Game& game, QAction& resume, ErrorDisplay show_error)
-    : window_(window), game_(game), resume_(resume), show_error_(std::move(show_error)) {
-  ShowResume();
-}
+GameKeeper::GameKeeper(QWidget& window, const Game& game, ErrorDisplay show_error,
+                       std::function<void()> last_game_changed)
+    : window_(window),
+      game_(game),
+      show_error_(std::move(show_error)),
+      last_game_changed_(std::move(last_game_changed)) {}
 
 void GameKeeper::StartAutosave(const std::string& folder) {
   autosave_.emplace(folder);
@@ -31,16 +33,16 @@ void GameKeeper::StartAutosave(const std::string& folder) {
                     .arg(Quoted(failure->path), Quoted(failure->what))
                     .toStdString());
   }
-  ShowResume();
+  last_game_changed_();
 }
 
-void GameKeeper::GameChanged(bool can_resume) {
-  if (!path_.isEmpty() && game_.chain() != file_chain_) path_.clear();
+void GameKeeper::GameChanged() {
+  // Another game than the file's: its chain ended, or it counts from another start.
+  if (!path_.isEmpty() && (game_.chain() != file_chain_ || game_.start() != file_.start))
+    path_.clear();
   ShowTitle();
-  can_resume_ = can_resume;
-  if (!autosave_) return ShowResume();
+  if (!autosave_) return;
   const std::optional<AutosaveError> failure = autosave_->Keep(game_);
-  ShowResume();
   if (!failure) {
     autosave_failing_ = false;
     return;
@@ -70,10 +72,6 @@ std::optional<SavedGame> GameKeeper::LastGame() {
   std::optional<SavedGame> last = autosave_->ReadLastGame(&error);
   if (!last) show_error_(GameFileErrorText(error));
   return last;
-}
-
-void GameKeeper::ShowResume() {
-  resume_.setEnabled(can_resume_ && HasLastGame());
 }
 
 void GameKeeper::ShowTitle() {

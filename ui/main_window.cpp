@@ -257,7 +257,8 @@ void TForm1::BuildMenu() {
   Resume1->setObjectName("Resume1");
   connect(Resume1, &QAction::triggered, this, &TForm1::Resume1Click);
   Keeper = std::make_unique<plovix::ui::GameKeeper>(
-      *this, state_.game, *Resume1, [this](std::string_view message) { ShowError(message); });
+      *this, state_.game, [this](std::string_view message) { ShowError(message); },
+      [this] { Resume1->setEnabled(!board_locked_ && Keeper->HasLastGame()); });
   connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
   connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
   connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
@@ -474,7 +475,8 @@ void TForm1::UpdateHistoryActions() {
   Undo1->setEnabled(!board_locked_ && state_.game.CanUndo());
   Redo1->setEnabled(!board_locked_ && state_.game.CanRedo());
   // Every change of the game ends here: the autosave and the title follow it.
-  Keeper->GameChanged(/*can_resume=*/!board_locked_);
+  Keeper->GameChanged();
+  Resume1->setEnabled(!board_locked_ && Keeper->HasLastGame());
 }
 
 void TForm1::LiveBoardShown() {
