@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -49,9 +50,14 @@ std::string WrapperText(std::size_t undone) {
 }  // namespace
 
 SavedGame SavedGameOf(const Game& game) {
-  SavedGame saved{GameFileOf(game), game.undone_clicks().size()};
-  saved.file.clicks.insert(saved.file.clicks.end(), game.undone_clicks().begin(),
-                           game.undone_clicks().end());
+  // What can be redone, up to the first step that is not a click on the board: a game file
+  // holds clicks only.
+  const std::span<const Click> undone = game.undone_clicks();
+  const auto end = std::find_if(undone.begin(), undone.end(), [](const Click& click) {
+    return click.col < 0 || click.col >= kBoardSize || click.row < 0 || click.row >= kBoardSize;
+  });
+  SavedGame saved{GameFileOf(game), static_cast<std::size_t>(end - undone.begin())};
+  saved.file.clicks.insert(saved.file.clicks.end(), undone.begin(), end);
   return saved;
 }
 
@@ -176,7 +182,10 @@ std::optional<AutosaveError> Autosave::Write(const std::string& path, const std:
 
 std::optional<AutosaveError> Autosave::Keep(const Game& game) {
   std::optional<AutosaveError> failure;
-  if (kept_any_ && game.chain() != kept_chain_ && kept_holds_click_ && !kept_text_.empty()) {
+  // Another game: its chain ended, or it counts from another start (a change of the board that
+  // is no click, which a game file cannot hold as a step).
+  const bool other_game = kept_any_ && (game.chain() != kept_chain_ || game.start() != kept_start_);
+  if (other_game && kept_holds_click_ && !kept_text_.empty()) {
     // The game left: when its text is on disk already, a rename moves it in one step.
     if (kept_written_ && std::rename(current_path().c_str(), last_path().c_str()) == 0) {
       kept_written_ = false;
@@ -190,6 +199,7 @@ std::optional<AutosaveError> Autosave::Keep(const Game& game) {
     // Nothing that could be read back: the file keeps the last game state that could.
     kept_any_ = true;
     kept_chain_ = game.chain();
+    kept_start_ = game.start();
     kept_holds_click_ = false;
     kept_text_.clear();
     return AutosaveError{current_path(), problem};
@@ -197,6 +207,7 @@ std::optional<AutosaveError> Autosave::Keep(const Game& game) {
   const bool same = kept_any_ && kept_written_ && *text == kept_text_;
   kept_any_ = true;
   kept_chain_ = game.chain();
+  kept_start_ = game.start();
   kept_holds_click_ = !game.clicks().empty() || !game.undone_clicks().empty();
   kept_text_ = std::move(*text);
   if (!same) {

@@ -41,7 +41,8 @@ struct SavedGame {
   friend bool operator==(const SavedGame&, const SavedGame&) = default;
 };
 
-// The game's start, clicks() then undone_clicks(), and how many of those are undone.
+// The game's start, clicks() then undone_clicks() up to the first that is no click on the
+// board, and how many of those are undone.
 SavedGame SavedGameOf(const Game& game);
 
 // The autosave text of `saved` (the format above). When the whole history would pass
@@ -88,9 +89,9 @@ class Autosave {
   // game, when it reads and holds a click; otherwise both files stay as they are.
   std::optional<AutosaveError> TakeOverPreviousRun();
 
-  // After any change of `game`: when game.chain() differs from the game kept before and
-  // that one held a click, it is written as the last game; then the current game's file
-  // holds `game`. A failed write is tried again at the next Keep.
+  // After any change of `game`: when it is another game than the one kept before (its
+  // chain() or its start() differs) and that one held a click, it is written as the last game; then
+  // the current game's file holds `game`. A failed write is tried again at the next Keep.
   std::optional<AutosaveError> Keep(const Game& game);
 
   // True when the last game's file exists (it may still fail to read).
@@ -108,6 +109,7 @@ class Autosave {
   // The game of the last Keep: its chain, its text, and whether that text is on disk.
   bool kept_any_ = false;
   std::uint64_t kept_chain_ = 0;
+  GameStart kept_start_;
   bool kept_holds_click_ = false;
   std::string kept_text_;
   bool kept_written_ = false;

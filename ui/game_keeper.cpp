@@ -18,12 +18,12 @@ QString Quoted(const std::string& text) {
 
 }  // namespace
 
-GameKeeper::GameKeeper(QWidget& window, const Game& game, ResumeChanged resume_changed,
-                       ErrorDisplay show_error)
+GameKeeper::GameKeeper(QWidget& window, const Game& game, ErrorDisplay show_error,
+                       std::function<void()> last_game_changed)
     : window_(window),
       game_(game),
-      resume_changed_(std::move(resume_changed)),
-      show_error_(std::move(show_error)) {}
+      show_error_(std::move(show_error)),
+      last_game_changed_(std::move(last_game_changed)) {}
 
 void GameKeeper::StartAutosave(const std::string& folder) {
   autosave_.emplace(folder);
@@ -33,15 +33,16 @@ void GameKeeper::StartAutosave(const std::string& folder) {
                     .arg(Quoted(failure->path), Quoted(failure->what))
                     .toStdString());
   }
-  ShowResume();
+  last_game_changed_();
 }
 
 void GameKeeper::GameChanged() {
-  if (!path_.isEmpty() && game_.chain() != file_chain_) path_.clear();
+  // Another game than the file's: its chain ended, or it counts from another start.
+  if (!path_.isEmpty() && (game_.chain() != file_chain_ || game_.start() != file_.start))
+    path_.clear();
   ShowTitle();
   if (!autosave_) return;
   const std::optional<AutosaveError> failure = autosave_->Keep(game_);
-  ShowResume();
   if (!failure) {
     autosave_failing_ = false;
     return;
@@ -71,10 +72,6 @@ std::optional<SavedGame> GameKeeper::LastGame() {
   std::optional<SavedGame> last = autosave_->ReadLastGame(&error);
   if (!last) show_error_(GameFileErrorText(error));
   return last;
-}
-
-void GameKeeper::ShowResume() {
-  if (resume_changed_) resume_changed_();
 }
 
 void GameKeeper::ShowTitle() {

@@ -3,7 +3,6 @@
 // game file it was opened from or saved to, and the window title that names that file.
 #pragma once
 
-#include <QAction>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -29,11 +28,10 @@ class GameKeeper {
  public:
   // Shows `message` in an error box (the window's ShowError).
   using ErrorDisplay = std::function<void(std::string_view)>;
-  // Called when HasLastGame() may have changed: the window's command that resumes the last
-  // game follows it (through the window's gate, which also knows what runs).
-  using ResumeChanged = std::function<void()>;
-  GameKeeper(QWidget& window, const Game& game, ResumeChanged resume_changed,
-             ErrorDisplay show_error);
+  // `last_game_changed` runs when a last game may have come without a change of the game (the
+  // autosave started): the window enables its resume command from HasLastGame().
+  GameKeeper(QWidget& window, const Game& game, ErrorDisplay show_error,
+             std::function<void()> last_game_changed);
 
   // Turns the autosave on in `folder` (made at the first write): the game a previous run
   // left becomes the last game. Once, before the first game starts. Without it nothing is
@@ -41,9 +39,8 @@ class GameKeeper {
   void StartAutosave(const std::string& folder);
   bool autosaving() const { return autosave_.has_value(); }
 
-  // After any change of the game (and harmless after none): the autosave keeps it and the
-  // title follows. A failed write is reported once, in an error box, until a write succeeds
-  // again.
+  // After any change of the game (and harmless after none): the autosave keeps it, the title
+  // follows. A failed write is reported once, in an error box, until a write succeeds again.
   void GameChanged();
   // The game now on the board was opened from, or has been saved to, `path`.
   void FileOpened(const QString& path);
@@ -61,12 +58,11 @@ class GameKeeper {
 
  private:
   void ShowTitle();
-  void ShowResume();
 
   QWidget& window_;
   const Game& game_;
-  ResumeChanged resume_changed_;
   ErrorDisplay show_error_;
+  std::function<void()> last_game_changed_;
   std::optional<Autosave> autosave_;
   bool autosave_failing_ = false;
   QString path_;

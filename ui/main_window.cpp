@@ -269,8 +269,8 @@ void TForm1::BuildMenu() {
   Resume1->setObjectName("Resume1");
   connect(Resume1, &QAction::triggered, this, &TForm1::Resume1Click);
   Keeper = std::make_unique<plovix::ui::GameKeeper>(
-      *this, state_.game, [this] { gate_.Refresh(); },
-      [this](std::string_view message) { ShowError(message); });
+      *this, state_.game, [this](std::string_view message) { ShowError(message); },
+      [this] { gate_.Refresh(); });
   connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
   connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
   connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);

@@ -259,6 +259,19 @@ TEST(Autosave, KeepsTheGameLeftWhenItHoldsAClick) {
   EXPECT_EQ(Read(autosave.last_path()), left);
 }
 
+// A game that counts from another start is another game, whatever its chain count says.
+TEST(Autosave, AnotherStartIsAnotherGame) {
+  Folder folder;
+  Autosave autosave(folder.path());
+  const Game first = StartedGame("dcba", 2);
+  const Game second = StartedGame("dbac", 1);
+  ASSERT_EQ(first.chain(), second.chain());
+  ASSERT_FALSE(autosave.Keep(first));
+  ASSERT_FALSE(autosave.Keep(second));
+  EXPECT_EQ(Read(autosave.last_path()), SavedGameOf(first));
+  EXPECT_EQ(Read(autosave.current_path()), SavedGameOf(second));
+}
+
 // A new run takes over what the previous one left by a quit or a crash.
 TEST(Autosave, ANewRunMakesThePreviousCurrentGameTheLastOne) {
   struct Case {
