@@ -597,7 +597,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.Quitter1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QVERIFY(f.Debug1->shortcut().isEmpty());
     const QList<QAction*> top = f.menuBar()->actions();
-    QCOMPARE(top.size(), 6);
+    QCOMPARE(top.size(), 7);
     QCOMPARE(top[0]->menu(), f.File1);
     QCOMPARE(top[1], f.Configuration1);
     QCOMPARE(top[2], f.About1);
