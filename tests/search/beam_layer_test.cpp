@@ -281,9 +281,10 @@ TEST(BeamLayer, SameLineAndWorkOnAnyParticipantsAndSchedule) {
   }
 }
 
-// A layer of fewer than sixteen chunks of parents (960 at most) is one task per job, however many participants the
-// runner has: every other participant would take nothing or wait to be woken, and on a busy
-// machine a job is as slow as the slowest participant it waits for. Wider layers are shared.
+// A layer of fewer than sixteen chunks of parents (960 at most) is one task per job, however many
+// participants the runner has: every other participant would take nothing or wait to be woken, and
+// on a busy machine a job is as slow as the slowest participant it waits for. Wider layers are
+// shared.
 TEST(BeamLayer, ANarrowLayerIsOneTaskPerJobAndAWideOneIsShared) {
   struct Case {
     const char* name;
