@@ -19,28 +19,16 @@
 
 #include "game/data_folder.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace plovix {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "plovix-autosave-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string path() const { return path_.string(); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
+// A fresh folder of its own, removed afterwards.
+struct Folder : testing::TempFolder {
+  Folder() : TempFolder("plovix-autosave") {}
 };
 
 std::string Contents(const std::string& path) {

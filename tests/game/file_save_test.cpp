@@ -19,6 +19,7 @@
 #include <string>
 
 #include "game/game_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace plovix {
 namespace {
@@ -26,28 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder of its own, removed afterwards.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "plovix-save-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  fs::path path_;
+struct Folder : testing::TempFolder {
+  Folder() : TempFolder("plovix-save") {}
 };
 
 std::string Contents(const std::string& path) {
