@@ -103,15 +103,18 @@ std::optional<RunOutput> SweepPositions(const Command& command,
     for (int i = 0; i < *command.random_count; ++i) {
       RandomBoardOptions options;
       options.seed = seed + static_cast<std::uint64_t>(i);
-      positions.push_back(
-          {GameStart{"", RandomBoard(options)}, "seed " + std::to_string(options.seed)});
+      positions.push_back({GameStart{"", RandomBoard(options)},
+                           std::string("seed ").append(std::to_string(options.seed))});
     }
   } else {
     for (const std::string& source : command.sweep_boards) {
       // Read as every --board is; a sweep has no standard input to give "-".
       LoadedBoard loaded = LoadBoardSource(source, -1);
       if (!loaded.board) return loaded.failure;
-      positions.push_back({GameStart{"", *loaded.board}, "'" + PrintableText(source) + "'"});
+      // Appended, not "'" + text: GCC 12's -Wrestrict misreads that form at -O3.
+      std::string label = "'";
+      label.append(PrintableText(source)).append("'");
+      positions.push_back({GameStart{"", *loaded.board}, std::move(label)});
     }
   }
   return std::nullopt;
