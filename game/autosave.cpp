@@ -160,6 +160,9 @@ std::optional<SavedGame> Autosave::ReadLastGame(GameFileError* error) const {
 }
 
 std::optional<AutosaveError> Autosave::TakeOverPreviousRun() {
+  // A run killed in the middle of a write may have left its new file under a temporary name.
+  RemoveStaleTemporaries(current_path());
+  RemoveStaleTemporaries(last_path());
   const std::optional<SavedGame> previous = ReadAutosave(current_path(), nullptr);
   // A damaged or empty current game is no game to bring back; the next Keep replaces it.
   if (!previous || !previous->holds_click()) return std::nullopt;

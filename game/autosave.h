@@ -86,7 +86,8 @@ class Autosave {
   explicit Autosave(std::string folder);
 
   // Start-up: the current game a previous run left (by a quit or a crash) becomes the last
-  // game, when it reads and holds a click; otherwise both files stay as they are.
+  // game, when it reads and holds a click; otherwise both files stay as they are. What a
+  // killed run's write left under a temporary name is removed.
   std::optional<AutosaveError> TakeOverPreviousRun();
 
   // After any change of `game`: when it is another game than the one kept before (its

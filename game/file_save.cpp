@@ -3,8 +3,10 @@
 // named file removes it before it returns a failure.
 #include "game/file_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,6 +263,35 @@ std::optional<std::string> ReplaceFileWhole(const std::string& path, std::string
     return EnglishText(*fault);
   }
   return std::nullopt;
+}
+
+int RemoveStaleTemporaries(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string name = NameOf(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    // "." + the name (perhaps cut) + ".tmp-" + process id + "-" + counter, as TemporaryName
+    // makes them.
+    const std::string_view entry_name = entry->d_name;
+    const std::size_t mark = entry_name.rfind(".tmp-");
+    if (entry_name.size() < 2 || entry_name[0] != '.' || mark == std::string_view::npos ||
+        mark < 2 || name.compare(0, mark - 1, entry_name.substr(1, mark - 1)) != 0)
+      continue;
+    const std::string_view rest = entry_name.substr(mark + 5);
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) continue;
+    const auto digits = [](std::string_view text) {
+      return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)) || dash > 9) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 }  // namespace plovix

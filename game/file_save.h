@@ -64,4 +64,10 @@ std::optional<std::string> ReplaceFileWhole(
     const std::string& path, std::string_view text,
     TemporaryFile temporary = TemporaryFile::kUnnamedWhereOffered, Flush flush = Flush::kToDisk);
 
+// Removes what saves of `path` left beside it when their process died between naming the new
+// file and putting it in place (a kill -9 in the two calls that a replace by an unnamed file
+// still takes a name for): the temporary names of processes no longer running. A running
+// process's temporary is never touched. Returns how many were removed. Any thread.
+int RemoveStaleTemporaries(const std::string& path);
+
 }  // namespace plovix

@@ -377,7 +377,9 @@ TEST(Autosave, AProcessKilledWhileWritingLeavesAWholeGame) {
     ASSERT_TRUE(last);
     EXPECT_EQ(*last, SavedGameOf(StartedGame("dcba", 8)));
   }
-  // Nothing but the two files is left beside them.
+  // Once the next run has opened the folder, nothing but the two files is left beside them
+  // (a kill between the new file's naming and its rename leaves a temporary name).
+  EXPECT_FALSE(autosave.TakeOverPreviousRun());
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == kCurrentGameName || name == kLastGameName) << name;

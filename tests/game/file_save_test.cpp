@@ -281,5 +281,29 @@ INSTANTIATE_TEST_SUITE_P(Temporary, FileSave,
                            return param.param == TemporaryFile::kNamed ? "named" : "unnamed";
                          });
 
+// What a save killed between naming its new file and the rename leaves is removed once its
+// process is gone, and only that: a live process's temporary and other names stay.
+TEST(FileSave, StaleTemporariesOfDeadProcessesAreRemoved) {
+  Folder folder;
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string target = folder / "game.plovix";
+  const std::string gone = ".game.plovix.tmp-" + std::to_string(dead) + "-0";
+  const std::string cut = ".game.plo.tmp-" + std::to_string(dead) + "-3";  // a name cut short
+  const std::string mine = ".game.plovix.tmp-" + std::to_string(::getpid()) + "-0";
+  const std::string live = ".game.plovix.tmp-1-0";  // init, always running
+  const std::string others[] = {"game.plovix", ".other.plovix.tmp-" + std::to_string(dead) + "-0",
+                                ".game.plovix.tmp-x-0", ".game.plovix.tmp-" + std::to_string(dead)};
+  for (const std::string& name : {gone, cut, mine, live}) Put(folder / name, "x");
+  for (const std::string& name : others) Put(folder / name, "x");
+  EXPECT_EQ(RemoveStaleTemporaries(target), 2);
+  std::set<std::string> kept(std::begin(others), std::end(others));
+  kept.insert(mine);
+  kept.insert(live);
+  EXPECT_EQ(folder.Names(), kept);
+}
+
 }  // namespace
 }  // namespace plovix
