@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The beam solver's schedule: the default search as a plan of stages (the probe, the first
 // beam, the restarts along the best game), the rankings and widths of a time-limited search,
-// the greedy finish and the result. Every beam is one BeamSpec run on a BeamLayer
+// the greedy finish and the result. Every beam is one BeamShape run on a BeamLayer
 // (search/beam_layer.h), every layer paid from one WorkBudget.
 #include "search/beam_schedule.h"
 
@@ -42,7 +42,7 @@ Path FinishGreedily(const FastEngine& engine, PackedBoard board, const BeamRanki
 
 // One beam: its width, where it starts along the game it restarts from, how many layers it
 // may take without a clear, and how it ranks its positions.
-struct BeamSpec {
+struct BeamShape {
   int width = 0;
   int start_step = 0;  // clicks of the game before the beam's root; 0: the start board
   int max_layers = kCellCount;
@@ -76,10 +76,10 @@ class Schedule {
     std::uint64_t moves = 0;
   };
 
-  // One beam from `root`, `spec.start_step` clicks into the best game. Gives up at
-  // `spec.max_layers` layers without a clear (no shorter finish possible), when the time is
+  // One beam from `root`, `shape.start_step` clicks into the best game. Gives up at
+  // `shape.max_layers` layers without a clear (no shorter finish possible), when the time is
   // out, or before a layer whose predicted work the budget cannot pay.
-  BeamRun RunBeam(const PackedBoard& root, const BeamSpec& spec) {
+  BeamRun RunBeam(const PackedBoard& root, const BeamShape& shape) {
     BeamRun run{BeamEnd::kBounded, {}, Cut::kNone, false};
     if (root.CountBlocks() == 0) return {BeamEnd::kCleared, {}};
     layer_.Start(root);
@@ -91,15 +91,15 @@ class Schedule {
       run.cut = why;
       return run;
     };
-    for (int layer = 1; layer <= spec.max_layers; ++layer) {
+    for (int layer = 1; layer <= shape.max_layers; ++layer) {
       const std::size_t depth = static_cast<std::size_t>(layer - 1);
       if (layer_.OutOfTime()) return cut(Cut::kTime, depth);
       if (!budget_.CanPayFor(layer_.boards().size())) return cut(Cut::kWork, depth);
       // Every board a click has produced is settled; only the start board may not be.
-      const bool settled = layer > 1 || spec.start_step > 0;
+      const bool settled = layer > 1 || shape.start_step > 0;
       const std::uint64_t simulated_before = layer_.simulated();
       const std::size_t parents = layer_.boards().size();
-      const BeamLayer::End end = layer_.Run(spec.width, spec.ranking, settled, depth);
+      const BeamLayer::End end = layer_.Run(shape.width, shape.ranking, settled, depth);
       const std::uint64_t moves = layer_.simulated() - simulated_before;
       if (end.out_of_time) {
         budget_.PayMoves(moves);
@@ -116,7 +116,7 @@ class Schedule {
         run.exhaustive = exhaustive;
         return run;
       }
-      Report(spec.width, spec.start_step, spec.start_step + layer);
+      Report(shape.width, shape.start_step, shape.start_step + layer);
     }
     return run;
   }
