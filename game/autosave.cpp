@@ -50,14 +50,11 @@ std::string WrapperText(std::size_t undone) {
 }  // namespace
 
 SavedGame SavedGameOf(const Game& game) {
-  // What can be redone, up to the first step that is not a click on the board: a game file
-  // holds clicks only.
+  // What can be redone: undone_clicks() already stops at a board step, which a game file
+  // cannot hold.
   const std::span<const Click> undone = game.undone_clicks();
-  const auto end = std::find_if(undone.begin(), undone.end(), [](const Click& click) {
-    return click.col < 0 || click.col >= kBoardSize || click.row < 0 || click.row >= kBoardSize;
-  });
-  SavedGame saved{GameFileOf(game), static_cast<std::size_t>(end - undone.begin())};
-  saved.file.clicks.insert(saved.file.clicks.end(), undone.begin(), end);
+  SavedGame saved{GameFileOf(game), undone.size()};
+  saved.file.clicks.insert(saved.file.clicks.end(), undone.begin(), undone.end());
   return saved;
 }
 
