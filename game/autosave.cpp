@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -38,6 +37,11 @@ ParseError Fault(ParseErrorKind kind, int line, std::string_view text) {
   return ParseError{kind, line, 0, std::string(text), 0};
 }
 
+// A failed call on `path` with `system_error`, as a save's write fault.
+GameSaveError WriteFault(const std::string& path, int system_error) {
+  return {path, GameSaveFaultKind::kWrite, {}, 0, ReplaceFault{system_error}};
+}
+
 std::string WrapperText(std::size_t undone) {
   std::string text(kAutosaveHeader);
   text += '\n';
@@ -45,6 +49,12 @@ std::string WrapperText(std::size_t undone) {
   text += std::to_string(undone);
   text += '\n';
   return text;
+}
+
+// The fault of a saved game that undoes more clicks than it records: its "undone" line, as
+// the parser names it.
+ParseError TooManyUndone(std::size_t undone) {
+  return Fault(ParseErrorKind::kBadLine, 2, std::string(kUndonePrefix) + std::to_string(undone));
 }
 
 }  // namespace
@@ -58,19 +68,20 @@ SavedGame SavedGameOf(const Game& game) {
   return saved;
 }
 
-std::optional<std::string> AutosaveText(const SavedGame& saved, std::string* error) {
+std::optional<std::string> AutosaveText(const SavedGame& saved, GameSaveError* error) {
   if (saved.undone > saved.file.clicks.size()) {
-    if (error != nullptr) *error = "more clicks undone than recorded";
+    if (error != nullptr)
+      *error = {{}, GameSaveFaultKind::kInvalid, TooManyUndone(saved.undone), 0, {}};
     return std::nullopt;
   }
-  std::string problem;
-  std::optional<std::string> game = CheckedGameFileText(saved.file, &problem);
+  GameSaveError problem;
+  std::optional<std::string> game = TryGameFileText(saved.file, &problem);
   std::size_t undone = saved.undone;
   if (!game && undone > 0) {
     // Too long with what could be redone: the clicks in effect are what must not be lost.
     GameFile in_effect = saved.file;
     in_effect.clicks.resize(in_effect.clicks.size() - undone);
-    game = CheckedGameFileText(in_effect, &problem);
+    game = TryGameFileText(in_effect, &problem);
     undone = 0;
   }
   if (!game) {
@@ -118,9 +129,7 @@ std::optional<SavedGame> ParseAutosave(std::string_view text, ParseError* error)
 
 bool ResumeGame(Game& game, const SavedGame& saved, ParseError* error) {
   if (saved.undone > saved.file.clicks.size()) {
-    if (error != nullptr) {
-      *error = Fault(ParseErrorKind::kBadLine, 2, "undone " + std::to_string(saved.undone));
-    }
+    if (error != nullptr) *error = TooManyUndone(saved.undone);
     return false;
   }
   if (!OpenGame(game, saved.file, error)) return false;
@@ -164,19 +173,20 @@ std::optional<AutosaveError> Autosave::TakeOverPreviousRun() {
   // A damaged or empty current game is no game to bring back; the next Keep replaces it.
   if (!previous || !previous->holds_click()) return std::nullopt;
   if (std::rename(current_path().c_str(), last_path().c_str()) != 0)
-    return AutosaveError{last_path(), std::strerror(errno)};
+    return AutosaveError{AutosaveStep::kTakeOver, WriteFault(last_path(), errno)};
   return std::nullopt;
 }
 
-std::optional<AutosaveError> Autosave::Write(const std::string& path, const std::string& text) {
+std::optional<GameSaveError> Autosave::Write(const std::string& path, const std::string& text) {
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  if (ec) return AutosaveError{folder_, ec.message()};
+  // The file system's errors are in the system's category: their values are errno values.
+  if (ec) return WriteFault(folder_, ec.value());
   // Not flushed: written after every click, where a flush would wait on the disk's other
   // users (tens of milliseconds); a crashed or killed process still leaves a whole file.
   if (auto failure =
-          ReplaceFileWhole(path, text, TemporaryFile::kUnnamedWhereOffered, Flush::kNone))
-    return AutosaveError{path, *failure};
+          TryReplaceFileWhole(path, text, TemporaryFile::kUnnamedWhereOffered, Flush::kNone))
+    return GameSaveError{path, GameSaveFaultKind::kWrite, {}, 0, *failure};
   return std::nullopt;
 }
 
@@ -189,11 +199,11 @@ std::optional<AutosaveError> Autosave::Keep(const Game& game) {
     // The game left: when its text is on disk already, a rename moves it in one step.
     if (kept_written_ && std::rename(current_path().c_str(), last_path().c_str()) == 0) {
       kept_written_ = false;
-    } else {
-      failure = Write(last_path(), kept_text_);
+    } else if (std::optional<GameSaveError> written = Write(last_path(), kept_text_)) {
+      failure = AutosaveError{AutosaveStep::kKeepLast, std::move(*written)};
     }
   }
-  std::string problem;
+  GameSaveError problem;
   std::optional<std::string> text = AutosaveText(SavedGameOf(game), &problem);
   if (!text) {
     // Nothing that could be read back: the file keeps the last game state that could.
@@ -202,7 +212,8 @@ std::optional<AutosaveError> Autosave::Keep(const Game& game) {
     kept_start_ = game.start();
     kept_holds_click_ = false;
     kept_text_.clear();
-    return AutosaveError{current_path(), problem};
+    problem.path = current_path();
+    return AutosaveError{AutosaveStep::kKeepCurrent, std::move(problem)};
   }
   const bool same = kept_any_ && kept_written_ && *text == kept_text_;
   kept_any_ = true;
@@ -211,9 +222,10 @@ std::optional<AutosaveError> Autosave::Keep(const Game& game) {
   kept_holds_click_ = !game.clicks().empty() || !game.undone_clicks().empty();
   kept_text_ = std::move(*text);
   if (!same) {
-    const std::optional<AutosaveError> written = Write(current_path(), kept_text_);
+    std::optional<GameSaveError> written = Write(current_path(), kept_text_);
     kept_written_ = !written;
-    if (written && !failure) failure = written;
+    if (written && !failure)
+      failure = AutosaveError{AutosaveStep::kKeepCurrent, std::move(*written)};
   }
   return failure;
 }

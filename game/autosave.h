@@ -47,9 +47,10 @@ SavedGame SavedGameOf(const Game& game);
 
 // The autosave text of `saved` (the format above). When the whole history would pass
 // kMaxGameFileBytes, the undone clicks are left out (undone 0); when the clicks in effect
-// alone pass it, or `saved` is not valid (GameFileFault), returns nothing with `error` (when
-// not null) set. Pure.
-std::optional<std::string> AutosaveText(const SavedGame& saved, std::string* error);
+// alone pass it (kTooLong), or `saved` is not valid (kInvalid: GameFileFault, or more clicks
+// undone than recorded, named as the parser names that line), returns nothing with `error`
+// (when not null) set, its path empty. Pure.
+std::optional<std::string> AutosaveText(const SavedGame& saved, GameSaveError* error);
 
 // The saved game that `text` holds, or nothing with `error` (when not null) set: a first line
 // that is not kAutosaveHeader (kNotGameFile), a second line that is not "undone N" with N at
@@ -62,10 +63,20 @@ std::optional<SavedGame> ParseAutosave(std::string_view text, ParseError* error)
 // its clicks.
 bool ResumeGame(Game& game, const SavedGame& saved, ParseError* error);
 
-// Why the autosave could not write or move a file: its path and what failed, in a few words.
+// What the autosave was doing when it failed.
+enum class AutosaveStep {
+  kTakeOver,     // making the game a previous run left the last game (a rename)
+  kKeepLast,     // writing the game left as the last game
+  kKeepCurrent,  // writing the game in play
+};
+
+// Why the autosave could not keep a game, as a value each front end words its own way: the
+// step, and the fault as a save's. `fault.path` is the file or the folder at fault; kWrite
+// carries the errno of the call that failed (the rename, making the folder, the write) or the
+// kind of file in the way; kInvalid and kTooLong say the game cannot be put in the format.
 struct AutosaveError {
-  std::string path;
-  std::string what;
+  AutosaveStep step = AutosaveStep::kKeepCurrent;
+  GameSaveError fault;
 
   friend bool operator==(const AutosaveError&, const AutosaveError&) = default;
 };
@@ -104,7 +115,7 @@ class Autosave {
   std::string last_path() const;
 
  private:
-  std::optional<AutosaveError> Write(const std::string& path, const std::string& text);
+  std::optional<GameSaveError> Write(const std::string& path, const std::string& text);
 
   std::string folder_;
   // The game of the last Keep: its chain, its text, and whether that text is on disk.

@@ -339,6 +339,13 @@ std::string EnglishReason(const GameSaveError& error) {
 
 }  // namespace
 
+std::optional<std::string> TryGameFileText(const GameFile& file, GameSaveError* error) {
+  GameSaveError fault;
+  std::optional<std::string> text = SavableText(file, &fault);
+  if (!text && error != nullptr) *error = std::move(fault);
+  return text;
+}
+
 std::optional<std::string> CheckedGameFileText(const GameFile& file, std::string* error) {
   GameSaveError fault;
   std::optional<std::string> text = SavableText(file, &fault);

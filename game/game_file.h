@@ -81,11 +81,6 @@ struct GameFileError {
 // parse.
 std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* error);
 
-// The text of `file` (GameFileText) when it can be saved: valid (ValidGameFile) and no
-// longer than kMaxGameFileBytes, so that it opens again. Otherwise nothing, with `error` (when
-// not null) set to what is wrong. Pure.
-std::optional<std::string> CheckedGameFileText(const GameFile& file, std::string* error);
-
 // Why a game was not saved: the path as given and one of three faults, as a value each front
 // end words its own way.
 enum class GameSaveFaultKind {
@@ -103,6 +98,14 @@ struct GameSaveError {
 
   friend bool operator==(const GameSaveError&, const GameSaveError&) = default;
 };
+
+// The text of `file` (GameFileText) when it can be saved: valid (ValidGameFile) and no
+// longer than kMaxGameFileBytes, so that it opens again. Otherwise nothing, with `error` (when
+// not null) set to the fault (kInvalid or kTooLong, its path empty). Pure.
+std::optional<std::string> TryGameFileText(const GameFile& file, GameSaveError* error);
+
+// TryGameFileText with its fault in English words (EnglishText, without the file's name).
+std::optional<std::string> CheckedGameFileText(const GameFile& file, std::string* error);
 
 // Saves `file` at `path` through TryReplaceFileWhole (game/file_save.h): `path` holds either
 // its old content or the whole new text, never part of it, whatever fails; a symlink is

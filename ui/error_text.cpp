@@ -210,18 +210,43 @@ std::string GameFileErrorText(const GameFileError& error) {
   return name + ParseErrorText(error.fault);
 }
 
-std::string GameSaveErrorText(const GameSaveError& error) {
-  std::string text = "Impossible d'enregistrer la partie " + QuotePath(error.path) + "\u00a0: ";
+namespace {
+
+// Why a game was not saved, without the file's name.
+std::string GameSaveReason(const GameSaveError& error) {
   switch (error.kind) {
     case GameSaveFaultKind::kInvalid:
-      return text + ParseErrorText(error.invalid);
+      return ParseErrorText(error.invalid);
     case GameSaveFaultKind::kTooLong:
-      return text + "elle tient " + std::to_string(error.bytes) + " octets, plus que les " +
+      return "elle tient " + std::to_string(error.bytes) + " octets, plus que les " +
              std::to_string(kMaxGameFileBytes) + " qu'un fichier de partie peut contenir";
     case GameSaveFaultKind::kWrite:
       break;
   }
-  return text + ReplaceFaultText(error.write);
+  return ReplaceFaultText(error.write);
+}
+
+}  // namespace
+
+std::string GameSaveErrorText(const GameSaveError& error) {
+  return "Impossible d'enregistrer la partie " + QuotePath(error.path) +
+         "\u00a0: " + GameSaveReason(error);
+}
+
+std::string AutosaveErrorText(const AutosaveError& error) {
+  const std::string where = QuotePath(error.fault.path) + "\u00a0: " + GameSaveReason(error.fault);
+  switch (error.step) {
+    case AutosaveStep::kTakeOver:
+      return "La partie de la derni\u00e8re session n'a pas pu \u00eatre conserv\u00e9e (" + where +
+             ").";
+    case AutosaveStep::kKeepLast:
+      return "La partie pr\u00e9c\u00e9dente n'a pas pu \u00eatre conserv\u00e9e dans " + where +
+             ". Elle ne pourra pas \u00eatre reprise.";
+    case AutosaveStep::kKeepCurrent:
+      break;
+  }
+  return "La partie en cours n'a pas pu \u00eatre conserv\u00e9e dans " + where +
+         ". Elle ne pourra pas \u00eatre reprise si le programme s'arr\u00eate.";
 }
 
 std::string BoardCodeErrorText(const DecodedBoard& decoded) {

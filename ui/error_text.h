@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's French words for what it refused or failed to do: a game file that cannot be
-// opened or saved, a game that cannot start, a board code refused, a picture that cannot be
+// opened, saved or kept by the autosave, a game that cannot
+// start, a board code refused, a picture that cannot be
 // written, a records library that cannot be used, a best-line search refused. Every error
 // box of the window takes its text from here; the command line keeps its English words
 // (game/parse_error_text). Texts from the user or a file are quoted through
@@ -12,6 +13,7 @@
 
 #include "core/board_code.h"
 #include "core/parse_error.h"
+#include "game/autosave.h"
 #include "game/best_line.h"
 #include "game/file_save.h"
 #include "game/game_file.h"
@@ -30,6 +32,11 @@ std::string GameFileErrorText(const GameFileError& error);
 
 // "Impossible d'enregistrer la partie « PATH » : " and the reason. Pure; any thread.
 std::string GameSaveErrorText(const GameSaveError& error);
+
+// What the autosave could not keep, where and why, and what it costs the player, e.g. "La
+// partie en cours n'a pas pu être conservée dans « PATH » : le disque est plein. Elle ne
+// pourra pas être reprise si le programme s'arrête." Pure; any thread.
+std::string AutosaveErrorText(const AutosaveError& error);
 
 // The reason a file could not be replaced: a system error in French words, or the kind of
 // file that stands in its place. Pure; any thread.

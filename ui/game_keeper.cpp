@@ -27,12 +27,8 @@ GameKeeper::GameKeeper(QWidget& window, const Game& game, ErrorDisplay show_erro
 
 void GameKeeper::StartAutosave(const std::string& folder) {
   autosave_.emplace(folder);
-  if (const std::optional<AutosaveError> failure = autosave_->TakeOverPreviousRun()) {
-    show_error_(QString::fromUtf8(
-                    "La partie de la dernière session n'a pas pu être conservée (« %1 » : %2).")
-                    .arg(Quoted(failure->path), Quoted(failure->what))
-                    .toStdString());
-  }
+  if (const std::optional<AutosaveError> failure = autosave_->TakeOverPreviousRun())
+    show_error_(AutosaveErrorText(*failure));
   last_game_changed_();
 }
 
@@ -49,10 +45,7 @@ void GameKeeper::GameChanged() {
   }
   if (autosave_failing_) return;
   autosave_failing_ = true;
-  show_error_(QString::fromUtf8("La partie en cours n'a pas pu être conservée dans « %1 » : %2. "
-                                "Elle ne pourra pas être reprise si le programme s'arrête.")
-                  .arg(Quoted(failure->path), Quoted(failure->what))
-                  .toStdString());
+  show_error_(AutosaveErrorText(*failure));
 }
 
 void GameKeeper::FileOpened(const QString& path) {

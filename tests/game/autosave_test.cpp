@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -85,9 +86,9 @@ TEST_P(AutosaveRoundTrip, ResumesTheWholeHistory) {
   }
   Play(played, c.steps);
   const SavedGame saved = SavedGameOf(played);
-  std::string error;
+  GameSaveError error;
   const std::optional<std::string> text = AutosaveText(saved, &error);
-  ASSERT_TRUE(text) << error;
+  ASSERT_TRUE(text) << EnglishText(error);
   ParseError fault;
   const std::optional<SavedGame> read = ParseAutosave(*text, &fault);
   ASSERT_TRUE(read) << fault.line << " " << fault.text;
@@ -136,9 +137,9 @@ TEST(AutosaveText, DropsTheUndoneClicksFirstAndNeverCutsTheGame) {
   // About 10 bytes a click: 1,800 recorded pass the limit, the 600 in effect do not.
   for (int i = 0; i < 1800; ++i) game.PlayMove(0, 0);
   for (int i = 0; i < 1200; ++i) ASSERT_TRUE(game.Undo());
-  std::string error;
+  GameSaveError error;
   std::optional<std::string> text = AutosaveText(SavedGameOf(game), &error);
-  ASSERT_TRUE(text) << error;
+  ASSERT_TRUE(text) << EnglishText(error);
   const std::optional<SavedGame> read = ParseAutosave(*text, nullptr);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->undone, 0u);
@@ -147,7 +148,8 @@ TEST(AutosaveText, DropsTheUndoneClicksFirstAndNeverCutsTheGame) {
   for (int i = 0; i < 1100; ++i) game.PlayMove(0, 0);
   text = AutosaveText(SavedGameOf(game), &error);
   EXPECT_FALSE(text);
-  EXPECT_NE(error.find("more than"), std::string::npos) << error;
+  EXPECT_EQ(error.kind, GameSaveFaultKind::kTooLong);
+  EXPECT_GT(error.bytes, kMaxGameFileBytes);
 }
 
 // What the parser refuses, and where it says the fault is.
@@ -314,8 +316,10 @@ TEST(Autosave, WritesOnlyWhatChangedAndRetriesAFailedWrite) {
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->path, autosave.current_path());
-  EXPECT_EQ(failure->what, "File too large");
+  EXPECT_EQ(failure->step, AutosaveStep::kKeepCurrent);
+  EXPECT_EQ(failure->fault.path, autosave.current_path());
+  EXPECT_EQ(failure->fault.kind, GameSaveFaultKind::kWrite);
+  EXPECT_EQ(failure->fault.write, ReplaceFault{EFBIG});
   EXPECT_EQ(Read(autosave.current_path())->file.clicks.size(), 1u);  // the old one, whole
 
   // Nothing changed since, but what failed is written now.
@@ -330,7 +334,35 @@ TEST(Autosave, AFolderThatCannotBeMadeIsReported) {
   Autosave autosave(folder / "file/plovix");
   const std::optional<AutosaveError> failure = autosave.Keep(StartedGame("dcba", 1));
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->path, folder / "file/plovix");
+  EXPECT_EQ(failure->step, AutosaveStep::kKeepCurrent);
+  EXPECT_EQ(failure->fault.path, folder / "file/plovix");
+  EXPECT_EQ(failure->fault.write, ReplaceFault{ENOTDIR});
+}
+
+// A folder where the last game's file goes: the take-over of a previous run and the game left
+// by a new one each say what they were doing, the path and the fault, as values.
+TEST(Autosave, AFailureSaysItsStepPathAndFault) {
+  Folder folder;
+  Autosave autosave(folder.path());
+  ASSERT_FALSE(autosave.Keep(StartedGame("dcba", 1)));
+  fs::create_directory(autosave.last_path());
+  std::ofstream(autosave.last_path() + "/x") << "x";
+
+  const std::optional<AutosaveError> taken = Autosave(folder.path()).TakeOverPreviousRun();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->step, AutosaveStep::kTakeOver);
+  EXPECT_EQ(taken->fault.path, autosave.last_path());
+  EXPECT_EQ(taken->fault.kind, GameSaveFaultKind::kWrite);
+  EXPECT_EQ(taken->fault.write, ReplaceFault{EISDIR});
+
+  // The rename fails the same way; the write that follows finds a folder in the file's place.
+  const std::optional<AutosaveError> left = autosave.Keep(StartedGame("dbac", 1));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->step, AutosaveStep::kKeepLast);
+  EXPECT_EQ(left->fault.path, autosave.last_path());
+  EXPECT_EQ(left->fault.write, (ReplaceFault{0, FileKind::kFolder}));
+  // The game in play is kept all the same.
+  EXPECT_EQ(Read(autosave.current_path()), SavedGameOf(StartedGame("dbac", 1)));
 }
 
 // A process killed while it keeps game after game leaves a current game that reads whole and

@@ -22,6 +22,7 @@
 
 #include "core/board.h"
 #include "core/board_code.h"
+#include "game/autosave.h"
 #include "game/game_file.h"
 #include "records/records.h"
 #include "tests/support/hang_guard.h"
@@ -32,6 +33,7 @@
 #include "ui/platform/qt_translations.h"
 #include "ui_test_support.h"
 
+using plovix::AutosaveStep;
 using plovix::FileKind;
 using plovix::GameFileError;
 using plovix::GameSaveError;
@@ -270,6 +272,39 @@ class ErrorTextTest : public QObject {
         "\u00a0\u00bb est verrouill\u00e9 par un autre programme. La partie continue sans eux.");
     row("threshold box", plovix::ui::ConversionErrorText("25 "),
         "\u00ab\u00a025 \u00a0\u00bb n'est pas un nombre entier valide");
+    using plovix::ui::AutosaveErrorText;
+    const auto kept = [](AutosaveStep step, const char* path, ReplaceFault fault) {
+      return AutosaveErrorText(
+          {step, GameSaveError{path, GameSaveFaultKind::kWrite, {}, 0, fault}});
+    };
+    row("autosave: the game in play, disk full",
+        kept(AutosaveStep::kKeepCurrent, "/d/current-game.autosave", ReplaceFault{ENOSPC}),
+        "La partie en cours n'a pas pu \u00eatre conserv\u00e9e dans \u00ab\u00a0/d/current-game."
+        "autosave\u00a0\u00bb\u00a0: le disque est plein. Elle ne pourra pas \u00eatre reprise si "
+        "le programme s'arr\u00eate.");
+    row("autosave: a folder that cannot be made",
+        kept(AutosaveStep::kKeepCurrent, "/d/plovix", ReplaceFault{ENOTDIR}),
+        "La partie en cours n'a pas pu \u00eatre conserv\u00e9e dans \u00ab\u00a0/d/plovix"
+        "\u00a0\u00bb\u00a0: une partie du chemin n'est pas un dossier. Elle ne pourra pas "
+        "\u00eatre reprise si le programme s'arr\u00eate.");
+    row("autosave: the game in play, too long",
+        AutosaveErrorText(
+            {AutosaveStep::kKeepCurrent,
+             GameSaveError{
+                 "/d/current-game.autosave", GameSaveFaultKind::kTooLong, {}, 17000, {}}}),
+        "La partie en cours n'a pas pu \u00eatre conserv\u00e9e dans \u00ab\u00a0/d/current-game."
+        "autosave\u00a0\u00bb\u00a0: elle tient 17000 octets, plus que les 16384 qu'un fichier "
+        "de partie peut contenir. Elle ne pourra pas \u00eatre reprise si le programme "
+        "s'arr\u00eate.");
+    row("autosave: the game left",
+        kept(AutosaveStep::kKeepLast, "/d/last-game.autosave", ReplaceFault{0, FileKind::kFolder}),
+        "La partie pr\u00e9c\u00e9dente n'a pas pu \u00eatre conserv\u00e9e dans \u00ab\u00a0/d/"
+        "last-game.autosave\u00a0\u00bb\u00a0: c'est un dossier, pas un fichier ordinaire. Elle "
+        "ne pourra pas \u00eatre reprise.");
+    row("autosave: the last session's game",
+        kept(AutosaveStep::kTakeOver, "/d/last-game.autosave", ReplaceFault{EACCES}),
+        "La partie de la derni\u00e8re session n'a pas pu \u00eatre conserv\u00e9e (\u00ab\u00a0/d/"
+        "last-game.autosave\u00a0\u00bb\u00a0: permission refus\u00e9e).");
   }
   void fileFailuresAreSaidInFrench() {
     QFETCH(QString, shown);
@@ -313,6 +348,30 @@ class ErrorTextTest : public QObject {
              qPrintable(boxes.boxes[0].text));
     QVERIFY2(boxes.boxes[2].text.contains("none-\\x1B[31m/x.svg"), qPrintable(boxes.boxes[2].text));
     for (const auto& box : boxes.boxes) VerifyFrench(box.text);
+  }
+
+  // The window's real autosave, in a folder that cannot be made: the box is French, the
+  // system's words included.
+  void aFailedAutosaveOfTheWindowIsInFrench() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString blocker = folder.filePath("blocker");
+    QVERIFY(std::ofstream(blocker.toStdString()) << "x");
+    Windows w;
+    w.form1.Keeper->StartAutosave((blocker + "/plovix").toStdString());
+    plovix::ui::MessageBoxRecorder boxes;
+    w.form1.game().StartFromSequence("dcba");
+    w.form1.ShowNewGame();
+    w.form1.PlayMove(7, 15);
+    QCOMPARE(boxes.boxes.size(), std::size_t{1});
+    QCOMPARE(boxes.boxes[0].text,
+             QString::fromUtf8("La partie en cours n'a pas pu \u00eatre conserv\u00e9e dans "
+                               "\u00ab\u00a0") +
+                 blocker +
+                 QString::fromUtf8("/plovix\u00a0\u00bb\u00a0: une partie du chemin n'est pas un "
+                                   "dossier. Elle ne pourra pas \u00eatre reprise si le programme "
+                                   "s'arr\u00eate."));
+    VerifyFrench(boxes.boxes[0].text);
   }
 };
 
