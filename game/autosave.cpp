@@ -132,7 +132,9 @@ bool ResumeGame(Game& game, const SavedGame& saved, ParseError* error) {
     if (error != nullptr) *error = TooManyUndone(saved.undone);
     return false;
   }
-  if (!OpenGame(game, saved.file, error)) return false;
+  // Its counters are its own from its start on: the game on screen before is not one it goes
+  // on from, so the counters a start keeps would be another game's.
+  if (!OpenGame(game, saved.file, error, OpenedCounters::kOwn)) return false;
   for (std::size_t i = 0; i < saved.undone; ++i) game.Undo();
   return true;
 }

@@ -101,12 +101,17 @@ bool Game::PlayMove(std::int32_t col, std::int32_t row, Resolution& resolution) 
     board_.at(col, row) = kEmpty;
     resolution.PlayCascade(board_);
     ++TotalHits;
-    shown_ = ShownCounters{GridPenalty(board_), CountBlocks(board_), TotalHits};
+    shown_ = OwnCounters();
   }
   clicks_.push_back(Click{col, row});
   states_.push_back(Capture());
   ++position_;
   return removes;
+}
+
+void Game::ShowOwnCounters() {
+  shown_ = OwnCounters();
+  states_[position_].shown = shown_;
 }
 
 bool Game::Undo() {
@@ -135,6 +140,10 @@ void Game::StoreSuggestion(const SuggestionResult& result) {
 void Game::StoreDepthAndLines(std::int32_t depth, std::int32_t lines) {
   last_suggestion_.depth = depth;
   last_suggestion_.lines = lines;
+}
+
+ShownCounters Game::OwnCounters() const {
+  return ShownCounters{GridPenalty(board_), CountBlocks(board_), TotalHits};
 }
 
 Game::Snapshot Game::Capture() const {

@@ -112,6 +112,12 @@ class Game {
   // The same with the game's own resolution: no drawing, no debug display.
   bool PlayMove(std::int32_t col, std::int32_t row) { return PlayMove(col, row, resolution_); }
 
+  // The shown counters := the live board's penalty and blocks and TotalHits, here and in the
+  // history's record of this state, so that an undo or a redo back to it shows them again.
+  // For a game that does not go on from the one on screen (a resumed one), whose start would
+  // otherwise keep the counters shown before it.
+  void ShowOwnCounters();
+
   bool CanUndo() const { return position_ > 0; }
   bool CanRedo() const { return position_ < clicks_.size(); }
   // Takes back the last click played: board, log, shown counters and TotalHits as they were
@@ -179,6 +185,8 @@ class Game {
   // The live board := `board` outside a click: a board step, or the chain's new start.
   void ChangeBoard(const Board& board);
 
+  // The counters of the live board now, with TotalHits.
+  ShownCounters OwnCounters() const;
   Snapshot Capture() const;
   void Restore(const Snapshot& snapshot);
   // The start's common part: log emptied, TotalHits := 0, start() := `start`, chain ended.

@@ -282,7 +282,7 @@ std::optional<GameFile> ParseGameFile(std::string_view text, ParseError* error) 
   return file;
 }
 
-bool OpenGame(Game& game, const GameFile& file, ParseError* error) {
+bool OpenGame(Game& game, const GameFile& file, ParseError* error, OpenedCounters counters) {
   if (auto fault = GameFileFault(file)) {
     if (error != nullptr) *error = std::move(*fault);
     return false;
@@ -293,6 +293,7 @@ bool OpenGame(Game& game, const GameFile& file, ParseError* error) {
   } else {
     game.StartFromBoard(file.start.board);
   }
+  if (counters == OpenedCounters::kOwn) game.ShowOwnCounters();
   for (const Click& click : file.clicks) game.PlayMove(click.col, click.row);
   return true;
 }

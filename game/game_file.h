@@ -60,11 +60,17 @@ bool ValidGameFile(const GameFile& file, std::string* error);
 // click. The result is valid (GameFileFault finds nothing). Pure; any thread.
 std::optional<GameFile> ParseGameFile(std::string_view text, ParseError* error);
 
+// What the counters show of an opened game before a click refreshes them: kKept, those shown
+// before, as every start keeps them; kOwn, the game's own from its start on
+// (Game::ShowOwnCounters), for a game brought back rather than begun.
+enum class OpenedCounters { kKept, kOwn };
+
 // Starts `game` as `file` says and replays its clicks through Game::PlayMove with the game's
 // own resolution (no drawing, no debug display), so that each click is an undoable step.
 // The file is checked first (GameFileFault): when it is not valid, returns false with `error`
 // (when not null) set and the game is unchanged.
-bool OpenGame(Game& game, const GameFile& file, ParseError* error);
+bool OpenGame(Game& game, const GameFile& file, ParseError* error,
+              OpenedCounters counters = OpenedCounters::kKept);
 
 // Why a game file could not be opened: the path as given, and either the errno of the open or
 // read that failed, or (system_error 0) what the parser found.

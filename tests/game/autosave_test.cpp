@@ -66,6 +66,13 @@ void ExpectSameGame(const Game& actual, const Game& expected) {
   EXPECT_EQ(Clicks(actual.undone_clicks()), Clicks(expected.undone_clicks()));
 }
 
+// A resumed game shows its own counters at every step of its history: none of the game on
+// screen before it.
+void ExpectOwnCounters(const Game& game) {
+  EXPECT_EQ(game.shown_counters(),
+            (ShownCounters{game.Penalty(), game.BlocksLeft(), game.TotalHits}));
+}
+
 struct HistoryCase {
   const char* name;
   bool board_start;
@@ -98,21 +105,25 @@ TEST_P(AutosaveRoundTrip, ResumesTheWholeHistory) {
   ASSERT_TRUE(resumed.StartFromSequence("dbac"));
   resumed.PlayMove(0, 15);
   ASSERT_TRUE(ResumeGame(resumed, *read, &fault));
-  // The shown counters right after a start are the previous game's; the two games had
-  // different ones, so compare from the first click that refreshed them.
+  // The played game's counters right after its start were those of the game before it (a new
+  // Game's zeros); the resumed one's are its own, so compare them from the first click that
+  // refreshed them.
   if (played.TotalHits > 0) ExpectSameGame(resumed, played);
+  ExpectOwnCounters(resumed);
   while (played.CanUndo()) {
     ASSERT_TRUE(resumed.Undo());
     ASSERT_TRUE(played.Undo());
     EXPECT_EQ(resumed.board(), played.board());
     EXPECT_EQ(resumed.move_log(), played.move_log());
     EXPECT_EQ(resumed.TotalHits, played.TotalHits);
+    ExpectOwnCounters(resumed);
   }
   EXPECT_FALSE(resumed.CanUndo());
   EXPECT_EQ(resumed.board(), played.start().board);
   while (played.CanRedo()) {
     ASSERT_TRUE(resumed.Redo());
     ASSERT_TRUE(played.Redo());
+    ExpectOwnCounters(resumed);
   }
   EXPECT_FALSE(resumed.CanRedo());
   EXPECT_EQ(resumed.board(), played.board());
@@ -126,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HistoryCase{"undone", false, {"7,F", "6,F", "0,F", "u", "u"}},
                       HistoryCase{"all_undone", false, {"7,F", "6,F", "u", "u"}},
                       HistoryCase{"undone_then_redone", false, {"7,F", "6,F", "u", "u", "r"}},
-                      HistoryCase{"board_start", true, {"0,F", "4,F", "u"}}),
+                      HistoryCase{"board_start", true, {"0,F", "4,F", "u"}},
+                      HistoryCase{"empty_cells_only", true, {"0,0", "5,3"}}),
     [](const ::testing::TestParamInfo<HistoryCase>& param) { return param.param.name; });
 
 // A history too long to keep whole keeps the clicks in effect; one whose clicks in effect are

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's autosave: a game killed part way (SIGKILL of a child window) comes back with its
 // board, log, counters and history; the game a new game, an open or a quit replaces becomes
-// the last game; and the title names the open game's file with its modified mark.
+// the last game; a resumed game shows its own counters; and the title names the open game's file
+// with its modified mark.
 #include <signal.h>
 
 #include <QDir>
@@ -146,6 +147,71 @@ class AutosaveTest : public QObject {
     w.form1.Resume1->trigger();
     QCOMPARE(BoardText(w.state.game.board()), second);
     QCOMPARE(w.state.game.clicks().size(), 1u);
+  }
+
+  // A resumed game shows its own counters, whatever the game on screen before showed: right
+  // after the resume and at every step undone back to its start and redone. `board` empty:
+  // the sequence "dcba" through "&Reset"; else a board start of those bottom rows.
+  void aResumedGameShowsItsOwnCounters_data() {
+    QTest::addColumn<QStringList>("board");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("no block removed") << QStringList{"ab"} << QStringList{"0,0", "5,5"};
+    QTest::newRow("every click undone") << QStringList{} << QStringList{"7,F", "6,F", "u", "u"};
+    QTest::newRow("some clicks undone")
+        << QStringList{} << QStringList{"7,F", "6,F", "0,F", "u", "u"};
+    QTest::newRow("finished") << QStringList{"a"} << QStringList{"0,F"};
+  }
+  void aResumedGameShowsItsOwnCounters() {
+    QFETCH(QStringList, board);
+    QFETCH(QStringList, steps);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    Windows w;
+    w.form1.Keeper->StartAutosave((data.path() + "/plovix").toStdString());
+    if (board.isEmpty()) {
+      QVERIFY(StartThroughReset(w, "dcba"));
+    } else {
+      plovix::Board start;
+      start.cells.fill(plovix::kEmpty);
+      for (int i = 0; i < board.size(); ++i) {
+        const std::string row = board[i].toStdString();
+        for (int col = 0; col < static_cast<int>(row.size()); ++col)
+          start.at(col, plovix::kBoardSize - 1 - i) = row[static_cast<std::size_t>(col)];
+      }
+      QVERIFY(w.form1.PlayBoard(start));
+    }
+    for (const QString& step : steps) {
+      if (step == "u") {
+        w.form1.Undo1->trigger();
+      } else {
+        Click(w.form1, step.left(1).toInt(nullptr, 16), step.mid(2, 1).toInt(nullptr, 16));
+      }
+    }
+    // Another game, whose clicks remove blocks: the counters on screen are its own.
+    QVERIFY(StartThroughReset(w, "dbac"));
+    Click(w.form1, 7, 15);
+    Click(w.form1, 0, 15);
+    QVERIFY(w.form1.Resume1->isEnabled());
+    w.form1.Resume1->trigger();
+    QCOMPARE(w.form1.ListBox1->count(), static_cast<int>(w.state.game.move_log().size()));
+    const auto own = [&w] {
+      const plovix::Game& game = w.state.game;
+      return QStringList{QString::number(game.Penalty()), QString::number(game.BlocksLeft()),
+                         QString::number(game.TotalHits)};
+    };
+    const auto shown = [&w] {
+      return QStringList{w.form1.Label2->text(), w.form1.Label4->text(), w.form1.Label6->text()};
+    };
+    QCOMPARE(shown(), own());
+    while (w.form1.Undo1->isEnabled()) {
+      w.form1.Undo1->trigger();
+      QCOMPARE(shown(), own());
+    }
+    QCOMPARE(w.state.game.board(), w.state.game.start().board);
+    while (w.form1.Redo1->isEnabled()) {
+      w.form1.Redo1->trigger();
+      QCOMPARE(shown(), own());
+    }
   }
 
   // A folder that cannot be written: one box at the first failure, none while it goes on
