@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "game/best_line.h"
-#include "ui/cell_colour.h"
 #include "ui/platform/fonts.h"
 
 namespace plovix::ui {
@@ -150,13 +149,19 @@ void SmallBoardView::SetBoard(const Board& board, std::optional<Click> marked) {
   update();
 }
 
+void SmallBoardView::SetPalette(Palette palette) {
+  palette_ = palette;
+  update();
+}
+
 void SmallBoardView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::lightGray);
   for (int row = 0; row < kBoardSize; ++row) {
     for (int col = 0; col < kBoardSize; ++col) {
+      const Rgb fill = PictureColour(board_.at(col, row), palette_);
       painter.fillRect(col * kCellPixels + 1, row * kCellPixels + 1, kCellPixels - 1,
-                       kCellPixels - 1, CellColour(board_.at(col, row)));
+                       kCellPixels - 1, QColor(fill.r, fill.g, fill.b));
     }
   }
   if (marked_) {

@@ -19,6 +19,7 @@
 #include "core/board.h"
 #include "core/move_log.h"
 #include "game/analysis.h"
+#include "game/board_picture.h"
 #include "game/game.h"
 #include "ui/platform/ui_dispatcher.h"
 
@@ -61,7 +62,8 @@ class AnalysisChart : public QWidget {
   std::optional<int> chosen_;
 };
 
-// A small picture of one board, with a marked cell. User-interface thread only.
+// A small picture of one board, with a marked cell, its cells in the colours of `palette()`
+// (too small for the colour-blind view's shapes). User-interface thread only.
 class SmallBoardView : public QWidget {
   Q_OBJECT
 
@@ -69,8 +71,11 @@ class SmallBoardView : public QWidget {
   static constexpr int kCellPixels = 10;
   explicit SmallBoardView(QWidget* parent = nullptr);
   void SetBoard(const Board& board, std::optional<Click> marked);
+  // Repaints in `palette` (standard until set).
+  void SetPalette(Palette palette);
   const Board& board() const { return board_; }
   const std::optional<Click>& marked() const { return marked_; }
+  Palette palette() const { return palette_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -78,6 +83,7 @@ class SmallBoardView : public QWidget {
  private:
   Board board_{};
   std::optional<Click> marked_;
+  Palette palette_ = Palette::kStandard;
 };
 
 // Non-modal, a child of the main window. It analyses a snapshot of the game taken when the
@@ -102,6 +108,8 @@ class AnalysisDialog : public QDialog {
   void ChoosePosition(int index);
   // The window closes: the analysis is stopped, its hand-offs dropped and its thread joined.
   void Abandon();
+  // The board view's palette (the window's colour-blind view): the small board follows it.
+  void SetPalette(plovix::Palette palette) { BoardView->SetPalette(palette); }
 
   AnalysisChart* Chart;
   SmallBoardView* BoardView;

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "game/board_picture.h"
 #include "game/game.h"
 
 namespace plovix::ui {
@@ -41,6 +42,9 @@ class BestLineBoard {
   // The board view's rectangle on the screen (global coordinates): what the dialog keeps
   // clear of when it places itself.
   virtual QRect BoardScreenRect() = 0;
+  // The palette the board view shows (the colour-blind view's choice): the line's picture
+  // takes it.
+  virtual Palette BoardPalette() = 0;
 };
 
 }  // namespace plovix::ui

@@ -423,6 +423,7 @@ bool BestLineDialog::ExportLine(const QString& path) {
   if (line_.empty()) return false;
   PictureOptions options;
   options.line = line_;
+  options.palette = board_.BoardPalette();
   std::string error;
   if (!WritePictureFile(path, start_, options, &error)) {
     ShowHandlerError(error);

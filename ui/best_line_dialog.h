@@ -84,7 +84,8 @@ class BestLineDialog : public QDialog, public BestLineHost {
   // failure is an error box, and false. False with nothing written when there is no line.
   bool SaveLine(const QString& path);
   // Writes the picture of the line at `path` (SVG, or PNG for a ".png" name): its start board
-  // with its clicks numbered in order, as `plovix-cli render --line` draws it. A failure is an
+  // with its clicks numbered in order, as `plovix-cli render --line` draws it, in the board
+  // view's palette (BestLineBoard::BoardPalette). A failure is an
   // error box, and false; false with nothing written when there is no line.
   bool ExportLine(const QString& path);
 

@@ -81,7 +81,8 @@ std::uint64_t BoardCommands::FreshSeed() {
 
 void BoardCommands::Edit1Click() {
   if (!window_.gate().Admits(Edit1)) return;
-  BoardEditor editor(window_.game().board(), last_seed_.value_or(FreshSeed()), &window_);
+  BoardEditor editor(window_.game().board(), last_seed_.value_or(FreshSeed()), &window_,
+                     window_.View->palette());
   {
     const ActivityScope edit(window_.gate(), Activity::kEdit);
     if (editor.exec() != QDialog::Accepted) return;
@@ -205,7 +206,9 @@ void BoardCommands::Export1Click() {
 
 bool BoardCommands::ExportPicture(const QString& path) {
   std::string error;
-  if (!WritePictureFile(path, window_.game().board(), PictureOptions{}, &error)) {
+  PictureOptions options;
+  options.palette = window_.View->palette();
+  if (!WritePictureFile(path, window_.game().board(), options, &error)) {
     window_.ShowError(error);
     return false;
   }

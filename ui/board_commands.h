@@ -56,8 +56,8 @@ class BoardCommands : public QObject {
   bool StartRandomGame(std::uint64_t seed, bool no_regions);
   // The seed of the last random game started, to replay it.
   std::optional<std::uint64_t> last_seed() const { return last_seed_; }
-  // Writes the picture of the live board at `path` (WritePictureFile); a failure is an error
-  // box, and false.
+  // Writes the picture of the live board at `path` (WritePictureFile), in the board view's
+  // palette; a failure is an error box, and false.
   bool ExportPicture(const QString& path);
 
  private:

@@ -17,6 +17,7 @@
 #include "core/random_board.h"
 #include "ui/board_paste.h"
 #include "ui/cell_colour.h"
+#include "ui/colour_blind_view.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
 
@@ -61,6 +62,11 @@ void BoardEditorView::paintEvent(QPaintEvent*) {
     for (int col = 0; col < kBoardSize; ++col) {
       const int x = kEditorCellPixels * col;
       const int y = kEditorCellPixels * row;
+      if (editor_.palette() == Palette::kColourBlind) {
+        PaintColourBlindCell(painter, QRect(x, y, kEditorCellPixels, kEditorCellPixels),
+                             {board.at(col, row)});
+        continue;
+      }
       // As the board view: a black outline on the cell's square, 1 pixel in.
       painter.fillRect(x + 1, y + 1, 23, 23, Qt::black);
       painter.fillRect(x + 2, y + 2, 21, 21, CellColour(board.at(col, row)));
@@ -160,8 +166,8 @@ void BoardEditorView::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-BoardEditor::BoardEditor(const Board& board, std::uint64_t seed, QWidget* parent)
-    : QDialog(parent), board_(board) {
+BoardEditor::BoardEditor(const Board& board, std::uint64_t seed, QWidget* parent, Palette palette)
+    : QDialog(parent), board_(board), palette_(palette) {
   setObjectName("BoardEditor");
   setWindowTitle(Utf8("\u00c9diter le plateau"));
   setFont(WindowFont());
@@ -185,8 +191,9 @@ BoardEditor::BoardEditor(const Board& board, std::uint64_t seed, QWidget* parent
     button->setAutoExclusive(true);
     button->setFixedSize(32, 24);
     button->setFocusPolicy(Qt::NoFocus);
-    const QColor colour = CellColour(kPenCodes[i]);
-    const QColor text = kPenCodes[i] == 'b' || kPenCodes[i] == 'c' ? Qt::white : Qt::black;
+    const Rgb rgb = PictureColour(kPenCodes[i], palette_);
+    const QColor colour(rgb.r, rgb.g, rgb.b);
+    const QColor text = InkOn(colour);
     button->setStyleSheet(QString("QPushButton { background: %1; color: %2; }"
                                   "QPushButton:checked { border: 3px solid black; }")
                               .arg(colour.name(), text.name()));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "game/board_picture.h"
 
 namespace plovix::ui {
 
@@ -65,10 +66,14 @@ class BoardEditor : public QDialog {
 
  public:
   // The editor on `board`, the pen red, the cursor at the top left; `seed` is the seed shown
-  // for the next random fill.
-  BoardEditor(const Board& board, std::uint64_t seed, QWidget* parent);
+  // for the next random fill. The board and the pen buttons are drawn in `palette`, the
+  // window's view: the colour-blind one draws each cell as the board view does then, its
+  // shape included.
+  BoardEditor(const Board& board, std::uint64_t seed, QWidget* parent,
+              Palette palette = Palette::kStandard);
 
   const Board& board() const { return board_; }
+  Palette palette() const { return palette_; }
   CellCode pen() const { return pen_; }
   void SetPen(CellCode code);
   std::array<int, 2> cursor() const { return cursor_; }
@@ -118,6 +123,7 @@ class BoardEditor : public QDialog {
   void Replace(const Board& board);
 
   Board board_;
+  Palette palette_;
   CellCode pen_ = 'a';
   std::array<int, 2> cursor_{0, 0};
   std::vector<Board> undo_, redo_;

@@ -147,6 +147,7 @@ void ColourBlindView::Changed(bool on) {
   board_.update();
   for (Canvas* square : squares_) square->update();
   ShowLegend();
+  emit PaletteChanged(palette());
 }
 
 void ColourBlindView::PaintBoard(QPainter& painter) const {

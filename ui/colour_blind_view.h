@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "game/board_picture.h"
 #include "ui/platform/canvas.h"
 #include "ui/shown_board.h"
 
@@ -66,10 +67,17 @@ class ColourBlindView : public QObject {
   void AddLegend(std::initializer_list<QLabel*> captions);
 
   bool on() const { return ColourBlind1->isChecked(); }
+  // The palette of the board as the view shows it: what the window's other boards and its
+  // pictures take.
+  Palette palette() const { return on() ? Palette::kColourBlind : Palette::kStandard; }
 
   QMenu* View1;
   // "Vue pour &daltoniens": the check item; each change is stored at once.
   QAction* ColourBlind1;
+
+ signals:
+  // The view was turned on or off: `palette` is palette() now.
+  void PaletteChanged(plovix::Palette palette);
 
  private:
   void PaintBoard(QPainter& painter) const;

@@ -294,6 +294,9 @@ void TForm1::BuildMenu() {
   Records1->setObjectName("Records1");
   connect(Records1, &QAction::triggered, this, &TForm1::Records1Click);
   Analysis = new plovix::ui::AnalysisDialog(this);
+  Analysis->SetPalette(View->palette());
+  connect(View, &plovix::ui::ColourBlindView::PaletteChanged, Analysis,
+          &plovix::ui::AnalysisDialog::SetPalette);
   RecordsList = new plovix::ui::RecordsTable(this);
   Help = new plovix::ui::HelpMenu(*this);
 }

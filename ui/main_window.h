@@ -232,6 +232,7 @@ class TForm1 : public QMainWindow,
   void MarkLineClick(int col, int row) override { marks_.MarkLine({col, row}); }
   void UnmarkLineClick() override { marks_.UnmarkLine(); }
   QRect BoardScreenRect() override { return {Panel1->mapToGlobal(QPoint(0, 0)), Panel1->size()}; }
+  plovix::Palette BoardPalette() override { return View->palette(); }
   // True while a best-line search runs: the commands that change the live board are refused.
   bool board_locked() const { return gate_.Running(plovix::ui::Activity::kBestLineSearch); }
 

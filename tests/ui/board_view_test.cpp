@@ -10,6 +10,7 @@
 
 #include "core/board.h"
 #include "game/board_picture.h"
+#include "ui/board_editor.h"
 #include "ui/window_settings.h"
 #include "ui_test_support.h"
 
@@ -18,7 +19,9 @@ using plovix::CellCode;
 using plovix::testing::HangMessage;
 using plovix::testing::kHangGuardMs;
 using plovix::ui::ContrastRatio;
+using plovix::ui::testing::ModalDriver;
 using plovix::ui::testing::PixelOf;
+using plovix::ui::testing::WaitForEvent;
 using plovix::ui::testing::Windows;
 
 namespace {
@@ -454,6 +457,83 @@ class ColourBlindViewTest : public QObject {
       worst = std::min(worst, ContrastRatio(text, shot.pixelColor(0, 0)));
     }
     QVERIFY2((worst >= 4.5) == colour_blind, qPrintable(QString("worst %1").arg(worst)));
+  }
+
+  // The window's other boards and its pictures take the view's palette: the exported board
+  // and best line, the editor's board and pens, the analysis's small board (which follows a
+  // change of the view while it is open). Sampled near each cell's corner, clear of shapes,
+  // markers and the grid.
+  void theOtherBoardsAndThePicturesFollow_data() {
+    QTest::addColumn<bool>("colour_blind");
+    QTest::newRow("colour-blind view") << true;
+    QTest::newRow("standard view") << false;
+  }
+  void theOtherBoardsAndThePicturesFollow() {
+    QFETCH(bool, colour_blind);
+    const plovix::Palette palette =
+        colour_blind ? plovix::Palette::kColourBlind : plovix::Palette::kStandard;
+    // A block of each colour (the bottom row's quarters) and an empty cell.
+    const std::array<QPoint, 5> cells = {QPoint(1, 15), QPoint(5, 15), QPoint(9, 15),
+                                         QPoint(13, 15), QPoint(1, 3)};
+    const Board board = QuarterBoard();
+    const auto expected = [&](QPoint cell) {
+      return Colour(plovix::PictureColour(board.at(cell.x(), cell.y()), palette));
+    };
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Windows w;
+    TForm1& f = w.form1;
+    QVERIFY(f.PlayBoard(board));
+    f.View->ColourBlind1->setChecked(colour_blind);
+
+    const int cell = plovix::PictureOptions{}.cell_pixels;
+    const auto picture_colours = [&](const QString& path) {
+      QImage image(path);
+      for (QPoint c : cells) {
+        QCOMPARE(image.pixelColor(cell / 2 + c.x() * cell + 3, cell / 2 + c.y() * cell + 3),
+                 expected(c));
+      }
+    };
+    QVERIFY(f.Boards->ExportPicture(folder.filePath("board.png")));
+    picture_colours(folder.filePath("board.png"));
+    if (QTest::currentTestFailed()) return;
+    f.BestLine1->trigger();
+    QVERIFY(f.BestLine->StartSearch({.width = 256, .threads = 2}));
+    QVERIFY2(WaitForEvent([&] { return !f.BestLine->searching(); }),
+             HangMessage("the search did not end").c_str());
+    QVERIFY(f.BestLine->ExportLine(folder.filePath("line.png")));
+    picture_colours(folder.filePath("line.png"));
+    if (QTest::currentTestFailed()) return;
+    f.BestLine->close();
+
+    QImage editor_board;
+    QColor red_pen;
+    ModalDriver editor([&] {
+      auto* dialog = qobject_cast<plovix::ui::BoardEditor*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return false;
+      editor_board = dialog->View->grab().toImage();
+      red_pen = dialog->PenButtons[0]->grab().toImage().pixelColor(4, 4);
+      dialog->reject();
+      return true;
+    });
+    f.Boards->Edit1->trigger();
+    QVERIFY(editor.done());
+    for (QPoint c : cells)
+      QCOMPARE(editor_board.pixelColor(kCell * c.x() + 3, kCell * c.y() + 3), expected(c));
+    QCOMPARE(red_pen, expected(cells[0]));
+
+    plovix::ui::SmallBoardView& small = *f.Analysis->BoardView;
+    small.SetBoard(board, std::nullopt);
+    const auto small_colour = [&](QPoint c) {
+      const int side = plovix::ui::SmallBoardView::kCellPixels;
+      return small.grab().toImage().pixelColor(side * c.x() + 2, side * c.y() + 2);
+    };
+    for (QPoint c : cells) QCOMPARE(small_colour(c), expected(c));
+    // Turned the other way with the dialog's board on screen: the board follows.
+    f.View->ColourBlind1->setChecked(!colour_blind);
+    const plovix::Palette other =
+        colour_blind ? plovix::Palette::kStandard : plovix::Palette::kColourBlind;
+    QCOMPARE(small_colour(cells[0]), Colour(plovix::PictureColour('a', other)));
   }
 
   // The delete marks and the start dialog's colour squares follow the view too.
