@@ -59,9 +59,8 @@ std::optional<std::string> AutosaveText(const SavedGame& saved, GameSaveError* e
 std::optional<SavedGame> ParseAutosave(std::string_view text, ParseError* error);
 
 // Opens `saved.file` in `game` (OpenGame, with its own counters: OpenedCounters::kOwn) and
-// undoes its last `saved.undone` clicks. Returns
-// false with `error` set, the game unchanged, when the file is not valid or `undone` passes
-// its clicks.
+// undoes its last `saved.undone` clicks. Returns false with `error` set, the game unchanged,
+// when the file is not valid or `undone` passes its clicks.
 bool ResumeGame(Game& game, const SavedGame& saved, ParseError* error);
 
 // What the autosave was doing when it failed.
