@@ -375,6 +375,32 @@ PLOVIX_AVX2 Word WordOf(__m256i v) {
   return static_cast<Word>((k & 1) == 0 ? _mm_cvtsi128_si64(half) : _mm_extract_epi64(half, 1));
 }
 
+// SettledMove's rest once the first search has found clusters: they are emptied and the
+// scalar cascade runs. Out of line, so that the move that empties no cluster (nine in ten of
+// the beam's) neither saves registers nor spills for it. Returns the blocks the cascade removed.
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"), noinline)) int EmptyAndCascade(__m256i o, __m256i h,
+                                                                          __m256i l,
+                                                                          __m256i clusters,
+                                                                          PackedBoard* to) {
+  o = _mm256_andnot_si256(clusters, o);
+  h = _mm256_andnot_si256(clusters, h);
+  l = _mm256_andnot_si256(clusters, l);
+  int removed =
+      static_cast<int>(_mm_popcnt_u64(WordOf<0>(clusters)) + _mm_popcnt_u64(WordOf<1>(clusters)) +
+                       _mm_popcnt_u64(WordOf<2>(clusters)) + _mm_popcnt_u64(WordOf<3>(clusters)));
+  Word o0 = WordOf<0>(o), o1 = WordOf<1>(o), o2 = WordOf<2>(o), o3 = WordOf<3>(o);
+  Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
+  Word l0 = WordOf<0>(l), l1 = WordOf<1>(l), l2 = WordOf<2>(l), l3 = WordOf<3>(l);
+  removed += Cascade<kPext>(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
+  if (to != nullptr) {
+    to->occupied = {o0, o1, o2, o3};
+    to->high = {h0, h1, h2, h3};
+    to->low = {l0, l1, l2, l3};
+  }
+  return removed;
+}
+
 // The move on a settled board (compacted, no cluster) at a block, from `from` into `to` (or
 // nowhere, when `to` is null). After closing the hole the board is still compacted, so the
 // first search for clusters needs no fall; the planes stay in vector registers throughout,
@@ -397,30 +423,13 @@ PLOVIX_AVX2_BMI2 int SettledMove(const PackedBoard& from, PackedBoard* to, int c
   o = CloseLane(o, above, through), h = CloseLane(h, above, through);
   l = CloseLane(l, above, through);
   __m256i clusters;
-  if (!FindClusters(o, h, l, &clusters)) {
-    if (to != nullptr) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->occupied.data()), o);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->high.data()), h);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->low.data()), l);
-    }
-    return 1;
-  }
-  o = _mm256_andnot_si256(clusters, o);
-  h = _mm256_andnot_si256(clusters, h);
-  l = _mm256_andnot_si256(clusters, l);
-  int removed = 1 + static_cast<int>(
-                        _mm_popcnt_u64(WordOf<0>(clusters)) + _mm_popcnt_u64(WordOf<1>(clusters)) +
-                        _mm_popcnt_u64(WordOf<2>(clusters)) + _mm_popcnt_u64(WordOf<3>(clusters)));
-  Word o0 = WordOf<0>(o), o1 = WordOf<1>(o), o2 = WordOf<2>(o), o3 = WordOf<3>(o);
-  Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
-  Word l0 = WordOf<0>(l), l1 = WordOf<1>(l), l2 = WordOf<2>(l), l3 = WordOf<3>(l);
-  removed += Cascade<kPext>(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
+  if (FindClusters(o, h, l, &clusters)) return 1 + EmptyAndCascade<kPext>(o, h, l, clusters, to);
   if (to != nullptr) {
-    to->occupied = {o0, o1, o2, o3};
-    to->high = {h0, h1, h2, h3};
-    to->low = {l0, l1, l2, l3};
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->occupied.data()), o);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->high.data()), h);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->low.data()), l);
   }
-  return removed;
+  return 1;
 }
 
 template <bool kPext>
@@ -714,16 +723,6 @@ void FastEngine::SimulateMove(State& state, int col, int row) const {
   assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize);
   if (!state.IsBlock(col, row)) return;
   move_(state, col, row);
-}
-
-int FastEngine::PlayOnSettled(const State& from, State& to, int col, int row) const {
-  assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
-  return settled_move_(from, to, col, row);
-}
-
-int FastEngine::RemovedOnSettled(const State& from, int col, int row) const {
-  assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
-  return settled_count_(from, col, row);
 }
 
 }  // namespace plovix

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 
@@ -176,9 +177,18 @@ class FastEngine {
   // returns the blocks removed, so that the look-ahead need not count them. `from` is not
   // changed; `to` may not alias it. Exact only on settled boards: the look-ahead's children,
   // never a snapshot, which may hold holes and clusters.
-  int PlayOnSettled(const State& from, State& to, int col, int row) const;
+  // Inline: the beam and the look-ahead call it for every child they make.
+  int PlayOnSettled(const State& from, State& to, int col, int row) const {
+    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize &&
+           from.IsBlock(col, row));
+    return settled_move_(from, to, col, row);
+  }
   // PlayOnSettled's count alone, for the moves whose board nobody looks at: the last level.
-  int RemovedOnSettled(const State& from, int col, int row) const;
+  int RemovedOnSettled(const State& from, int col, int row) const {
+    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize &&
+           from.IsBlock(col, row));
+    return settled_count_(from, col, row);
+  }
   int CountBlocks(const State& state) const { return state.CountBlocks(); }
 
   EnginePath path() const { return path_; }
