@@ -277,12 +277,11 @@ PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters
       _mm256_or_si256(_mm256_or_si256(vert_and, horiz_and), _mm256_and_si256(vert_or, horiz_or));
   const __m256i three =
       _mm256_or_si256(_mm256_and_si256(vert_and, horiz_or), _mm256_and_si256(horiz_and, vert_or));
-  // A block of `two` with a same-colour neighbour in `two`.
-  const __m256i joined = _mm256_and_si256(
-      two, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(two, 1)),
-                                           _mm256_and_si256(s.above, _mm256_slli_epi16(two, 1))),
-                           _mm256_or_si256(_mm256_and_si256(s.right, FromRight(two)),
-                                           _mm256_and_si256(s.left, FromLeft(two)))));
+  // A block of `two` with a same-colour neighbour in `two` below it or to its right: one end
+  // of every such pair is enough to seed the fill, which reaches the other.
+  const __m256i joined =
+      _mm256_and_si256(two, _mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(two, 1)),
+                                            _mm256_and_si256(s.right, FromRight(two))));
   __m256i region = _mm256_or_si256(three, joined);
   if (_mm256_testz_si256(region, region)) return false;
   for (;;) {
