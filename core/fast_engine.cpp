@@ -4,6 +4,7 @@
 #include "core/fast_engine.h"
 
 #include <immintrin.h>
+#include <atomic>
 #include <cassert>
 
 #include <cpuid.h>
@@ -584,25 +585,41 @@ int ScarceBlocksPortable(const PackedBoard& b) {
   return ScarceBlocksWith(b, PopCount);
 }
 
-// A count with the popcount instruction where the processor has it: the beam search scores
-// every child by these counts, so the version is chosen once per count.
-template <int (*WithPopcnt)(const PackedBoard&), int (*Portable)(const PackedBoard&)>
-int CountOnThisCpu(const PackedBoard& b) {
-  static const auto count = CpuHasPopcnt() ? WithPopcnt : Portable;
-  return count(b);
+using BoardCount = int (*)(const PackedBoard&);
+
+// A count in the version Pick() chooses for this processor: the beam search scores every child
+// by these counts. The first call asks Pick and keeps its answer, so that every later one is an
+// indirect jump with no guard to test; the pointer is constant-initialised (usable before any
+// static constructor runs) and atomic, as threads may make the first calls at once (each
+// stores the same version).
+template <BoardCount (*Pick)()>
+struct CountOnThisCpu {
+  static int First(const PackedBoard& b) {
+    const BoardCount count = Pick();
+    chosen.store(count, std::memory_order_relaxed);
+    return count(b);
+  }
+  static int Count(const PackedBoard& b) { return chosen.load(std::memory_order_relaxed)(b); }
+  static inline std::atomic<BoardCount> chosen{First};
+};
+
+BoardCount ScarceBlocksHere() {
+  return CpuHasPopcnt() ? ScarceBlocksPopcnt : ScarceBlocksPortable;
+}
+
+BoardCount RegionsLeftHere() {
+  if (CpuHasAvx2()) return avx2::RegionsLeft;
+  return CpuHasPopcnt() ? RegionsLeftPopcnt : RegionsLeftPortable;
 }
 
 }  // namespace
 
 int PackedBoard::ScarceBlocks() const {
-  return CountOnThisCpu<ScarceBlocksPopcnt, ScarceBlocksPortable>(*this);
+  return CountOnThisCpu<ScarceBlocksHere>::Count(*this);
 }
 
 int PackedBoard::RegionsLeft() const {
-  static const auto count = CpuHasAvx2()     ? avx2::RegionsLeft
-                            : CpuHasPopcnt() ? RegionsLeftPopcnt
-                                             : RegionsLeftPortable;
-  return count(*this);
+  return CountOnThisCpu<RegionsLeftHere>::Count(*this);
 }
 
 int PackedBoard::SameColourPairs() const {
