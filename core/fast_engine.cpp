@@ -456,23 +456,25 @@ PLOVIX_AVX2 __m256i ByteCounts(__m256i v) {
 
 // PackedBoard::RegionsLeft on whole planes: the beam scores every child by it, and the 64-bit
 // version costs as much as the move itself. The pairs below and to the right are those of
-// FindClusters; the blocks less the pairs are counted per byte, offset by 16 so that no byte
-// goes below zero, and summed.
+// FindClusters. Every pair below starts on a block, so the blocks less those pairs are the
+// blocks that start none; those less the pairs to the right are counted per byte, offset by 8
+// so that no byte goes below zero, and summed.
 __attribute__((target("avx2"))) int RegionsLeft(const PackedBoard& b) {
   const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
   const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
   const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
   const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
                                                 _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
-  const __m256i below =
-      _mm256_andnot_si256(differs_below, _mm256_and_si256(o, _mm256_srli_epi16(o, 1)));
+  // A block whose neighbour below is no block, or one of another colour.
+  const __m256i no_pair_below =
+      _mm256_andnot_si256(_mm256_andnot_si256(differs_below, _mm256_srli_epi16(o, 1)), o);
   const __m256i differs_right =
       _mm256_or_si256(_mm256_xor_si256(h, FromRight(h)), _mm256_xor_si256(l, FromRight(l)));
   const __m256i right = _mm256_andnot_si256(differs_right, _mm256_and_si256(o, FromRight(o)));
-  constexpr int kOffset = 16;  // at most 8 + 8 pairs start in one byte
-  const __m256i pairs = _mm256_add_epi8(ByteCounts(below), ByteCounts(right));
-  const __m256i bytes = _mm256_add_epi8(
-      ByteCounts(o), _mm256_sub_epi8(_mm256_set1_epi8(static_cast<char>(kOffset)), pairs));
+  constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
+  const __m256i bytes = _mm256_sub_epi8(
+      _mm256_add_epi8(ByteCounts(no_pair_below), _mm256_set1_epi8(static_cast<char>(kOffset))),
+      ByteCounts(right));
   const __m256i sums = _mm256_sad_epu8(bytes, _mm256_setzero_si256());
   __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
   sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
