@@ -125,9 +125,9 @@ Board Unpack(const PackedBoard& packed);
 // speed and in the processors that run them. kPlain uses 64-bit integer operations only and
 // runs on any x86-64 processor. kBmi2 lets columns fall with the BMI2 bit-extract and
 // bit-deposit instructions, fast on Intel and on AMD from Zen 3 but microcoded and slow on
-// earlier AMD processors. kAvx2 finds clusters on whole 256-bit planes and lets columns fall
-// hole by hole; kAvx2Bmi2 adds PEXT/PDEP. Both AVX2 paths need BMI2 present (every AVX2
-// processor has it; the compiler may use its other instructions there).
+// earlier AMD processors. kAvx2 finds clusters and lets columns fall on whole 256-bit planes,
+// every column at once; kAvx2Bmi2 lets them fall by PEXT/PDEP instead. Both AVX2 paths need
+// BMI2 present (every AVX2 processor has it; the compiler may use its other instructions there).
 enum class EnginePath { kAuto, kPlain, kBmi2, kAvx2, kAvx2Bmi2 };
 
 // True when this processor can run `path` (kAuto and kPlain always).
