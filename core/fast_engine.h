@@ -179,14 +179,12 @@ class FastEngine {
   // never a snapshot, which may hold holes and clusters.
   // Inline: the beam and the look-ahead call it for every child they make.
   int PlayOnSettled(const State& from, State& to, int col, int row) const {
-    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize &&
-           from.IsBlock(col, row));
+    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
     return settled_move_(from, to, col, row);
   }
   // PlayOnSettled's count alone, for the moves whose board nobody looks at: the last level.
   int RemovedOnSettled(const State& from, int col, int row) const {
-    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize &&
-           from.IsBlock(col, row));
+    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
     return settled_count_(from, col, row);
   }
   int CountBlocks(const State& state) const { return state.CountBlocks(); }
