@@ -4,6 +4,7 @@
 #include "core/fast_engine.h"
 
 #include <immintrin.h>
+#include <atomic>
 #include <cassert>
 
 #include <cpuid.h>
@@ -277,12 +278,11 @@ PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters
       _mm256_or_si256(_mm256_or_si256(vert_and, horiz_and), _mm256_and_si256(vert_or, horiz_or));
   const __m256i three =
       _mm256_or_si256(_mm256_and_si256(vert_and, horiz_or), _mm256_and_si256(horiz_and, vert_or));
-  // A block of `two` with a same-colour neighbour in `two`.
-  const __m256i joined = _mm256_and_si256(
-      two, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(two, 1)),
-                                           _mm256_and_si256(s.above, _mm256_slli_epi16(two, 1))),
-                           _mm256_or_si256(_mm256_and_si256(s.right, FromRight(two)),
-                                           _mm256_and_si256(s.left, FromLeft(two)))));
+  // A block of `two` with a same-colour neighbour in `two` below it or to its right: one end
+  // of every such pair is enough to seed the fill, which reaches the other.
+  const __m256i joined =
+      _mm256_and_si256(two, _mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(two, 1)),
+                                            _mm256_and_si256(s.right, FromRight(two))));
   __m256i region = _mm256_or_si256(three, joined);
   if (_mm256_testz_si256(region, region)) return false;
   for (;;) {
@@ -301,23 +301,108 @@ PLOVIX_AVX2 __m256i FromWords(Word w0, Word w1, Word w2, Word w3) {
                            static_cast<long long>(w1), static_cast<long long>(w0));
 }
 
-// The cascade in registers, from words that may hold holes and clusters: the twelve words are
-// read once, fall as 64-bit scalars, and become vectors through register moves (vectors are
-// never loaded from words just stored one by one: such a load waits until the stores have
-// retired). Both instantiations need AVX2 and BMI2; kPext chooses whether columns fall by
-// PEXT/PDEP or hole by hole. Returns the blocks the cluster deletions removed.
-template <bool kPext>
-PLOVIX_AVX2_BMI2 int Cascade(Word& o0, Word& o1, Word& o2, Word& o3, Word& h0, Word& h1, Word& h2,
-                             Word& h3, Word& l0, Word& l1, Word& l2, Word& l3) {
+// Close() on whole planes: `above` and `through` select one column's rows.
+PLOVIX_AVX2 __m256i CloseLane(__m256i p, __m256i above, __m256i through) {
+  return _mm256_or_si256(_mm256_andnot_si256(through, p),
+                         _mm256_slli_epi16(_mm256_and_si256(p, above), 1));
+}
+
+// The removal of the block (col, row) with the fall of its column above it, on whole planes.
+PLOVIX_AVX2 void ClosePlanes(__m256i& o, __m256i& h, __m256i& l, int col, int row) {
+  // Element col only: the rows above the removed cell, and those rows with it.
+  const __m256i lane =
+      _mm256_cmpeq_epi16(_mm256_set1_epi16(static_cast<short>(col)),
+                         _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m256i above =
+      _mm256_and_si256(lane, _mm256_set1_epi16(static_cast<short>((1u << row) - 1)));
+  const __m256i through =
+      _mm256_and_si256(lane, _mm256_set1_epi16(static_cast<short>((2u << row) - 1)));
+  o = CloseLane(o, above, through), h = CloseLane(h, above, through);
+  l = CloseLane(l, above, through);
+}
+
+// Word k of a plane.
+template <int k>
+PLOVIX_AVX2 Word WordOf(__m256i v) {
+  const __m128i half = k < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
+  return static_cast<Word>((k & 1) == 0 ? _mm_cvtsi128_si64(half) : _mm_extract_epi64(half, 1));
+}
+
+PLOVIX_AVX2_BMI2 int CountBits(__m256i v) {
+  return static_cast<int>(_mm_popcnt_u64(WordOf<0>(v)) + _mm_popcnt_u64(WordOf<1>(v)) +
+                          _mm_popcnt_u64(WordOf<2>(v)) + _mm_popcnt_u64(WordOf<3>(v)));
+}
+
+// Stage `kShift` (1, 2, 4, 8) of FallPlanes: `mk` marks the cells whose neighbour below is
+// empty in what the earlier stages left of the occupancy `m`; each block with an odd count
+// of them below it moves down by kShift, in the occupancy and in the colour planes.
+template <int kShift>
+PLOVIX_AVX2 void FallStage(__m256i& m, __m256i& mk, __m256i& h, __m256i& l) {
+  __m256i mp = _mm256_xor_si256(mk, _mm256_srli_epi16(mk, 1));
+  mp = _mm256_xor_si256(mp, _mm256_srli_epi16(mp, 2));
+  mp = _mm256_xor_si256(mp, _mm256_srli_epi16(mp, 4));
+  mp = _mm256_xor_si256(mp, _mm256_srli_epi16(mp, 8));
+  const __m256i mv = _mm256_and_si256(mp, m);
+  m = _mm256_or_si256(_mm256_xor_si256(m, mv), _mm256_slli_epi16(mv, kShift));
+  const __m256i th = _mm256_and_si256(h, mv);
+  h = _mm256_or_si256(_mm256_xor_si256(h, th), _mm256_slli_epi16(th, kShift));
+  const __m256i tl = _mm256_and_si256(l, mv);
+  l = _mm256_or_si256(_mm256_xor_si256(l, tl), _mm256_slli_epi16(tl, kShift));
+  mk = _mm256_andnot_si256(mp, mk);
+}
+
+// Gravity on whole planes without PEXT, every column at once and with no branch on the
+// board: the compress of Hacker's Delight (7-4) in each 16-bit element, mirrored so that the
+// blocks go towards the bottom row. A block falls as many rows as there are empty cells below
+// it; stage k moves it by bit k of that count, and four stages move it up to 15 rows.
+PLOVIX_AVX2 void FallPlanes(__m256i& o, __m256i& h, __m256i& l) {
+  const __m256i not_bottom = _mm256_set1_epi16(0x7FFF);
+  if (_mm256_testz_si256(_mm256_andnot_si256(_mm256_srli_epi16(o, 1), o), not_bottom)) return;
+  __m256i mk = _mm256_srli_epi16(_mm256_xor_si256(o, _mm256_set1_epi16(-1)), 1);
+  FallStage<1>(o, mk, h, l);
+  FallStage<2>(o, mk, h, l);
+  FallStage<4>(o, mk, h, l);
+  FallStage<8>(o, mk, h, l);
+}
+
+// The cascade without PEXT, in vector registers throughout: fall, empty every cluster, until
+// a pass finds none. Returns the blocks the cluster deletions removed.
+PLOVIX_AVX2_BMI2 int CascadePlanes(__m256i& o, __m256i& h, __m256i& l) {
   int removed = 0;
   for (;;) {
-    if constexpr (kPext) {
-      FallWordPext(o0, h0, l0), FallWordPext(o1, h1, l1);
-      FallWordPext(o2, h2, l2), FallWordPext(o3, h3, l3);
-    } else {
-      FallWordPlain(o0, h0, l0), FallWordPlain(o1, h1, l1);
-      FallWordPlain(o2, h2, l2), FallWordPlain(o3, h3, l3);
-    }
+    FallPlanes(o, h, l);
+    __m256i clusters;
+    if (!FindClusters(o, h, l, &clusters)) return removed;
+    removed += CountBits(clusters);
+    o = _mm256_andnot_si256(clusters, o);
+    h = _mm256_andnot_si256(clusters, h);
+    l = _mm256_andnot_si256(clusters, l);
+  }
+}
+
+PLOVIX_AVX2 void LoadPlanes(const PackedBoard& b, __m256i& o, __m256i& h, __m256i& l) {
+  static_assert(sizeof(b.occupied) == sizeof(__m256i));
+  o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
+  h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
+  l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
+}
+
+PLOVIX_AVX2 void StorePlanes(__m256i o, __m256i h, __m256i l, PackedBoard& b) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.occupied.data()), o);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.high.data()), h);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.low.data()), l);
+}
+
+// The cascade with PEXT, in registers, from words that may hold holes and clusters: the twelve
+// words are read once, fall as 64-bit scalars, and become vectors through register moves
+// (vectors are never loaded from words just stored one by one: such a load waits until the
+// stores have retired). Returns the blocks the cluster deletions removed.
+PLOVIX_AVX2_BMI2 int CascadeWords(Word& o0, Word& o1, Word& o2, Word& o3, Word& h0, Word& h1,
+                                  Word& h2, Word& h3, Word& l0, Word& l1, Word& l2, Word& l3) {
+  int removed = 0;
+  for (;;) {
+    FallWordPext(o0, h0, l0), FallWordPext(o1, h1, l1);
+    FallWordPext(o2, h2, l2), FallWordPext(o3, h3, l3);
     __m256i clusters;
     if (!FindClusters(FromWords(o0, o1, o2, o3), FromWords(h0, h1, h2, h3),
                       FromWords(l0, l1, l2, l3), &clusters))
@@ -335,92 +420,84 @@ PLOVIX_AVX2_BMI2 int Cascade(Word& o0, Word& o1, Word& o2, Word& o3, Word& h0, W
   }
 }
 
-// The whole move on any board: Remove() on the word of the removed cell's column, then the
-// cascade.
+// The whole move on any board: the removed cell's column closed, then the cascade. Both
+// instantiations need AVX2 and BMI2; kPext chooses whether columns fall by PEXT/PDEP on scalar
+// words or by FallPlanes on whole planes.
 template <bool kPext>
 __attribute__((target("avx2,bmi2,popcnt"))) void Move(PackedBoard& b, int col, int row) {
-  Word o0 = b.occupied[0], o1 = b.occupied[1], o2 = b.occupied[2], o3 = b.occupied[3];
-  Word h0 = b.high[0], h1 = b.high[1], h2 = b.high[2], h3 = b.high[3];
-  Word l0 = b.low[0], l1 = b.low[1], l2 = b.low[2], l3 = b.low[3];
-  {
-    const int w = col >> 2;
-    const int base = 16 * (col & 3);
-    const Word above = ((Word{1} << row) - 1) << base;
-    const Word through = ((Word{2} << row) - 1) << base;
-    const Word a0 = w == 0 ? above : 0, t0 = w == 0 ? through : 0;
-    const Word a1 = w == 1 ? above : 0, t1 = w == 1 ? through : 0;
-    const Word a2 = w == 2 ? above : 0, t2 = w == 2 ? through : 0;
-    const Word a3 = w == 3 ? above : 0, t3 = w == 3 ? through : 0;
-    Close(o0, a0, t0), Close(h0, a0, t0), Close(l0, a0, t0);
-    Close(o1, a1, t1), Close(h1, a1, t1), Close(l1, a1, t1);
-    Close(o2, a2, t2), Close(h2, a2, t2), Close(l2, a2, t2);
-    Close(o3, a3, t3), Close(h3, a3, t3), Close(l3, a3, t3);
+  if constexpr (kPext) {
+    Word o0 = b.occupied[0], o1 = b.occupied[1], o2 = b.occupied[2], o3 = b.occupied[3];
+    Word h0 = b.high[0], h1 = b.high[1], h2 = b.high[2], h3 = b.high[3];
+    Word l0 = b.low[0], l1 = b.low[1], l2 = b.low[2], l3 = b.low[3];
+    {
+      const int w = col >> 2;
+      const int base = 16 * (col & 3);
+      const Word above = ((Word{1} << row) - 1) << base;
+      const Word through = ((Word{2} << row) - 1) << base;
+      const Word a0 = w == 0 ? above : 0, t0 = w == 0 ? through : 0;
+      const Word a1 = w == 1 ? above : 0, t1 = w == 1 ? through : 0;
+      const Word a2 = w == 2 ? above : 0, t2 = w == 2 ? through : 0;
+      const Word a3 = w == 3 ? above : 0, t3 = w == 3 ? through : 0;
+      Close(o0, a0, t0), Close(h0, a0, t0), Close(l0, a0, t0);
+      Close(o1, a1, t1), Close(h1, a1, t1), Close(l1, a1, t1);
+      Close(o2, a2, t2), Close(h2, a2, t2), Close(l2, a2, t2);
+      Close(o3, a3, t3), Close(h3, a3, t3), Close(l3, a3, t3);
+    }
+    CascadeWords(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
+    b.occupied = {o0, o1, o2, o3};
+    b.high = {h0, h1, h2, h3};
+    b.low = {l0, l1, l2, l3};
+  } else {
+    __m256i o, h, l;
+    LoadPlanes(b, o, h, l);
+    ClosePlanes(o, h, l, col, row);
+    CascadePlanes(o, h, l);
+    StorePlanes(o, h, l, b);
   }
-  Cascade<kPext>(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
-  b.occupied = {o0, o1, o2, o3};
-  b.high = {h0, h1, h2, h3};
-  b.low = {l0, l1, l2, l3};
 }
 
-// Close() on whole planes: `above` and `through` select one column's rows.
-PLOVIX_AVX2 __m256i CloseLane(__m256i p, __m256i above, __m256i through) {
-  return _mm256_or_si256(_mm256_andnot_si256(through, p),
-                         _mm256_slli_epi16(_mm256_and_si256(p, above), 1));
-}
-
-// Word k of a plane.
-template <int k>
-PLOVIX_AVX2 Word WordOf(__m256i v) {
-  const __m128i half = k < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
-  return static_cast<Word>((k & 1) == 0 ? _mm_cvtsi128_si64(half) : _mm_extract_epi64(half, 1));
+// SettledMove's rest once the first search has found clusters: they are emptied and the
+// cascade runs. Out of line, so that the move that empties no cluster (nine in ten of the
+// beam's) neither saves registers nor spills for it. Returns the blocks the cascade removed.
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"), noinline)) int EmptyAndCascade(__m256i o, __m256i h,
+                                                                          __m256i l,
+                                                                          __m256i clusters,
+                                                                          PackedBoard* to) {
+  o = _mm256_andnot_si256(clusters, o);
+  h = _mm256_andnot_si256(clusters, h);
+  l = _mm256_andnot_si256(clusters, l);
+  int removed = CountBits(clusters);
+  if constexpr (kPext) {
+    Word o0 = WordOf<0>(o), o1 = WordOf<1>(o), o2 = WordOf<2>(o), o3 = WordOf<3>(o);
+    Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
+    Word l0 = WordOf<0>(l), l1 = WordOf<1>(l), l2 = WordOf<2>(l), l3 = WordOf<3>(l);
+    removed += CascadeWords(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
+    if (to != nullptr) {
+      to->occupied = {o0, o1, o2, o3};
+      to->high = {h0, h1, h2, h3};
+      to->low = {l0, l1, l2, l3};
+    }
+  } else {
+    removed += CascadePlanes(o, h, l);
+    if (to != nullptr) StorePlanes(o, h, l, *to);
+  }
+  return removed;
 }
 
 // The move on a settled board (compacted, no cluster) at a block, from `from` into `to` (or
 // nowhere, when `to` is null). After closing the hole the board is still compacted, so the
 // first search for clusters needs no fall; the planes stay in vector registers throughout,
-// and only a move that empties a cluster goes on to the scalar cascade. Returns the blocks
-// removed.
+// and only a move that empties a cluster goes on to the cascade. Returns the blocks removed.
 template <bool kPext>
 PLOVIX_AVX2_BMI2 int SettledMove(const PackedBoard& from, PackedBoard* to, int col, int row) {
-  static_assert(sizeof(from.occupied) == sizeof(__m256i));
-  __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from.occupied.data()));
-  __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from.high.data()));
-  __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from.low.data()));
-  // Element col only: the rows above the removed cell, and those rows with it.
-  const __m256i lane =
-      _mm256_cmpeq_epi16(_mm256_set1_epi16(static_cast<short>(col)),
-                         _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  const __m256i above =
-      _mm256_and_si256(lane, _mm256_set1_epi16(static_cast<short>((1u << row) - 1)));
-  const __m256i through =
-      _mm256_and_si256(lane, _mm256_set1_epi16(static_cast<short>((2u << row) - 1)));
-  o = CloseLane(o, above, through), h = CloseLane(h, above, through);
-  l = CloseLane(l, above, through);
+  __m256i o, h, l;
+  LoadPlanes(from, o, h, l);
+  ClosePlanes(o, h, l, col, row);
   __m256i clusters;
-  if (!FindClusters(o, h, l, &clusters)) {
-    if (to != nullptr) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->occupied.data()), o);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->high.data()), h);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to->low.data()), l);
-    }
-    return 1;
-  }
-  o = _mm256_andnot_si256(clusters, o);
-  h = _mm256_andnot_si256(clusters, h);
-  l = _mm256_andnot_si256(clusters, l);
-  int removed = 1 + static_cast<int>(
-                        _mm_popcnt_u64(WordOf<0>(clusters)) + _mm_popcnt_u64(WordOf<1>(clusters)) +
-                        _mm_popcnt_u64(WordOf<2>(clusters)) + _mm_popcnt_u64(WordOf<3>(clusters)));
-  Word o0 = WordOf<0>(o), o1 = WordOf<1>(o), o2 = WordOf<2>(o), o3 = WordOf<3>(o);
-  Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
-  Word l0 = WordOf<0>(l), l1 = WordOf<1>(l), l2 = WordOf<2>(l), l3 = WordOf<3>(l);
-  removed += Cascade<kPext>(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
-  if (to != nullptr) {
-    to->occupied = {o0, o1, o2, o3};
-    to->high = {h0, h1, h2, h3};
-    to->low = {l0, l1, l2, l3};
-  }
-  return removed;
+  if (FindClusters(o, h, l, &clusters)) return 1 + EmptyAndCascade<kPext>(o, h, l, clusters, to);
+  if (to != nullptr) StorePlanes(o, h, l, *to);
+  return 1;
 }
 
 template <bool kPext>
@@ -433,6 +510,43 @@ template <bool kPext>
 __attribute__((target("avx2,bmi2,popcnt"))) int CountOnSettled(const PackedBoard& from, int col,
                                                                int row) {
   return SettledMove<kPext>(from, nullptr, col, row);
+}
+
+// Bits set in each byte, by a table of the sixteen nibbles.
+PLOVIX_AVX2 __m256i ByteCounts(__m256i v) {
+  const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2,
+                                         1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low = _mm256_and_si256(v, nibble);
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+  return _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high));
+}
+
+// PackedBoard::RegionsLeft on whole planes: the beam scores every child by it, and the 64-bit
+// version costs as much as the move itself. The pairs below and to the right are those of
+// FindClusters. Every pair below starts on a block, so the blocks less those pairs are the
+// blocks that start none; those less the pairs to the right are counted per byte, offset by 8
+// so that no byte goes below zero, and summed.
+__attribute__((target("avx2"))) int RegionsLeft(const PackedBoard& b) {
+  const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
+  const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
+  const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
+  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
+                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
+  // A block whose neighbour below is no block, or one of another colour.
+  const __m256i no_pair_below =
+      _mm256_andnot_si256(_mm256_andnot_si256(differs_below, _mm256_srli_epi16(o, 1)), o);
+  const __m256i differs_right =
+      _mm256_or_si256(_mm256_xor_si256(h, FromRight(h)), _mm256_xor_si256(l, FromRight(l)));
+  const __m256i right = _mm256_andnot_si256(differs_right, _mm256_and_si256(o, FromRight(o)));
+  constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
+  const __m256i bytes = _mm256_sub_epi8(
+      _mm256_add_epi8(ByteCounts(no_pair_below), _mm256_set1_epi8(static_cast<char>(kOffset))),
+      ByteCounts(right));
+  const __m256i sums = _mm256_sad_epu8(bytes, _mm256_setzero_si256());
+  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  return _mm_cvtsi128_si32(sum) - kOffset * static_cast<int>(sizeof(__m256i));
 }
 
 #undef PLOVIX_AVX2
@@ -541,22 +655,41 @@ int ScarceBlocksPortable(const PackedBoard& b) {
   return ScarceBlocksWith(b, PopCount);
 }
 
-// A count with the popcount instruction where the processor has it: the beam search scores
-// every child by these counts, so the version is chosen once per count.
-template <int (*WithPopcnt)(const PackedBoard&), int (*Portable)(const PackedBoard&)>
-int CountOnThisCpu(const PackedBoard& b) {
-  static const auto count = CpuHasPopcnt() ? WithPopcnt : Portable;
-  return count(b);
+using BoardCount = int (*)(const PackedBoard&);
+
+// A count in the version Pick() chooses for this processor: the beam search scores every child
+// by these counts. The first call asks Pick and keeps its answer, so that every later one is an
+// indirect jump with no guard to test; the pointer is constant-initialised (usable before any
+// static constructor runs) and atomic, as threads may make the first calls at once (each
+// stores the same version).
+template <BoardCount (*Pick)()>
+struct CountOnThisCpu {
+  static int First(const PackedBoard& b) {
+    const BoardCount count = Pick();
+    chosen.store(count, std::memory_order_relaxed);
+    return count(b);
+  }
+  static int Count(const PackedBoard& b) { return chosen.load(std::memory_order_relaxed)(b); }
+  static inline std::atomic<BoardCount> chosen{First};
+};
+
+BoardCount ScarceBlocksHere() {
+  return CpuHasPopcnt() ? ScarceBlocksPopcnt : ScarceBlocksPortable;
+}
+
+BoardCount RegionsLeftHere() {
+  if (CpuHasAvx2()) return avx2::RegionsLeft;
+  return CpuHasPopcnt() ? RegionsLeftPopcnt : RegionsLeftPortable;
 }
 
 }  // namespace
 
 int PackedBoard::ScarceBlocks() const {
-  return CountOnThisCpu<ScarceBlocksPopcnt, ScarceBlocksPortable>(*this);
+  return CountOnThisCpu<ScarceBlocksHere>::Count(*this);
 }
 
 int PackedBoard::RegionsLeft() const {
-  return CountOnThisCpu<RegionsLeftPopcnt, RegionsLeftPortable>(*this);
+  return CountOnThisCpu<RegionsLeftHere>::Count(*this);
 }
 
 int PackedBoard::SameColourPairs() const {
@@ -676,16 +809,6 @@ void FastEngine::SimulateMove(State& state, int col, int row) const {
   assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize);
   if (!state.IsBlock(col, row)) return;
   move_(state, col, row);
-}
-
-int FastEngine::PlayOnSettled(const State& from, State& to, int col, int row) const {
-  assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
-  return settled_move_(from, to, col, row);
-}
-
-int FastEngine::RemovedOnSettled(const State& from, int col, int row) const {
-  assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
-  return settled_count_(from, col, row);
 }
 
 }  // namespace plovix

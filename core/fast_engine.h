@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 
@@ -124,9 +125,9 @@ Board Unpack(const PackedBoard& packed);
 // speed and in the processors that run them. kPlain uses 64-bit integer operations only and
 // runs on any x86-64 processor. kBmi2 lets columns fall with the BMI2 bit-extract and
 // bit-deposit instructions, fast on Intel and on AMD from Zen 3 but microcoded and slow on
-// earlier AMD processors. kAvx2 finds clusters on whole 256-bit planes and lets columns fall
-// hole by hole; kAvx2Bmi2 adds PEXT/PDEP. Both AVX2 paths need BMI2 present (every AVX2
-// processor has it; the compiler may use its other instructions there).
+// earlier AMD processors. kAvx2 finds clusters and lets columns fall on whole 256-bit planes,
+// every column at once; kAvx2Bmi2 lets them fall by PEXT/PDEP instead. Both AVX2 paths need
+// BMI2 present (every AVX2 processor has it; the compiler may use its other instructions there).
 enum class EnginePath { kAuto, kPlain, kBmi2, kAvx2, kAvx2Bmi2 };
 
 // True when this processor can run `path` (kAuto and kPlain always).
@@ -176,9 +177,16 @@ class FastEngine {
   // returns the blocks removed, so that the look-ahead need not count them. `from` is not
   // changed; `to` may not alias it. Exact only on settled boards: the look-ahead's children,
   // never a snapshot, which may hold holes and clusters.
-  int PlayOnSettled(const State& from, State& to, int col, int row) const;
+  // Inline: the beam and the look-ahead call it for every child they make.
+  int PlayOnSettled(const State& from, State& to, int col, int row) const {
+    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
+    return settled_move_(from, to, col, row);
+  }
   // PlayOnSettled's count alone, for the moves whose board nobody looks at: the last level.
-  int RemovedOnSettled(const State& from, int col, int row) const;
+  int RemovedOnSettled(const State& from, int col, int row) const {
+    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
+    return settled_count_(from, col, row);
+  }
   int CountBlocks(const State& state) const { return state.CountBlocks(); }
 
   EnginePath path() const { return path_; }

@@ -327,6 +327,9 @@ bool BeamLayer::ExpandRound() {
     std::size_t* counts = &shard_counts_[participant * (kShards + 1)];
     // Allocated here, by the participant, so that memory stays near the thread using it.
     if (e.buffer.capacity() < room) e.buffer.reserve(room);
+    // Every child is played into this one board: it is written whole before it is read, and a
+    // board made for each would be cleared for each.
+    PackedBoard child;
     // A parent has no more distinct clicks than the root has blocks.
     while (e.buffer.size() + root_blocks_ <= room) {
       if (e.next == e.end) {
@@ -354,7 +357,6 @@ bool BeamLayer::ExpandRound() {
       const std::size_t p = order_[e.next++];
       const PackedBoard& parent = boards_[p];
       ForEachDistinctClick(parent, [&](int col, int row) {
-        PackedBoard child;
         Play(parent, child, col, row);
         ++e.moves;
         const int score = ScoreOf(child, ranking_.scarce_weight);
@@ -493,8 +495,8 @@ void BeamLayer::Cut(std::size_t want) {
 }
 
 // The click at the block (col, row) of `parent`, into `child`: on a settled parent the
-// engine's move that skips the first fall.
-void BeamLayer::Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const {
+// engine's move that skips the first fall. Inline: it makes every child of the layer.
+inline void BeamLayer::Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const {
   if (settled_) {
     engine_.PlayOnSettled(parent, child, col, row);
   } else {

@@ -274,9 +274,13 @@ TEST(PackedBoard, CountsSameColourNeighbourPairs) {
   EXPECT_EQ(Pack(BottomRows({"aaab", "c??b???????????d", "d"})).SameColourPairs(), 3);
   // On the start layout: 252 blocks in 163 regions, none above three blocks.
   EXPECT_EQ(Pack(StartTemplate).CountBlocks() - Pack(StartTemplate).SameColourPairs(), 163);
+  // Every neighbour pair of one colour: the most pairs a byte of the planes can start.
+  Board one_colour = EmptyBoard();
+  for (CellCode& cell : one_colour.cells) cell = 'c';
+  EXPECT_EQ(Pack(one_colour).SameColourPairs(), 2 * kBoardSize * (kBoardSize - 1));
   std::mt19937 rng(11);
-  for (int i = 0; i < 30; ++i) {
-    const Board board = Scattered(rng, 0.7);
+  for (int i = 0; i < 60; ++i) {
+    const Board board = Scattered(rng, i < 30 ? 0.7 : 1.0);
     int pairs = 0;
     for (int row = 0; row < kBoardSize; ++row) {
       for (int col = 0; col < kBoardSize; ++col) {
