@@ -655,22 +655,58 @@ int ScarceBlocksPortable(const PackedBoard& b) {
   return ScarceBlocksWith(b, PopCount);
 }
 
+// CountNearPairs with `count` as the bit count.
+template <class Count>
+inline PackedBoard::NearPairs NearPairsWith(const PackedBoard& b, Count count) {
+  // Rows 14 and 15 of every lane, which have no cell two rows below in their own column.
+  constexpr Word kBottomTwoRows = 0xC000C000C000C000ULL;
+  constexpr Word kTopRow = 0x0001000100010001ULL;
+  const Plane same_below = b.SameColourBelow();
+  const Plane o_right = FromRight(b.occupied);
+  const Plane h_right = FromRight(b.high);
+  const Plane l_right = FromRight(b.low);
+  PackedBoard::NearPairs n;
+  for (std::size_t w = 0; w < 4; ++w) {
+    const Word o = b.occupied[w], h = b.high[w], l = b.low[w];
+    // Bit (col, row): (col, row + 2) holds a block of the colour of (col, row); the block
+    // between differs from both exactly when it differs from (col, row).
+    const Word two_below = o & (o >> 2) & ~((h ^ (h >> 2)) | (l ^ (l >> 2))) & ~kBottomTwoRows;
+    n.gapped += count(two_below & (o >> 1) & ~same_below[w]);
+    // (col + 1, row + 1) and (col + 1, row - 1): the right neighbour's lane shifted by a row,
+    // with the bits that cross a lane's end masked off.
+    const Word ro = o_right[w], rh = h_right[w], rl = l_right[w];
+    const Word down_right = o & (ro >> 1) & ~((h ^ (rh >> 1)) | (l ^ (rl >> 1))) & ~kBottomRow;
+    const Word up_right = o & (ro << 1) & ~((h ^ (rh << 1)) | (l ^ (rl << 1))) & ~kTopRow;
+    n.diagonal += count(down_right) + count(up_right);
+  }
+  return n;
+}
+
+__attribute__((target("popcnt"))) PackedBoard::NearPairs NearPairsPopcnt(const PackedBoard& b) {
+  return NearPairsWith(b, [](Word x) { return __builtin_popcountll(x); });
+}
+
+PackedBoard::NearPairs NearPairsPortable(const PackedBoard& b) {
+  return NearPairsWith(b, PopCount);
+}
+
 using BoardCount = int (*)(const PackedBoard&);
+using NearPairsCount = PackedBoard::NearPairs (*)(const PackedBoard&);
 
 // A count in the version Pick() chooses for this processor: the beam search scores every child
 // by these counts. The first call asks Pick and keeps its answer, so that every later one is an
 // indirect jump with no guard to test; the pointer is constant-initialised (usable before any
 // static constructor runs) and atomic, as threads may make the first calls at once (each
 // stores the same version).
-template <BoardCount (*Pick)()>
+template <class Counter, Counter (*Pick)()>
 struct CountOnThisCpu {
-  static int First(const PackedBoard& b) {
-    const BoardCount count = Pick();
+  static auto First(const PackedBoard& b) {
+    const Counter count = Pick();
     chosen.store(count, std::memory_order_relaxed);
     return count(b);
   }
-  static int Count(const PackedBoard& b) { return chosen.load(std::memory_order_relaxed)(b); }
-  static inline std::atomic<BoardCount> chosen{First};
+  static auto Count(const PackedBoard& b) { return chosen.load(std::memory_order_relaxed)(b); }
+  static inline std::atomic<Counter> chosen{First};
 };
 
 BoardCount ScarceBlocksHere() {
@@ -682,14 +718,22 @@ BoardCount RegionsLeftHere() {
   return CpuHasPopcnt() ? RegionsLeftPopcnt : RegionsLeftPortable;
 }
 
+NearPairsCount NearPairsHere() {
+  return CpuHasPopcnt() ? NearPairsPopcnt : NearPairsPortable;
+}
+
 }  // namespace
 
 int PackedBoard::ScarceBlocks() const {
-  return CountOnThisCpu<ScarceBlocksHere>::Count(*this);
+  return CountOnThisCpu<BoardCount, ScarceBlocksHere>::Count(*this);
+}
+
+PackedBoard::NearPairs PackedBoard::CountNearPairs() const {
+  return CountOnThisCpu<NearPairsCount, NearPairsHere>::Count(*this);
 }
 
 int PackedBoard::RegionsLeft() const {
-  return CountOnThisCpu<RegionsLeftHere>::Count(*this);
+  return CountOnThisCpu<BoardCount, RegionsLeftHere>::Count(*this);
 }
 
 int PackedBoard::SameColourPairs() const {

@@ -46,6 +46,17 @@ struct PackedBoard {
   // Blocks of the colours that have 1 .. 3 blocks left. No region of such a colour can reach
   // four blocks again, so each of them is still to be clicked, one click apiece.
   int ScarceBlocks() const;
+  // Pairs of blocks of one colour that a single click can make neighbours: two in one column
+  // with one block of another colour between them (`gapped`: a click on it joins them), and
+  // two at diagonal neighbours (`diagonal`: a click under the higher one, or on the block
+  // beside the lower one, sets them side by side). What a region count cannot see: which of
+  // its regions are about to grow.
+  struct NearPairs {
+    int gapped = 0;
+    int diagonal = 0;
+    friend bool operator==(const NearPairs&, const NearPairs&) = default;
+  };
+  NearPairs CountNearPairs() const;
 
   // Bit c is set when (c, row) holds a block; row is 0 .. 15.
   std::uint32_t RowBlocks(int row) const { return RowOf(occupied, row); }

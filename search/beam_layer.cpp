@@ -115,6 +115,9 @@ struct alignas(64) Expander {
   std::size_t end = 0;
   bool grouped = false;  // the round's buffer is full or final, and grouped by shard
   std::uint64_t moves = 0;
+  // The lowest and highest score this participant has buffered in the running layer.
+  int lowest = static_cast<int>(kLevels);
+  int highest = -1;
 };
 
 std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::size_t layers) {
@@ -194,12 +197,16 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   for (Expander& e : expanders_) {
     e.next = e.end = 0;
     e.moves = 0;
+    e.lowest = static_cast<int>(kLevels);
+    e.highest = -1;
   }
+  levels_begin_ = levels_end_ = 0;
   for (;;) {
     if (!ExpandRound()) {
       end.out_of_time = true;
       return end;
     }
+    WidenLevels();
     MergeRound();
     if (KeptSize() > want) {
       Cut(want);
@@ -223,7 +230,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   std::array<std::pair<std::uint64_t, std::size_t>, kShards> shard_best{};
   ForEachShard([&](std::size_t shard) {
     std::uint32_t* histogram = &shard_histograms_[shard * kLevels];
-    std::fill(histogram, histogram + kLevels, 0u);
+    std::fill(histogram + levels_begin_, histogram + levels_end_, 0u);
     std::uint64_t best_key = kNoCutoff;
     std::size_t best = out[shard];
     std::size_t o = out[shard];
@@ -259,7 +266,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   // to be kept, so the cutoff tightens early and drops more of the rest by score alone. Each
   // shard's histogram becomes where its positions of each score go (a counting sort).
   std::uint32_t start = 0;
-  for (std::size_t v = 0; v < kLevels; ++v) {
+  for (std::size_t v = levels_begin_; v < levels_end_; ++v) {
     for (std::size_t s = 0; s < kShards; ++s) {
       const std::uint32_t n = shard_histograms_[s * kLevels + v];
       shard_histograms_[s * kLevels + v] = start;
@@ -294,6 +301,21 @@ void BeamLayer::ForEachShard(const std::function<void(std::size_t shard)>& body)
   }
   runner_.ParallelFor(static_cast<int>(kShards),
                       [&](int s, unsigned) { body(static_cast<std::size_t>(s)); });
+}
+
+void BeamLayer::WidenLevels() {
+  for (const Expander& e : expanders_) {
+    if (e.highest < 0) continue;
+    const auto lowest = static_cast<std::size_t>(e.lowest);
+    const auto past = static_cast<std::size_t>(e.highest) + 1;
+    if (levels_begin_ == levels_end_) {
+      levels_begin_ = lowest;
+      levels_end_ = past;
+    } else {
+      levels_begin_ = std::min(levels_begin_, lowest);
+      levels_end_ = std::max(levels_end_, past);
+    }
+  }
 }
 
 std::size_t BeamLayer::KeptSize() const {
@@ -359,11 +381,13 @@ bool BeamLayer::ExpandRound() {
       ForEachDistinctClick(parent, [&](int col, int row) {
         Play(parent, child, col, row);
         ++e.moves;
-        const int score = ScoreOf(child, ranking_.scarce_weight);
+        const int score = ScoreOf(child, ranking_);
         if (static_cast<std::uint64_t>(score) > cutoff >> kScoreShift) return;
         const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking_.tie_seed), score,
                                               static_cast<std::uint32_t>(p), CellOf(col, row));
         if (KeyOf(c) > cutoff) return;
+        e.lowest = std::min(e.lowest, score);
+        e.highest = std::max(e.highest, score);
         e.buffer.push_back(c);
         ++counts[ShardOf(c)];
       });
@@ -414,7 +438,7 @@ void BeamLayer::MergeRound() {
     }
     std::sort(fresh, fresh_end, HashThenPath());
     std::uint32_t* histogram = &shard_histograms_[shard * kLevels];
-    std::fill(histogram, histogram + kLevels, 0u);
+    std::fill(histogram + levels_begin_, histogram + levels_end_, 0u);
     const LayerEntry* a = kept_.data() + kept_begin_[shard];
     const LayerEntry* const a_end = kept_.data() + kept_end_[shard];
     const LayerEntry* b = fresh;
@@ -456,9 +480,10 @@ void BeamLayer::MergeRound() {
 void BeamLayer::Cut(std::size_t want) {
   std::array<std::size_t, kLevels> histogram{};
   for (std::size_t s = 0; s < kShards; ++s) {
-    for (std::size_t v = 0; v < kLevels; ++v) histogram[v] += shard_histograms_[s * kLevels + v];
+    for (std::size_t v = levels_begin_; v < levels_end_; ++v)
+      histogram[v] += shard_histograms_[s * kLevels + v];
   }
-  std::size_t level = 0, below = 0;
+  std::size_t level = levels_begin_, below = 0;
   while (below + histogram[level] <= want) below += histogram[level++];
   // The shard holding the last position kept at the cut-off score (when none is kept, the first
   // shard, which then keeps none of that score).
@@ -481,7 +506,7 @@ void BeamLayer::Cut(std::size_t want) {
   }
   for (std::size_t s = 0; s < kShards; ++s) {
     const std::uint32_t* h = &shard_histograms_[s * kLevels];
-    std::size_t live = std::accumulate(h, h + level, std::size_t{0});
+    std::size_t live = std::accumulate(h + levels_begin_, h + level, std::size_t{0});
     if (s < last_shard) {
       live += h[level];
     } else if (s == last_shard) {

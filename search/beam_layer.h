@@ -51,16 +51,16 @@ using Path = std::vector<Cell>;
 // participants to balance.
 inline constexpr int kShardBits = 8;
 inline constexpr std::size_t kShards = std::size_t{1} << kShardBits;
-// Scores run 0 .. kCellCount.
-inline constexpr std::size_t kLevels = kCellCount + 1;
+// Scores run 0 .. kLevels - 1 (see ScoreOf).
+inline constexpr std::size_t kLevels = 1024;
 
 // The packing of LayerEntry::rest: the score in the top bits, below it the parent's index in
 // its layer, then the click's cell.
-inline constexpr int kScoreShift = 55;
+inline constexpr int kScoreShift = 54;
 inline constexpr int kParentShift = 8;
 inline constexpr std::uint64_t kParentMask = 0xFFFFFFFF;
 inline constexpr std::uint64_t kCellMask = 0xFF;
-static_assert(kCellCount < (1 << (64 - kScoreShift)), "a score fits above kScoreShift");
+static_assert(kLevels <= (std::size_t{1} << (64 - kScoreShift)), "a score fits above kScoreShift");
 static_assert(kParentShift + 32 <= kScoreShift, "a 32-bit parent fits below the score");
 static_assert(kCellCount - 1 <= kCellMask, "a cell fits in kCellMask");
 // An entry's key is its score above the hash's top bits: the hash is shifted right by this
@@ -132,13 +132,28 @@ void ForEachDistinctClick(const PackedBoard& board, Visit&& visit) {
   }
 }
 
-// The beam's score of a settled board (0 only for the empty board): its regions, plus
-// `scarce_weight` per block that must be clicked on its own. Capped at kCellCount, a level no
-// board of the search comes near.
-inline int ScoreOf(const PackedBoard& board, int scarce_weight) {
+// A near-pairs score (see ScoreOf) starts from this level, which keeps it above 0 on any
+// board: every cell begins at most one gapped pair and two diagonal ones, each worth at most
+// kMaxNearQuarters quarters.
+inline constexpr int kNearPairsBase = (3 * kCellCount * kMaxNearQuarters + 3) / 4;
+static_assert(kNearPairsBase + kCellCount + kMaxScarceWeight * 4 * 3 < static_cast<int>(kLevels),
+              "every score has a level");
+
+// The beam's score of a settled board, lower first (0 only for the empty board): its regions,
+// plus `scarce_weight` per block that must be clicked on its own, less the ranking's quarters
+// per near pair (PackedBoard::CountNearPairs), rounded up to whole levels. A region that one
+// click can join to another is nearly part of a bigger one, so the beam keeps the positions
+// about to clear more (figures: docs/beam-tuning.md, "The near pairs"). Regions alone are
+// capped at kCellCount, a level no board of the search comes near.
+inline int ScoreOf(const PackedBoard& board, const BeamRanking& ranking) {
   const int regions = board.RegionsLeft();
-  if (scarce_weight == 0) return regions;
-  return std::min(regions + scarce_weight * board.ScarceBlocks(), kCellCount);
+  const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
+  if (!ranking.near_pairs()) return std::min(regions + scarce, kCellCount);
+  if (regions == 0) return 0;
+  const PackedBoard::NearPairs near = board.CountNearPairs();
+  const int quarters =
+      ranking.gapped_quarters * near.gapped + ranking.diagonal_quarters * near.diagonal;
+  return kNearPairsBase + regions + scarce - (quarters + 3) / 4;
 }
 
 inline Cell CellOf(int col, int row) {
@@ -205,6 +220,8 @@ class BeamLayer {
   void Cut(std::size_t want);
   // Runs body(s) for every shard on the runner: as one task when the layer has one helper.
   void ForEachShard(const std::function<void(std::size_t shard)>& body);
+  // Widens [levels_begin_, levels_end_) to every score the participants have buffered.
+  void WidenLevels();
   std::size_t KeptSize() const;
   void Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
 
@@ -242,6 +259,9 @@ class BeamLayer {
   // Per participant, where each shard begins in its buffer (and where the last ends).
   std::vector<std::size_t> shard_counts_;
   std::vector<std::uint32_t> shard_histograms_ = std::vector<std::uint32_t>(kShards * kLevels);
+  // The scores the running layer has buffered so far: the histograms are filled and read
+  // over these levels only, as a layer's scores span a few dozen of the kLevels.
+  std::size_t levels_begin_ = 0, levels_end_ = 0;
   std::uint64_t expanded_ = 0;
   std::uint64_t simulated_ = 0;
 };

@@ -27,9 +27,8 @@ Path FinishGreedily(const FastEngine& engine, PackedBoard board, const BeamRanki
     ForEachDistinctClick(board, [&](int col, int row) {
       PackedBoard child = board;
       engine.SimulateMove(child, col, row);
-      const LayerEntry c =
-          LayerEntry::Make(LayerHash(child, ranking.tie_seed),
-                           ScoreOf(child, ranking.scarce_weight), 0, CellOf(col, row));
+      const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking.tie_seed),
+                                            ScoreOf(child, ranking), 0, CellOf(col, row));
       if (!any || Before()(c, best)) best = c;
       any = true;
     });

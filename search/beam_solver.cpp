@@ -34,6 +34,12 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
     return "scarce weight " + std::to_string(weight) + " is out of range (0 .. " +
            std::to_string(kMaxScarceWeight) + ")";
   }
+  for (const int quarters : {options.ranking.gapped_quarters, options.ranking.diagonal_quarters}) {
+    if (quarters < 0 || quarters > kMaxNearQuarters) {
+      return "near-pair quarters " + std::to_string(quarters) + " are out of range (0 .. " +
+             std::to_string(kMaxNearQuarters) + ")";
+    }
+  }
   if (options.probe_width < 1 || options.probe_width > kMaxBeamWidth) {
     return "probe width " + std::to_string(options.probe_width) + " is out of range (1 .. " +
            std::to_string(kMaxBeamWidth) + ")";

@@ -67,6 +67,7 @@ inline constexpr int kRepairIdleRounds = 20;
 RepairOptions DefaultRepair();
 
 inline constexpr int kMaxScarceWeight = 4;
+inline constexpr int kMaxNearQuarters = 3;
 
 // How a beam ranks its positions.
 struct BeamRanking {
@@ -77,13 +78,21 @@ struct BeamRanking {
   // Positions of one score are ordered by a hash of the board mixed with this seed: another
   // seed keeps other positions at the cut-off score, and so reaches other games, at no cost.
   std::uint32_t tie_seed = 0;
+  // Quarters of a region (0 .. kMaxNearQuarters) taken off the score per pair of one colour
+  // that one click can join (PackedBoard::CountNearPairs): two in a column with another colour
+  // between them, and two at diagonal neighbours. Both 0: the regions alone. The defaults give
+  // about one hit fewer than the regions alone at every width measured (see beam::ScoreOf).
+  int gapped_quarters = 1;
+  int diagonal_quarters = 3;
+
+  bool near_pairs() const { return gapped_quarters != 0 || diagonal_quarters != 0; }
 };
-// The rankings a time-limited search tries at each width, in this order. None alone does
-// better than the plain region count, but they fail on different sequences, so the best of
-// several is shorter than any one, and each added ranking shortens it further. Weight 3 alone
-// is worst and slowest, as its games are longer, but it finds what the others miss; another
-// seed costs what weight 0 costs (figures: docs/beam-tuning.md, "The rankings").
-inline constexpr BeamRanking kGrowRankings[] = {{0, 0}, {2, 0}, {0, 1}, {3, 0}, {0, 2}, {1, 0}};
+// The rankings a time-limited search tries at each width, in this order: the near pairs with
+// three seeds, between them the regions alone with scarce weights 0, 2 and 3. The regions
+// fail on other boards than the near pairs, and each scarce weight on others again, so the
+// best of several is shorter than any one (figures: docs/beam-tuning.md, "The rankings").
+inline constexpr BeamRanking kGrowRankings[] = {{0, 0},       {0, 0, 0, 0}, {0, 1},
+                                                {2, 0, 0, 0}, {0, 2},       {3, 0, 0, 0}};
 
 struct BeamOptions {
   // Positions kept per layer by the first beam, 1 .. kMaxBeamWidth.

@@ -312,6 +312,56 @@ TEST(PackedBoard, CountsTheBlocksOfColoursWithFewerThanFourLeft) {
   EXPECT_EQ(Pack(StartTemplate).ScarceBlocks(), 0);
 }
 
+// The near pairs counted cell by cell: (col, row) with the cell two below (the one between
+// holding another colour) and with the diagonal neighbours on its right.
+PackedBoard::NearPairs NearPairsOneByOne(const Board& board) {
+  PackedBoard::NearPairs n;
+  for (int row = 0; row < kBoardSize; ++row) {
+    for (int col = 0; col < kBoardSize; ++col) {
+      const CellCode code = board.at(col, row);
+      if (code == kEmpty) continue;
+      if (row + 2 < kBoardSize && board.at(col, row + 2) == code &&
+          board.at(col, row + 1) != kEmpty && board.at(col, row + 1) != code) {
+        ++n.gapped;
+      }
+      if (col + 1 == kBoardSize) continue;
+      n.diagonal += (row + 1 < kBoardSize && board.at(col + 1, row + 1) == code) ? 1 : 0;
+      n.diagonal += (row > 0 && board.at(col + 1, row - 1) == code) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+TEST(PackedBoard, CountsThePairsOfOneColourThatOneClickCanJoin) {
+  const struct {
+    Board board;
+    int gapped, diagonal;
+  } cases[] = {
+      {BottomRows({}), 0, 0},
+      {BottomRows({"a", "b", "a"}), 1, 0},            // a click on the b joins the two a
+      {BottomRows({"a", "a", "a"}), 0, 0},            // already one region
+      {BottomRows({"a", "?", "a"}), 0, 0},            // not a settled column: nothing between
+      {BottomRows({"ab", "ba"}), 0, 2},               // both diagonals
+      {BottomRows({"a", "b", "a", "b"}), 2, 0},       // a and b both, overlapping
+      {BottomRows({"???a", "????a"}), 0, 1},          // across the words' border (columns 3 and 4)
+      {BottomRows({"???????????????a", "a"}), 0, 0},  // a row's end is no neighbour
+  };
+  for (const auto& c : cases) {
+    const PackedBoard::NearPairs n = Pack(c.board).CountNearPairs();
+    EXPECT_EQ(n.gapped, c.gapped) << BoardToText(c.board);
+    EXPECT_EQ(n.diagonal, c.diagonal) << BoardToText(c.board);
+  }
+  std::mt19937 rng(13);
+  for (int i = 0; i < 30; ++i) {
+    const Board board = Scattered(rng, 0.8);
+    EXPECT_EQ(Pack(board).CountNearPairs(), NearPairsOneByOne(board)) << BoardToText(board);
+  }
+  // The top and bottom rows of every column, where the shifts cross lanes.
+  Board full = EmptyBoard();
+  for (int cell = 0; cell < kCellCount; ++cell) full[cell] = kColours[(cell * 7 / 3) % 4];
+  EXPECT_EQ(Pack(full).CountNearPairs(), NearPairsOneByOne(full));
+}
+
 TEST(PackedBoard, EqualBoardsHashEquallyAndOneCellChangesTheHash) {
   std::mt19937 rng(5);
   std::unordered_set<std::uint64_t> hashes;

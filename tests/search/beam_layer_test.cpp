@@ -128,8 +128,8 @@ Cut LiteralCut(const BeamLayer& layer, std::size_t depth, int width, const BeamR
       PackedBoard child = parents[p];
       layer.engine().SimulateMove(child, col, row);
       children.push_back(LayerEntry::Make(LayerHash(child, ranking.tie_seed),
-                                          ScoreOf(child, ranking.scarce_weight),
-                                          static_cast<std::uint32_t>(p), CellOf(col, row)));
+                                          ScoreOf(child, ranking), static_cast<std::uint32_t>(p),
+                                          CellOf(col, row)));
     });
   }
   std::sort(children.begin(), children.end(), Before());

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/board.h"
@@ -174,6 +175,24 @@ TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
   }
 }
 
+TEST(BeamSolver, NearPairsSeeTheRegionsAClickWillJoin) {
+  // By regions alone a one-wide beam takes eight clicks, one per block; counting the pairs one
+  // click can join, it takes the fewest there are.
+  ThreadPool pool(1);
+  const Board board = testing::BottomRows({"bcaa", "cbbb"});
+  BeamOptions greedy = Width(1);
+  greedy.restart_along_best = false;
+  greedy.ranking.gapped_quarters = greedy.ranking.diagonal_quarters = 0;
+  const BeamResult by_regions = SolveByBeam(board, greedy, pool);
+  greedy.ranking = BeamRanking{};
+  const BeamResult near = SolveByBeam(board, greedy, pool);
+  ExpectReplaysToEmpty(board, by_regions, "regions");
+  ExpectReplaysToEmpty(board, near, "near pairs");
+  EXPECT_EQ(by_regions.clicks.size(), 8u);
+  EXPECT_EQ(static_cast<int>(near.clicks.size()), FewestClicks(board));
+  EXPECT_EQ(near.clicks.size(), 4u);
+}
+
 TEST(BeamSolver, AScarceWeightCountsTheBlocksThatTakeAClickEach) {
   // Two c and two a can only go one click each, so four clicks at least, and four will do if
   // the four d vanish together. By regions alone a one-wide beam clicks its way through the d.
@@ -181,6 +200,7 @@ TEST(BeamSolver, AScarceWeightCountsTheBlocksThatTakeAClickEach) {
   const Board board = testing::BottomRows({"cdd", "aa", "d", "d", "c"});
   BeamOptions greedy = Width(1);
   greedy.restart_along_best = false;
+  greedy.ranking.gapped_quarters = greedy.ranking.diagonal_quarters = 0;
   const BeamResult by_regions = SolveByBeam(board, greedy, pool);
   greedy.ranking.scarce_weight = 1;
   const BeamResult weighted = SolveByBeam(board, greedy, pool);
@@ -512,6 +532,16 @@ TEST(BeamSolver, ChecksItsOptions) {
     if (error) {
       EXPECT_EQ(error->find('\n'), std::string::npos);
     }
+  }
+  // The near pairs' quarters: 0 .. kMaxNearQuarters each.
+  for (const auto& [gapped, diagonal, valid] : {std::tuple{0, 0, true},
+                                                {kMaxNearQuarters, kMaxNearQuarters, true},
+                                                {-1, 3, false},
+                                                {1, kMaxNearQuarters + 1, false}}) {
+    BeamOptions options = Width(8);
+    options.ranking.gapped_quarters = gapped;
+    options.ranking.diagonal_quarters = diagonal;
+    EXPECT_EQ(!CheckBeamOptions(options), valid) << gapped << " " << diagonal;
   }
   // The budget's own options: a probe of 1 .. kMaxBeamWidth, a budget of some work or none.
   BeamOptions budgeted;
