@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/probe_args.h"
 #include "core/board.h"
 #include "core/fast_engine.h"
 #include "search/beam_solver.h"
@@ -23,28 +24,10 @@
 
 namespace {
 
+using plovix::bench::Flag;
+using plovix::bench::LoadTarget;
+
 using plovix::Board;
-
-bool Flag(const std::string& arg, const char* name, std::string& value) {
-  const std::string prefix = std::string("--") + name + "=";
-  if (arg.rfind(prefix, 0) != 0) return false;
-  value = arg.substr(prefix.size());
-  return true;
-}
-
-Board LoadTarget(const std::string& target) {
-  if (target.size() == 4 && target.find('/') == std::string::npos)
-    return plovix::TemplateWithSequence(target);
-  std::ifstream in(target);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::optional<Board> board = plovix::BoardFromText(text.str(), nullptr);
-  if (!board) {
-    std::cerr << "cannot read " << target << "\n";
-    std::exit(2);
-  }
-  return *board;
-}
 
 std::string Name(const std::string& target) {
   std::string name = target.substr(target.find_last_of('/') + 1);

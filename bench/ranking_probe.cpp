@@ -6,34 +6,16 @@
 //                        [--seed=S] [--budget=B] [--threads=T] TARGET...
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/probe_args.h"
 #include "core/board.h"
 #include "search/beam_solver.h"
 #include "search/thread_pool.h"
 
-namespace {
-bool Flag(const std::string& arg, const char* name, std::string& value) {
-  const std::string prefix = std::string("--") + name + "=";
-  if (arg.rfind(prefix, 0) != 0) return false;
-  value = arg.substr(prefix.size());
-  return true;
-}
-plovix::Board LoadTarget(const std::string& target) {
-  if (target.size() == 4 && target.find('/') == std::string::npos)
-    return plovix::TemplateWithSequence(target);
-  std::ifstream in(target);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::optional<plovix::Board> board = plovix::BoardFromText(text.str(), nullptr);
-  if (!board) std::exit(2);
-  return *board;
-}
-}  // namespace
+using plovix::bench::Flag;
+using plovix::bench::LoadTarget;
 
 int main(int argc, char** argv) {
   plovix::BeamOptions options;
