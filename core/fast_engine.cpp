@@ -782,6 +782,27 @@ Board Unpack(const PackedBoard& packed) {
   return board;
 }
 
+bool CountPathSupported(CountPath path) {
+  switch (path) {
+    case CountPath::kPortable:
+      return true;
+    case CountPath::kPopcnt:
+      return CpuHasPopcnt();
+    case CountPath::kAvx2:
+      return CpuHasAvx2() && CpuHasPopcnt();
+  }
+  return false;
+}
+
+BoardCounts CountOn(CountPath path, const PackedBoard& board) {
+  assert(CountPathSupported(path));
+  if (path == CountPath::kPortable) {
+    return {RegionsLeftPortable(board), ScarceBlocksPortable(board), NearPairsPortable(board)};
+  }
+  return {path == CountPath::kAvx2 ? avx2::RegionsLeft(board) : RegionsLeftPopcnt(board),
+          ScarceBlocksPopcnt(board), NearPairsPopcnt(board)};
+}
+
 bool EnginePathSupported(EnginePath path) {
   switch (path) {
     case EnginePath::kAuto:

@@ -149,6 +149,22 @@ EnginePath AutoEnginePath();
 
 std::string_view EnginePathName(EnginePath path);
 
+// The versions of the board counts (PackedBoard::RegionsLeft, ScarceBlocks, CountNearPairs):
+// every one gives the same counts. The counts take the fastest this processor runs; the
+// others are reachable here so that a test can hold each to the same counts, whichever
+// processor it runs on. kAvx2 has its own RegionsLeft only, the other counts fall back to
+// kPopcnt there.
+enum class CountPath { kPortable, kPopcnt, kAvx2 };
+bool CountPathSupported(CountPath path);
+struct BoardCounts {
+  int regions = 0;
+  int scarce = 0;
+  PackedBoard::NearPairs near;
+  friend bool operator==(const BoardCounts&, const BoardCounts&) = default;
+};
+// Requires CountPathSupported(path) (asserted).
+BoardCounts CountOn(CountPath path, const PackedBoard& board);
+
 // The search's move, exact for every packed board: compacted or not, with clusters already
 // present or not. A move on an empty cell changes nothing; otherwise the cell is emptied and,
 // as in the literal cascade, the whole board falls, every cluster present is emptied, and

@@ -362,6 +362,25 @@ TEST(PackedBoard, CountsThePairsOfOneColourThatOneClickCanJoin) {
   EXPECT_EQ(Pack(full).CountNearPairs(), NearPairsOneByOne(full));
 }
 
+TEST(PackedBoard, EveryVersionOfTheCountsCountsAlike) {
+  // The counts take the fastest version the processor runs, so the others are held to the
+  // portable one here: full boards, the start layout, scattered boards of every density.
+  std::vector<Board> boards = {StartTemplate, EmptyBoard()};
+  std::mt19937 rng(17);
+  for (int i = 0; i < 40; ++i) boards.push_back(Scattered(rng, 0.1 + 0.9 * (i % 10) / 9.0));
+  for (const Board& board : boards) {
+    const PackedBoard packed = Pack(board);
+    const BoardCounts portable = CountOn(CountPath::kPortable, packed);
+    EXPECT_EQ(portable,
+              (BoardCounts{packed.RegionsLeft(), packed.ScarceBlocks(), packed.CountNearPairs()}))
+        << BoardToText(board);
+    for (const CountPath path : {CountPath::kPopcnt, CountPath::kAvx2}) {
+      if (!CountPathSupported(path)) continue;
+      EXPECT_EQ(CountOn(path, packed), portable) << static_cast<int>(path) << BoardToText(board);
+    }
+  }
+}
+
 TEST(PackedBoard, EqualBoardsHashEquallyAndOneCellChangesTheHash) {
   std::mt19937 rng(5);
   std::unordered_set<std::uint64_t> hashes;
