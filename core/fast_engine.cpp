@@ -549,6 +549,48 @@ __attribute__((target("avx2"))) int RegionsLeft(const PackedBoard& b) {
   return _mm_cvtsi128_si32(sum) - kOffset * static_cast<int>(sizeof(__m256i));
 }
 
+// The sum of all bytes of v.
+PLOVIX_AVX2 int SumOfBytes(__m256i v) {
+  const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
+  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  return _mm_cvtsi128_si32(sum);
+}
+
+// Bit (col, row) of the result: (col, row) and the cell of `o`, `h`, `l` (a plane seen from
+// elsewhere) hold blocks of one colour.
+PLOVIX_AVX2 __m256i SameColourAs(__m256i o, __m256i h, __m256i l, __m256i other_o, __m256i other_h,
+                                 __m256i other_l) {
+  const __m256i differs =
+      _mm256_or_si256(_mm256_xor_si256(h, other_h), _mm256_xor_si256(l, other_l));
+  return _mm256_andnot_si256(differs, _mm256_and_si256(o, other_o));
+}
+
+// PackedBoard::CountNearPairs on whole planes, where every column is one 16-bit element: a
+// shift within the elements is a shift along the columns, with nothing to mask at their ends.
+__attribute__((target("avx2"))) PackedBoard::NearPairs NearPairs(const PackedBoard& b) {
+  const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
+  const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
+  const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
+  // Two below of one colour, the block between of another.
+  const __m256i two_below = SameColourAs(o, h, l, _mm256_srli_epi16(o, 2), _mm256_srli_epi16(h, 2),
+                                         _mm256_srli_epi16(l, 2));
+  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
+                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
+  const __m256i gapped =
+      _mm256_and_si256(_mm256_and_si256(two_below, _mm256_srli_epi16(o, 1)), differs_below);
+  const __m256i ro = FromRight(o), rh = FromRight(h), rl = FromRight(l);
+  const __m256i down_right = SameColourAs(o, h, l, _mm256_srli_epi16(ro, 1),
+                                          _mm256_srli_epi16(rh, 1), _mm256_srli_epi16(rl, 1));
+  const __m256i up_right = SameColourAs(o, h, l, _mm256_slli_epi16(ro, 1), _mm256_slli_epi16(rh, 1),
+                                        _mm256_slli_epi16(rl, 1));
+  PackedBoard::NearPairs n;
+  n.gapped = SumOfBytes(ByteCounts(gapped));
+  // At most 16 per byte.
+  n.diagonal = SumOfBytes(_mm256_add_epi8(ByteCounts(down_right), ByteCounts(up_right)));
+  return n;
+}
+
 #undef PLOVIX_AVX2
 #undef PLOVIX_AVX2_BMI2
 
@@ -719,6 +761,7 @@ BoardCount RegionsLeftHere() {
 }
 
 NearPairsCount NearPairsHere() {
+  if (CpuHasAvx2()) return avx2::NearPairs;
   return CpuHasPopcnt() ? NearPairsPopcnt : NearPairsPortable;
 }
 
@@ -799,8 +842,10 @@ BoardCounts CountOn(CountPath path, const PackedBoard& board) {
   if (path == CountPath::kPortable) {
     return {RegionsLeftPortable(board), ScarceBlocksPortable(board), NearPairsPortable(board)};
   }
-  return {path == CountPath::kAvx2 ? avx2::RegionsLeft(board) : RegionsLeftPopcnt(board),
-          ScarceBlocksPopcnt(board), NearPairsPopcnt(board)};
+  if (path == CountPath::kAvx2) {
+    return {avx2::RegionsLeft(board), ScarceBlocksPopcnt(board), avx2::NearPairs(board)};
+  }
+  return {RegionsLeftPopcnt(board), ScarceBlocksPopcnt(board), NearPairsPopcnt(board)};
 }
 
 bool EnginePathSupported(EnginePath path) {

@@ -152,8 +152,8 @@ std::string_view EnginePathName(EnginePath path);
 // The versions of the board counts (PackedBoard::RegionsLeft, ScarceBlocks, CountNearPairs):
 // every one gives the same counts. The counts take the fastest this processor runs; the
 // others are reachable here so that a test can hold each to the same counts, whichever
-// processor it runs on. kAvx2 has its own RegionsLeft only, the other counts fall back to
-// kPopcnt there.
+// processor it runs on. kAvx2 has its own RegionsLeft and CountNearPairs; ScarceBlocks is
+// kPopcnt's there.
 enum class CountPath { kPortable, kPopcnt, kAvx2 };
 bool CountPathSupported(CountPath path);
 struct BoardCounts {
