@@ -522,33 +522,6 @@ PLOVIX_AVX2 __m256i ByteCounts(__m256i v) {
   return _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high));
 }
 
-// PackedBoard::RegionsLeft on whole planes: the beam scores every child by it, and the 64-bit
-// version costs as much as the move itself. The pairs below and to the right are those of
-// FindClusters. Every pair below starts on a block, so the blocks less those pairs are the
-// blocks that start none; those less the pairs to the right are counted per byte, offset by 8
-// so that no byte goes below zero, and summed.
-__attribute__((target("avx2"))) int RegionsLeft(const PackedBoard& b) {
-  const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
-  const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
-  const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
-  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
-                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
-  // A block whose neighbour below is no block, or one of another colour.
-  const __m256i no_pair_below =
-      _mm256_andnot_si256(_mm256_andnot_si256(differs_below, _mm256_srli_epi16(o, 1)), o);
-  const __m256i differs_right =
-      _mm256_or_si256(_mm256_xor_si256(h, FromRight(h)), _mm256_xor_si256(l, FromRight(l)));
-  const __m256i right = _mm256_andnot_si256(differs_right, _mm256_and_si256(o, FromRight(o)));
-  constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
-  const __m256i bytes = _mm256_sub_epi8(
-      _mm256_add_epi8(ByteCounts(no_pair_below), _mm256_set1_epi8(static_cast<char>(kOffset))),
-      ByteCounts(right));
-  const __m256i sums = _mm256_sad_epu8(bytes, _mm256_setzero_si256());
-  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
-  return _mm_cvtsi128_si32(sum) - kOffset * static_cast<int>(sizeof(__m256i));
-}
-
 // The sum of all bytes of v.
 PLOVIX_AVX2 int SumOfBytes(__m256i v) {
   const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
@@ -564,6 +537,28 @@ PLOVIX_AVX2 __m256i SameColourAs(__m256i o, __m256i h, __m256i l, __m256i other_
   const __m256i differs =
       _mm256_or_si256(_mm256_xor_si256(h, other_h), _mm256_xor_si256(l, other_l));
   return _mm256_andnot_si256(differs, _mm256_and_si256(o, other_o));
+}
+
+// PackedBoard::RegionsLeft on whole planes: the beam scores every child by it, and the 64-bit
+// version costs as much as the move itself. The pairs below and to the right are those of
+// FindClusters. Every pair below starts on a block, so the blocks less those pairs are the
+// blocks that start none; those less the pairs to the right are counted per byte, offset by 8
+// so that no byte goes below zero, and summed.
+__attribute__((target("avx2"))) int RegionsLeft(const PackedBoard& b) {
+  const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
+  const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
+  const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
+  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
+                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
+  // A block whose neighbour below is no block, or one of another colour.
+  const __m256i no_pair_below =
+      _mm256_andnot_si256(_mm256_andnot_si256(differs_below, _mm256_srli_epi16(o, 1)), o);
+  const __m256i right = SameColourAs(o, h, l, FromRight(o), FromRight(h), FromRight(l));
+  constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
+  const __m256i bytes = _mm256_sub_epi8(
+      _mm256_add_epi8(ByteCounts(no_pair_below), _mm256_set1_epi8(static_cast<char>(kOffset))),
+      ByteCounts(right));
+  return SumOfBytes(bytes) - kOffset * static_cast<int>(sizeof(__m256i));
 }
 
 // PackedBoard::CountNearPairs on whole planes, where every column is one 16-bit element: a
