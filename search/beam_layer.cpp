@@ -304,18 +304,15 @@ void BeamLayer::ForEachShard(const std::function<void(std::size_t shard)>& body)
 }
 
 void BeamLayer::WidenLevels() {
+  // Each participant's range covers the whole layer so far, so theirs together are the layer's.
+  int lowest = static_cast<int>(kLevels), highest = -1;
   for (const Expander& e : expanders_) {
-    if (e.highest < 0) continue;
-    const auto lowest = static_cast<std::size_t>(e.lowest);
-    const auto past = static_cast<std::size_t>(e.highest) + 1;
-    if (levels_begin_ == levels_end_) {
-      levels_begin_ = lowest;
-      levels_end_ = past;
-    } else {
-      levels_begin_ = std::min(levels_begin_, lowest);
-      levels_end_ = std::max(levels_end_, past);
-    }
+    lowest = std::min(lowest, e.lowest);
+    highest = std::max(highest, e.highest);
   }
+  if (highest < 0) return;
+  levels_begin_ = static_cast<std::size_t>(lowest);
+  levels_end_ = static_cast<std::size_t>(highest) + 1;
 }
 
 std::size_t BeamLayer::KeptSize() const {

@@ -220,7 +220,8 @@ class BeamLayer {
   void Cut(std::size_t want);
   // Runs body(s) for every shard on the runner: as one task when the layer has one helper.
   void ForEachShard(const std::function<void(std::size_t shard)>& body);
-  // Widens [levels_begin_, levels_end_) to every score the participants have buffered.
+  // Sets [levels_begin_, levels_end_) to every score the participants have buffered in the
+  // running layer (left empty while they have buffered none).
   void WidenLevels();
   std::size_t KeptSize() const;
   void Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
