@@ -36,7 +36,7 @@
 
 #include "core/board.h"
 #include "core/fast_engine.h"
-#include "search/beam_solver.h"
+#include "search/beam_options.h"
 #include "search/deadline.h"
 #include "search/task_runner.h"
 

@@ -35,7 +35,7 @@
 #include <optional>
 
 #include "core/board.h"
-#include "search/beam_solver.h"
+#include "search/beam_options.h"
 #include "search/deadline.h"
 #include "search/thread_pool.h"
 
