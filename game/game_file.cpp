@@ -366,6 +366,12 @@ std::optional<GameSaveError> TryWriteGameFile(const std::string& path, const Gam
   return error;
 }
 
+std::string EnglishText(const GameFileError& error) {
+  const std::string name = "game file '" + PrintableText(error.path) + "': ";
+  if (error.system_error != 0) return name + std::strerror(error.system_error);
+  return name + EnglishText(error.fault);
+}
+
 std::string EnglishText(const GameSaveError& error) {
   return "cannot save game file '" + error.path + "': " + EnglishReason(error);
 }

@@ -21,10 +21,10 @@
 #include "core/parse_error.h"
 #include "game/file_save.h"
 #include "game/game.h"
+#include "game/game_file_header.h"
 
 namespace plovix {
 
-inline constexpr std::string_view kGameFileHeader = "plovix-game 1";
 // A game of 256 clicks takes about 2.5 KiB; a larger file is refused before more is read.
 inline constexpr std::size_t kMaxGameFileBytes = 16 * 1024;
 
@@ -86,6 +86,10 @@ struct GameFileError {
 // nothing with `error` (when not null) set when it cannot be read, is too long or does not
 // parse.
 std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* error);
+
+// "game file 'PATH': " and the failed read's system message or the fault (parse_error_text),
+// the path quoted through PrintableText. Pure; any thread.
+std::string EnglishText(const GameFileError& error);
 
 // Why a game was not saved: the path as given and one of three faults, as a value each front
 // end words its own way.

@@ -3,12 +3,12 @@
 // whichever parser refused the text.
 #include "game/parse_error_text.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "core/board.h"
 #include "core/printable_text.h"
 #include "game/game.h"
+#include "game/game_file_header.h"
 
 namespace plovix {
 namespace {
@@ -95,12 +95,6 @@ std::string EnglishText(const ParseError& error) {
       return "the start board is not the start layout with its sequence";
   }
   return line + "unreadable text";  // not reached: every kind is named above
-}
-
-std::string EnglishText(const GameFileError& error) {
-  const std::string name = "game file '" + PrintableText(error.path) + "': ";
-  if (error.system_error != 0) return name + std::strerror(error.system_error);
-  return name + EnglishText(error.fault);
 }
 
 }  // namespace plovix

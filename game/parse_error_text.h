@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/parse_error.h"
-#include "game/game_file.h"
 
 namespace plovix {
 
@@ -15,9 +14,5 @@ namespace plovix {
 // has one: "line 3, column 6: unexpected character 'e' (expected a, b, c, d or ?)". The text
 // at fault is quoted through PrintableText, cut after 40 characters. Pure; any thread.
 std::string EnglishText(const ParseError& error);
-
-// "game file 'PATH': " and the failed read's system message or the fault as above, the path
-// quoted through PrintableText. Pure; any thread.
-std::string EnglishText(const GameFileError& error);
 
 }  // namespace plovix
