@@ -18,6 +18,8 @@
 #include <system_error>
 #include <variant>
 
+#include "cli/beam_report.h"
+#include "cli/board_source.h"
 #include "cli/records_commands.h"
 #include "cli/stop_signals.h"
 #include "core/board.h"
@@ -47,63 +49,6 @@ static_assert(kExitHungUp == 128 + SIGHUP && kExitInterrupted == 128 + SIGINT &&
               "a stopped search exits with 128 + its signal");
 
 constexpr std::string_view kRefusedText = "Combinaison invalide car elle provoque des clusters";
-
-RunOutput Fail(int code, std::string message) {
-  return RunOutput{code, "", std::move(message) + "\n"};
-}
-
-// Reads "-" from `input_fd`, or the file at `path`; a file that cannot be opened is reported
-// as a failed read.
-BoundedText ReadBoundedSource(const std::string& path, int input_fd, std::size_t limit) {
-  return path == "-" ? ReadBounded(input_fd, limit) : ReadBoundedFile(path, limit);
-}
-
-LoadedBoard LoadBoard(const std::string& path, int input_fd) {
-  const bool from_input = path == "-";
-  // Appended, not "'" + ...: GCC 12 warns of an overlap (-Wrestrict) it imagines there.
-  const std::string name =
-      from_input ? "standard input" : std::string("'").append(PrintableText(path)).append("'");
-  const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxBoardTextBytes);
-  if (read_text.error != 0) {
-    const std::string what = from_input ? "cannot read the board from " : "cannot read board file ";
-    return {std::nullopt, Fail(kExitBadInput, what + name + ": " + std::strerror(read_text.error))};
-  }
-  if (read_text.too_long) {
-    return {std::nullopt, Fail(kExitBadInput, "board " + name + ": more than " +
-                                                  std::to_string(kMaxBoardTextBytes) +
-                                                  " bytes (a board text is 16 lines of 16 codes)")};
-  }
-  ParseError error;
-  std::optional<Board> board = BoardFromText(read_text.text, &error);
-  if (!board) {
-    return {std::nullopt, Fail(kExitBadInput, "board " + name + ": " + EnglishText(error))};
-  }
-  return {board, {}};
-}
-
-// The game file named by --game, or the failure to report.
-struct LoadedGame {
-  std::optional<GameFile> file;
-  RunOutput failure;
-};
-
-// Read as a board file is (a file, or "-" for `input_fd`), but never more than a game file may
-// hold plus one byte; then parsed whole. Every fault is bad input, named with its line.
-LoadedGame LoadGame(const std::string& path, int input_fd) {
-  const bool from_input = path == "-";
-  const std::string name =
-      from_input ? "game file from standard input" : "game file '" + PrintableText(path) + "'";
-  const auto fail = [&](const std::string& message) -> LoadedGame {
-    return {std::nullopt, Fail(kExitBadInput, name + ": " + message)};
-  };
-  const BoundedText read_text = ReadBoundedSource(path, input_fd, kMaxGameFileBytes);
-  if (read_text.error != 0) return fail(std::strerror(read_text.error));
-  // A text cut past the limit is the parser's to refuse, after whatever says it is not text.
-  ParseError error;
-  std::optional<GameFile> file = ParseGameFile(read_text.text, &error);
-  if (!file) return fail(EnglishText(error));
-  return {std::move(file), {}};
-}
 
 // The game file of a game played from the command's start: a game begun on the start layout
 // with the command's sequence names that sequence, as the window's start sequence would.
@@ -164,113 +109,6 @@ RunOutput Sequences(const Command& command) {
     for (const std::string& sequence : accepted) output.out += sequence + "\n";
   }
   return output;
-}
-
-// Whole MiB, rounded up (for a need) or down (for what is available).
-std::string MiBUp(std::uint64_t bytes) {
-  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
-}
-std::string MiBDown(std::uint64_t bytes) {
-  return std::to_string(bytes >> 20) + " MiB";
-}
-
-std::string Threads(unsigned threads) {
-  return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
-}
-
-// What was measured: "the address-space limit leaves 466 MiB for 15 threads".
-std::string Measured(const MemoryBound& bound, unsigned threads) {
-  const char* source = "";
-  switch (bound.source) {
-    case MemorySource::kSystem:
-      source = "the system's available memory (MemAvailable) is ";
-      break;
-    case MemorySource::kAddressSpace:
-      source = "the address-space limit (ulimit -v) leaves ";
-      break;
-    case MemorySource::kCgroup:
-      source = "the cgroup's memory limit leaves ";
-      break;
-  }
-  return source + MiBDown(bound.bytes) + " for " + Threads(threads);
-}
-
-// How to give a search more memory when neither its widths nor its threads can go lower.
-std::string RaiseText(MemorySource source) {
-  switch (source) {
-    case MemorySource::kSystem:
-      return "free some memory";
-    case MemorySource::kAddressSpace:
-      return "raise the limit (ulimit -v)";
-    case MemorySource::kCgroup:
-      return "raise the cgroup's memory.max or memory.limit_in_bytes";
-  }
-  return "";
-}
-
-// The threads a command asks for: --threads, else one per CPU this process may use.
-unsigned RequestedThreads(const CliOptions& options) {
-  return options.threads > 0 ? static_cast<unsigned>(options.threads)
-                             : ThreadPool::DefaultParticipants();
-}
-
-// The line that says what the memory fit narrowed or lowered, or nothing.
-std::string MemoryNote(const BeamFit& fit) {
-  if (!fit.measured || (!fit.narrowed && !fit.threads_lowered)) return {};
-  const BeamOptions& fitted = fit.options;
-  std::string note = "plovix-cli: " + Measured(*fit.measured, fit.threads) + ":";
-  if (fit.threads_lowered) note += " search threads lowered to " + std::to_string(fit.threads);
-  if (fit.narrowed) {
-    note += std::string(fit.threads_lowered ? "," : "") + " beam widths narrowed to " +
-            std::to_string(fitted.width) + " / " + std::to_string(fitted.restart_width) +
-            (fitted.grow_width && fitted.time_limit_seconds
-                 ? ", growing up to " + std::to_string(fitted.max_width)
-                 : "");
-  }
-  return note + "\n";
-}
-
-// A beam search refused, in words (without the program's name, which RunCli adds).
-RunOutput RefusalOutput(const BestLineRefusal& refusal) {
-  using Reason = BestLineRefusal::Reason;
-  switch (refusal.reason) {
-    case Reason::kBoardNotPackable:
-      return Fail(kExitBadInput, "the beam search needs a board of codes a .. d and ?");
-    case Reason::kMemoryTooSmall: {
-      const BeamFit& fit = refusal.memory;
-      std::string lower;
-      if (refusal.fixed_width && LargestBeamWidth(fit.options) > 1) lower = "a smaller --width";
-      if (refusal.fixed_threads && fit.threads > 1)
-        lower += (lower.empty() ? "" : " or ") + std::string("fewer --threads");
-      // A refusal is only made from a measured bound.
-      if (lower.empty() && fit.measured) lower = RaiseText(fit.measured->source);
-      return Fail(kExitOutOfMemory,
-                  "the beam search needs " + MiBUp(fit.need_bytes) + " at width " +
-                      std::to_string(LargestBeamWidth(fit.options)) + " on " +
-                      Threads(fit.threads) +
-                      (fit.measured ? ", but " + Measured(*fit.measured, fit.threads) : "") +
-                      ": try " + lower);
-    }
-    case Reason::kOutOfMemory:
-      return Fail(kExitOutOfMemory,
-                  "not enough memory for the search: try a smaller --width or fewer --threads");
-    case Reason::kNoThreads:
-      return Fail(kExitOutOfMemory, "cannot start the search threads (" + refusal.system_message +
-                                        "): try fewer --threads");
-  }
-  return Fail(kExitOutOfMemory, "not enough memory for the search");
-}
-
-// The beam request of a command: its board, --width, --time-limit and --threads.
-BestLineRequest BeamRequest(const Command& command, const Board& start, const RunHooks& hooks) {
-  BestLineRequest request;
-  request.start = start;
-  request.width = command.options.width;
-  request.time_limit_seconds = command.options.time_limit_seconds;
-  request.threads =
-      command.options.threads > 0 ? static_cast<unsigned>(command.options.threads) : 0;
-  request.clock = hooks.clock;
-  return request;
 }
 
 // The pool that a look-ahead command's suggestions share, started once for the whole command:
@@ -361,7 +199,7 @@ std::string BeamJson(const BeamResult& result) {
 // the rules did, so the count is right even if the search were wrong.
 RunOutput SolveByBeamCommand(const Command& command, const Board& start, ProgressOutput progress,
                              const RunHooks& hooks) {
-  const BestLineRequest request = BeamRequest(command, start, hooks);
+  const BestLineRequest request = BeamRequest(command, start, hooks.clock);
   // Before the pool starts, so that its threads hold the stop signals too: one that comes is
   // taken by this thread during the search, and waits for the output after it.
   if (IsPackable(start)) HoldStopSignals();
@@ -385,7 +223,8 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, Progres
     outcome = search.Find(start, stop.flag(), {.progress = show});
     stop_signal = stop.signal();
   }
-  if (const auto* refusal = std::get_if<BestLineRefusal>(&outcome)) return RefusalOutput(*refusal);
+  if (const auto* refusal = std::get_if<BestLineRefusal>(&outcome))
+    return BeamRefusalOutput(*refusal);
   const BestLineFound& found = std::get<BestLineFound>(outcome);
   if (hooks.after_search) hooks.after_search();
   const BeamResult& result = found.search;
@@ -485,57 +324,6 @@ RunOutput Play(const Command& command, const Board& start, const GameFile* saved
 
 // ---- Positions: board codes in place of files, random boards, codes and pictures ----
 
-// A refused code, in the command line's words.
-std::string CodeRefusal(const std::string& text, const DecodedBoard& decoded) {
-  std::string why;
-  switch (decoded.error) {
-    case BoardCodeError::kNone:
-    case BoardCodeError::kNoText:
-      why = "no code given";
-      break;
-    case BoardCodeError::kBadCharacter:
-      why = "character " + std::to_string(decoded.position + 1) + " is not a letter or a digit";
-      break;
-    case BoardCodeError::kWrongVersion:
-      why =
-          "not a code this version reads (codes start with " + std::string(kBoardCodePrefix) + ")";
-      break;
-    case BoardCodeError::kTruncated:
-      why = "too short: " + std::to_string(CharacterCount(text)) + " characters, a code has " +
-            std::to_string(kBoardCodeLength) + " (cut short when copied?)";
-      break;
-    case BoardCodeError::kTooLong:
-      why = "too long: " + std::to_string(CharacterCount(text)) + " characters, a code has " +
-            std::to_string(kBoardCodeLength);
-      break;
-    case BoardCodeError::kBadChecksum:
-      why = "its check does not match: a character was changed or mistyped";
-      break;
-  }
-  return "board code '" + PrintableText(text) + "': " + why +
-         " (to read a file of that name, write ./ before it)";
-}
-
-// A --board or --game value that looks like a code (core/board_code.h LooksLikeBoardCode) is
-// a code, whether or not a file of that name exists: the same command means the same board in
-// every folder, and "./NAME" always reaches the file.
-std::optional<LoadedBoard> BoardOfCode(const std::string& text) {
-  if (!LooksLikeBoardCode(text)) return std::nullopt;
-  const DecodedBoard decoded = BoardFromCode(text);
-  if (!decoded.board)
-    return LoadedBoard{std::nullopt, Fail(kExitBadInput, CodeRefusal(text, decoded))};
-  return LoadedBoard{decoded.board, {}};
-}
-
-// --game: a code is a game begun on that board with no click; else the game file (or "-").
-LoadedGame LoadGameSource(const std::string& path, int input_fd) {
-  if (auto coded = BoardOfCode(path)) {
-    if (!coded->board) return {std::nullopt, coded->failure};
-    return {GameFile{GameStart{"", *coded->board}, {}}, {}};
-  }
-  return LoadGame(path, input_fd);
-}
-
 // A seed nobody chose: the system's random device mixed with the clock, so that two runs in
 // one second differ even where the device is a fixed sequence.
 std::uint64_t ChosenSeed() {
@@ -608,15 +396,6 @@ RunOutput RenderCommand(const Command& command, const Board& board, const GameFi
 }
 
 }  // namespace
-
-RunOutput BeamRefusalOutput(const BestLineRefusal& refusal) {
-  return RefusalOutput(refusal);
-}
-
-LoadedBoard LoadBoardSource(const std::string& path, int input_fd) {
-  if (auto coded = BoardOfCode(path)) return std::move(*coded);
-  return LoadBoard(path, input_fd);
-}
 
 RunOutput RunCommand(const Command& command, int input_fd, ProgressOutput progress,
                      const RunHooks& hooks) {

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <variant>
 
+#include "cli/beam_report.h"
+#include "cli/board_source.h"
 #include "cli/stop_signals.h"
 #include "core/fast_engine.h"
 #include "core/json_text.h"
@@ -31,10 +33,6 @@ using records::RecordsError;
 
 constexpr std::string_view kListHeader =
     "Position\tBest\tFound by\tOptions\tDate\tOwn best\tGames\n";
-
-RunOutput Fail(int code, std::string message) {
-  return RunOutput{code, "", std::move(message) + "\n"};
-}
 
 // RunCli names the program before the first line of a bad input's message: not twice.
 RunOutput BadInput(std::string err) {

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
+#include "cli/run_output.h"
 #include "game/game.h"
 #include "game/game_file.h"
 #include "search/beam_solver.h"
