@@ -19,7 +19,7 @@
 #include "core/random_board.h"
 #include "ui/board_editor.h"
 #include "ui/board_paste.h"
-#include "ui/main_window.h"
+#include "ui/command_gate.h"
 #include "ui/picture_export.h"
 #include "ui/platform/fonts.h"
 
@@ -32,9 +32,9 @@ QString Utf8(const char* text) {
 
 }  // namespace
 
-BoardCommands::BoardCommands(TForm1& window) : QObject(&window), window_(window) {
+BoardCommands::BoardCommands(BoardHost& host) : QObject(&host.HostWindow()), host_(host) {
   setObjectName("BoardCommands");
-  Board1 = window.menuBar()->addMenu(Utf8("P&lateau"));
+  Board1 = host.HostWindow().menuBar()->addMenu(Utf8("P&lateau"));
   Board1->setObjectName("Board1");
   Edit1 = Board1->addAction(Utf8("&\u00c9diter le plateau\u2026"));
   Edit1->setObjectName("Edit1");
@@ -65,7 +65,7 @@ BoardCommands::BoardCommands(TForm1& window) : QObject(&window), window_(window)
   connect(Code1, &QAction::triggered, this, &BoardCommands::Code1Click);
   connect(Export1, &QAction::triggered, this, &BoardCommands::Export1Click);
   // Copying and exporting read the board only; the others start a game from a board.
-  CommandGate& gate = window.gate();
+  CommandGate& gate = host.gate();
   gate.Add(Edit1, BoardUse::kChanges);
   gate.Add(Random1, BoardUse::kChanges);
   gate.Add(Copy1, BoardUse::kReads);
@@ -80,19 +80,19 @@ std::uint64_t BoardCommands::FreshSeed() {
 }
 
 void BoardCommands::Edit1Click() {
-  if (!window_.gate().Admits(Edit1)) return;
-  BoardEditor editor(window_.game().board(), last_seed_.value_or(FreshSeed()), &window_,
-                     window_.View->palette());
+  if (!host_.gate().Admits(Edit1)) return;
+  BoardEditor editor(host_.LiveBoard(), last_seed_.value_or(FreshSeed()), &host_.HostWindow(),
+                     host_.BoardPalette());
   {
-    const ActivityScope edit(window_.gate(), Activity::kEdit);
+    const ActivityScope edit(host_.gate(), Activity::kEdit);
     if (editor.exec() != QDialog::Accepted) return;
   }
-  window_.PlayBoard(editor.board());
+  host_.PlayBoard(editor.board());
 }
 
 void BoardCommands::Random1Click() {
-  if (!window_.gate().Admits(Random1)) return;
-  QDialog dialog(&window_);
+  if (!host_.gate().Admits(Random1)) return;
+  QDialog dialog(&host_.HostWindow());
   dialog.setObjectName("RandomGameDialog");
   dialog.setWindowTitle(Utf8("Nouvelle partie al\u00e9atoire"));
   dialog.setFont(WindowFont());
@@ -137,14 +137,14 @@ bool BoardCommands::StartRandomGame(std::uint64_t seed, bool no_regions) {
   RandomBoardOptions options;
   options.seed = seed;
   options.no_regions = no_regions;
-  if (!window_.PlayBoard(RandomBoard(options))) return false;
+  if (!host_.PlayBoard(RandomBoard(options))) return false;
   last_seed_ = seed;
   return true;
 }
 
 void BoardCommands::Copy1Click() {
-  if (!window_.gate().Admits(Copy1)) return;
-  QApplication::clipboard()->setText(QString::fromStdString(ClipboardText(window_.game().board())));
+  if (!host_.gate().Admits(Copy1)) return;
+  QApplication::clipboard()->setText(QString::fromStdString(ClipboardText(host_.LiveBoard())));
 }
 
 void BoardCommands::Paste1Click() {
@@ -152,18 +152,18 @@ void BoardCommands::Paste1Click() {
 }
 
 bool BoardCommands::PasteText(std::string_view text) {
-  if (!window_.gate().Admits(Paste1)) return false;
+  if (!host_.gate().Admits(Paste1)) return false;
   const PastedBoard pasted = BoardFromPaste(text);
   if (!pasted.board) {
-    window_.ShowError(pasted.error);
+    host_.ShowError(pasted.error);
     return false;
   }
-  return window_.PlayBoard(*pasted.board);
+  return host_.PlayBoard(*pasted.board);
 }
 
 void BoardCommands::Code1Click() {
-  if (!window_.gate().Admits(Code1)) return;
-  QDialog dialog(&window_);
+  if (!host_.gate().Admits(Code1)) return;
+  QDialog dialog(&host_.HostWindow());
   dialog.setObjectName("CodeDialog");
   dialog.setWindowTitle(Utf8("Code du plateau"));
   dialog.setFont(WindowFont());
@@ -171,7 +171,7 @@ void BoardCommands::Code1Click() {
   layout->addWidget(new QLabel(
       Utf8("Le code du plateau affich\u00e9. Collez un autre code pour jouer son plateau."),
       &dialog));
-  auto* code = new QLineEdit(QString::fromStdString(BoardCode(window_.game().board())), &dialog);
+  auto* code = new QLineEdit(QString::fromStdString(BoardCode(host_.LiveBoard())), &dialog);
   code->setObjectName("CodeEdit");
   code->setMinimumWidth(520);
   code->selectAll();
@@ -199,17 +199,18 @@ void BoardCommands::Code1Click() {
 }
 
 void BoardCommands::Export1Click() {
-  if (!window_.gate().Admits(Export1)) return;
-  const QString path = ChoosePicturePath(&window_, Utf8("Exporter l'image du plateau"), folder_);
+  if (!host_.gate().Admits(Export1)) return;
+  const QString path =
+      ChoosePicturePath(&host_.HostWindow(), Utf8("Exporter l'image du plateau"), folder_);
   if (!path.isEmpty()) ExportPicture(path);
 }
 
 bool BoardCommands::ExportPicture(const QString& path) {
   std::string error;
   PictureOptions options;
-  options.palette = window_.View->palette();
-  if (!WritePictureFile(path, window_.game().board(), options, &error)) {
-    window_.ShowError(error);
+  options.palette = host_.BoardPalette();
+  if (!WritePictureFile(path, host_.LiveBoard(), options, &error)) {
+    host_.ShowError(error);
     return false;
   }
   return true;

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "P&lateau" menu of the main window: the board editor, random games, the board's code,
 // the clipboard and the picture of the board. Every command that starts a game from a board
-// goes through the window's PlayBoard; each entry is registered with the window's gate, which
+// goes through its host's PlayBoard; each entry is registered with the host's gate, which
 // refuses and greys it out as what runs requires.
 #pragma once
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QObject>
 #include <QString>
@@ -14,18 +15,36 @@
 #include <string_view>
 
 #include "core/board.h"
-
-class TForm1;
+#include "game/board_picture.h"
 
 namespace plovix::ui {
+
+class CommandGate;
+
+// What the menu needs of the window it sits in. User-interface thread only.
+class BoardHost {
+ public:
+  // The window whose menu bar takes the menu, and the parent of its dialogs.
+  virtual QMainWindow& HostWindow() = 0;
+  virtual CommandGate& gate() = 0;
+  virtual const plovix::Board& LiveBoard() = 0;
+  // The board view's palette, for the pictures and the editor.
+  virtual plovix::Palette BoardPalette() = 0;
+  // Starts a game from `board`; false when it did not (refused, or the board is unfit).
+  virtual bool PlayBoard(const plovix::Board& board) = 0;
+  virtual void ShowError(std::string_view message) = 0;
+
+ protected:
+  ~BoardHost() = default;
+};
 
 // Owned by the main window (a child QObject). User-interface thread only.
 class BoardCommands : public QObject {
   Q_OBJECT
 
  public:
-  // Adds the menu to the window's menu bar, after the menus already there.
-  explicit BoardCommands(TForm1& window);
+  // Adds the menu to the host window's menu bar, after the menus already there.
+  explicit BoardCommands(BoardHost& host);
 
   // The menu and its entries, in order.
   QMenu* Board1;
@@ -64,7 +83,7 @@ class BoardCommands : public QObject {
   // A new seed for the dialogs: drawn from the system's random source.
   static std::uint64_t FreshSeed();
 
-  TForm1& window_;
+  BoardHost& host_;
   std::optional<std::uint64_t> last_seed_;
   QString folder_;  // where the picture dialog starts
 };

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "game/board_picture.h"
-#include "ui/main_window.h"
+#include "ui/cell_colour.h"
 #include "ui/window_settings.h"
 
 namespace plovix::ui {

@@ -51,11 +51,6 @@ using plovix::TForm2;
 class TForm3;
 class TForm4;
 
-// The marker colour of each plan step: white, black, fuchsia, lime, gray.
-inline const std::array<QColor, 5> HintColours = {QColor(255, 255, 255), QColor(0, 0, 0),
-                                                  QColor(255, 0, 255), QColor(0, 255, 0),
-                                                  QColor(128, 128, 128)};
-
 // The file filter of the game file dialogs.
 inline constexpr std::string_view kGameFileFilter =
     "Parties Plovix (*.plovix);;Tous les fichiers (*)";
@@ -68,7 +63,8 @@ inline constexpr std::string_view kGameFileFilter =
 class TForm1 : public QMainWindow,
                public plovix::ui::SuggestHost,
                public plovix::ui::StartHost,
-               public plovix::ui::BestLineBoard {
+               public plovix::ui::BestLineBoard,
+               public plovix::ui::BoardHost {
   Q_OBJECT
 
  public:
@@ -128,7 +124,7 @@ class TForm1 : public QMainWindow,
   // Starts a game from `board` (a board start, as a game file of it names it): drawn as an
   // opened game with no click, its clicks undoable back to it. Returns false, doing nothing,
   // while "&Solve" or a best-line search runs.
-  bool PlayBoard(const plovix::Board& board);
+  bool PlayBoard(const plovix::Board& board) override;
   // Brings back the autosave's last game (the one a new game, a quit or a crash left) with its
   // whole history, undone clicks included; the game in play becomes the last game in turn
   // when it holds a click. A last game that cannot be read is reported in an error box and
@@ -171,7 +167,9 @@ class TForm1 : public QMainWindow,
   // True while "&Solve" runs.
   bool solving() const { return gate_.Running(plovix::ui::Activity::kSolve); }
   // The one gate of the window's commands: register a new command there (see command_gate.h).
-  plovix::ui::CommandGate& gate() { return gate_; }
+  plovix::ui::CommandGate& gate() override { return gate_; }
+  QMainWindow& HostWindow() override { return *this; }
+  const plovix::Board& LiveBoard() override { return state_.game.board(); }
 
   plovix::ui::GameState& state() override { return state_; }
   // The live game.
