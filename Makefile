@@ -57,7 +57,9 @@ FUZZ_SECONDS ?= 60
 # ThreadSanitizer runs the whole suite: the window tests start workers, the CLI runs the pool.
 TSAN_TESTS ?= .
 
-.PHONY: check-asan check-tsan fuzz ci
+PORTABLE_BUILD_DIR ?= build-portable
+
+.PHONY: check-asan check-tsan check-portable fuzz ci
 
 check-asan: deps-test
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVIX_WERROR=ON \
@@ -77,6 +79,15 @@ check-tsan: deps-test
 	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
+# The core and search tests with the x86 paths compiled out, as every other processor builds
+# them: an arm64 or ppc64el build breaks here first.
+check-portable: deps-test
+	cmake -S . -B $(PORTABLE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVIX_WERROR=ON \
+	  -DPLOVIX_X86_PATHS=OFF -DPLOVIX_BUILD_UI=OFF -DPLOVIX_BUILD_BENCH=OFF
+	cmake --build $(PORTABLE_BUILD_DIR) -j $(JOBS) --target core_tests search_tests
+	XDG_DATA_HOME=$(CURDIR)/$(PORTABLE_BUILD_DIR)/xdg-data-home $(PORTABLE_BUILD_DIR)/tests/core/core_tests
+	XDG_DATA_HOME=$(CURDIR)/$(PORTABLE_BUILD_DIR)/xdg-data-home $(PORTABLE_BUILD_DIR)/tests/search/search_tests
+
 fuzz: deps-test
 	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVIX_WERROR=ON \
 	  -DCMAKE_CXX_COMPILER=clang++ -DPLOVIX_FUZZ=ON -DPLOVIX_BUILD_UI=OFF -DPLOVIX_BUILD_BENCH=OFF
@@ -84,4 +95,4 @@ fuzz: deps-test
 	  fuzz_game_file fuzz_board_code
 	./scripts/run-fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
-ci: test check-asan check-tsan fuzz
+ci: test check-asan check-tsan check-portable fuzz

@@ -3,12 +3,20 @@
 // the columns that have a hole under a block, then one search for every cluster present.
 #include "core/fast_engine.h"
 
-#include <immintrin.h>
 #include <atomic>
+#include <bit>
 #include <cassert>
 
+// The x86 versions (BMI2, POPCNT, AVX2) are compiled where the compiler targets x86, unless
+// the build leaves them out (PLOVIX_NO_X86_PATHS, the CMake option PLOVIX_X86_PATHS=OFF), as
+// every other processor has it: then every path the dispatch may pick is a portable one.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(PLOVIX_NO_X86_PATHS)
+#define PLOVIX_X86_PATHS 1
 #include <cpuid.h>
-#include <bit>
+#include <immintrin.h>
+#else
+#define PLOVIX_X86_PATHS 0
+#endif
 
 namespace plovix {
 namespace {
@@ -136,6 +144,7 @@ inline void FallWordPlain(Word& o, Word& h, Word& l) {
   }
 }
 
+#if PLOVIX_X86_PATHS
 // Gravity by bit extraction: the blocks of the word's four columns, in order, are extracted
 // under the occupancy and deposited into the bottom cells of each column.
 __attribute__((target("bmi2,popcnt"), always_inline)) inline void FallWordPext(Word& o, Word& h,
@@ -151,12 +160,13 @@ __attribute__((target("bmi2,popcnt"), always_inline)) inline void FallWordPext(W
   o = settled;
 }
 
-void FallPlain(PackedBoard& b) {
-  for (std::size_t w = 0; w < 4; ++w) FallWordPlain(b.occupied[w], b.high[w], b.low[w]);
-}
-
 __attribute__((target("bmi2,popcnt"))) void FallPext(PackedBoard& b) {
   for (std::size_t w = 0; w < 4; ++w) FallWordPext(b.occupied[w], b.high[w], b.low[w]);
+}
+#endif
+
+void FallPlain(PackedBoard& b) {
+  for (std::size_t w = 0; w < 4; ++w) FallWordPlain(b.occupied[w], b.high[w], b.low[w]);
 }
 
 // Bits set in a word, counted in parallel: on a build for any x86-64 processor std::popcount
@@ -229,6 +239,7 @@ int CountOnSettled(const PackedBoard& from, int col, int row) {
   return Move<Fall>(to, col, row);
 }
 
+#if PLOVIX_X86_PATHS
 // The same cluster search on whole planes held in 256-bit registers, where 16-bit element e
 // is column e. The vertical shifts are per element, so they never leave a column.
 namespace avx2 {
@@ -616,6 +627,17 @@ bool CpuHasSlowPext() {
   if (family == 0xF) family += (eax >> 20) & 0xFF;
   return family < 0x19;
 }
+#else
+bool CpuHasBmi2() {
+  return false;
+}
+bool CpuHasAvx2() {
+  return false;
+}
+bool CpuHasPopcnt() {
+  return false;
+}
+#endif
 
 }  // namespace
 
@@ -660,9 +682,11 @@ inline int RegionsLeftWith(const PackedBoard& b, Count count) {
   return n;
 }
 
+#if PLOVIX_X86_PATHS
 __attribute__((target("popcnt"))) int RegionsLeftPopcnt(const PackedBoard& b) {
   return RegionsLeftWith(b, [](Word x) { return __builtin_popcountll(x); });
 }
+#endif
 
 int RegionsLeftPortable(const PackedBoard& b) {
   return RegionsLeftWith(b, PopCount);
@@ -684,9 +708,11 @@ inline int ScarceBlocksWith(const PackedBoard& b, Count count) {
   return scarce;
 }
 
+#if PLOVIX_X86_PATHS
 __attribute__((target("popcnt"))) int ScarceBlocksPopcnt(const PackedBoard& b) {
   return ScarceBlocksWith(b, [](Word x) { return __builtin_popcountll(x); });
 }
+#endif
 
 int ScarceBlocksPortable(const PackedBoard& b) {
   return ScarceBlocksWith(b, PopCount);
@@ -719,9 +745,11 @@ inline PackedBoard::NearPairs NearPairsWith(const PackedBoard& b, Count count) {
   return n;
 }
 
+#if PLOVIX_X86_PATHS
 __attribute__((target("popcnt"))) PackedBoard::NearPairs NearPairsPopcnt(const PackedBoard& b) {
   return NearPairsWith(b, [](Word x) { return __builtin_popcountll(x); });
 }
+#endif
 
 PackedBoard::NearPairs NearPairsPortable(const PackedBoard& b) {
   return NearPairsWith(b, PopCount);
@@ -746,6 +774,7 @@ struct CountOnThisCpu {
   static inline std::atomic<Counter> chosen{First};
 };
 
+#if PLOVIX_X86_PATHS
 BoardCount ScarceBlocksHere() {
   return CpuHasPopcnt() ? ScarceBlocksPopcnt : ScarceBlocksPortable;
 }
@@ -759,6 +788,19 @@ NearPairsCount NearPairsHere() {
   if (CpuHasAvx2()) return avx2::NearPairs;
   return CpuHasPopcnt() ? NearPairsPopcnt : NearPairsPortable;
 }
+#else
+BoardCount ScarceBlocksHere() {
+  return ScarceBlocksPortable;
+}
+
+BoardCount RegionsLeftHere() {
+  return RegionsLeftPortable;
+}
+
+NearPairsCount NearPairsHere() {
+  return NearPairsPortable;
+}
+#endif
 
 }  // namespace
 
@@ -834,13 +876,17 @@ bool CountPathSupported(CountPath path) {
 
 BoardCounts CountOn(CountPath path, const PackedBoard& board) {
   assert(CountPathSupported(path));
-  if (path == CountPath::kPortable) {
-    return {RegionsLeftPortable(board), ScarceBlocksPortable(board), NearPairsPortable(board)};
-  }
+#if PLOVIX_X86_PATHS
   if (path == CountPath::kAvx2) {
     return {avx2::RegionsLeft(board), ScarceBlocksPopcnt(board), avx2::NearPairs(board)};
   }
-  return {RegionsLeftPopcnt(board), ScarceBlocksPopcnt(board), NearPairsPopcnt(board)};
+  if (path == CountPath::kPopcnt) {
+    return {RegionsLeftPopcnt(board), ScarceBlocksPopcnt(board), NearPairsPopcnt(board)};
+  }
+#else
+  (void)path;  // only the portable path is supported here
+#endif
+  return {RegionsLeftPortable(board), ScarceBlocksPortable(board), NearPairsPortable(board)};
 }
 
 bool EnginePathSupported(EnginePath path) {
@@ -859,7 +905,11 @@ bool EnginePathSupported(EnginePath path) {
 
 EnginePath AutoEnginePath() {
   static const EnginePath path = [] {
+#if PLOVIX_X86_PATHS
     const bool pext = CpuHasBmi2() && !CpuHasSlowPext();
+#else
+    const bool pext = false;
+#endif
     if (CpuHasAvx2() && CpuHasBmi2()) return pext ? EnginePath::kAvx2Bmi2 : EnginePath::kAvx2;
     return pext ? EnginePath::kBmi2 : EnginePath::kPlain;
   }();
@@ -892,6 +942,7 @@ FastEngine::FastEngine(EnginePath path)
       settled_move_ = MoveOnSettled<FallPlain>;
       settled_count_ = CountOnSettled<FallPlain>;
       break;
+#if PLOVIX_X86_PATHS
     case EnginePath::kBmi2:
       move_ = MoveInPlace<FallPext>;
       settled_move_ = MoveOnSettled<FallPext>;
@@ -907,6 +958,16 @@ FastEngine::FastEngine(EnginePath path)
       settled_move_ = avx2::MoveOnSettled<true>;
       settled_count_ = avx2::CountOnSettled<true>;
       break;
+#else
+    // Never supported here (asserted above).
+    case EnginePath::kBmi2:
+    case EnginePath::kAvx2:
+    case EnginePath::kAvx2Bmi2:
+      move_ = MoveInPlace<FallPlain>;
+      settled_move_ = MoveOnSettled<FallPlain>;
+      settled_count_ = CountOnSettled<FallPlain>;
+      break;
+#endif
   }
 }
 

@@ -12,7 +12,7 @@
 
 #include "search/system_cpus.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(PLOVIX_NO_X86_PATHS)
 #include <immintrin.h>
 #endif
 
@@ -31,7 +31,7 @@ std::uint64_t Pack(std::uint64_t generation, int count) {
 
 // A hint that this thread is spinning: frees the core's resources for its sibling thread.
 inline void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(PLOVIX_NO_X86_PATHS)
   _mm_pause();
 #else
   std::this_thread::yield();

@@ -233,6 +233,19 @@ TEST(FastEngine, AutoPathRunsHere) {
   EXPECT_EQ(FastEngine().path(), AutoEnginePath());
 }
 
+#if defined(PLOVIX_NO_X86_PATHS) || !(defined(__x86_64__) || defined(__i386__))
+// Built as for another processor: the dispatch may pick nothing but the portable versions,
+// which the tests above then hold to the literal rules.
+TEST(FastEngine, OnlyThePortablePathsExistWithoutX86) {
+  EXPECT_EQ(AutoEnginePath(), EnginePath::kPlain);
+  for (EnginePath path : {EnginePath::kBmi2, EnginePath::kAvx2, EnginePath::kAvx2Bmi2})
+    EXPECT_FALSE(EnginePathSupported(path)) << EnginePathName(path);
+  EXPECT_TRUE(CountPathSupported(CountPath::kPortable));
+  EXPECT_FALSE(CountPathSupported(CountPath::kPopcnt));
+  EXPECT_FALSE(CountPathSupported(CountPath::kAvx2));
+}
+#endif
+
 TEST(PackedBoard, RoundTripsAndReadsEveryCell) {
   std::mt19937 rng(7);
   for (int i = 0; i < 50; ++i) {
