@@ -31,7 +31,7 @@ test: deps-test
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The benchmarks, and plovix-cli for the timings the README quotes, in the Release build.
+# The benchmarks, and plovix-cli for the timings docs/performance.md quotes, in the Release build.
 bench: deps-test
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DPLOVIX_BUILD_TESTS=OFF -DPLOVIX_BUILD_BENCH=ON $(CMAKE_FLAGS)
