@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages, as `make package` makes them: cpack gives one package per component,
 # plovix-cli without Qt, fonts or the window's pictures and plovix with the window in
-# /usr/games, each with its copyright and changelog; and lintian, pedantic, with its info and
+# /usr/games, each with its copyright and changelog and its documents over 4 KB compressed;
+# and lintian, pedantic, with its info and
 # experimental tags, finds nothing that the packages do not override with a reason
 # (data/lintian/), and every override explains a tag it finds.
 #
@@ -99,6 +100,21 @@ foreach(content ${contents})
       message(FATAL_ERROR "${package} holds ${must_not}:\n${listing}")
     endif()
   endif()
+endforeach()
+
+# Every document over 4 KB is compressed (Debian policy 12.3), except the copyright file, which
+# must not be, and the pictures, which PNG compresses already.
+foreach(package ${packages})
+  plovix_run(listing ${dpkg_deb} -c ${WORK_DIR}/${package}_${VERSION}_${arch}.deb)
+  string(REGEX MATCHALL "[^\n]* \\./usr/share/doc/[^\n]*" docs "${listing}")
+  foreach(entry ${docs})
+    string(REGEX REPLACE "^[^ ]+ +[^ ]+ +([0-9]+) .* (\\./usr/share/doc/.*)$" "\\1;\\2" entry "${entry}")
+    list(GET entry 0 size)
+    list(GET entry 1 path)
+    if(size GREATER 4096 AND NOT path MATCHES "(\\.gz|\\.png|/copyright)$")
+      message(FATAL_ERROR "${package}: ${path} (${size} bytes) is not compressed")
+    endif()
+  endforeach()
 endforeach()
 
 # lintian prints one line per tag; as root it also warns on standard error, which is no tag.
