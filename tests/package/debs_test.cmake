@@ -2,9 +2,8 @@
 # The Debian packages, as `make package` makes them: cpack gives one package per component,
 # plovix-cli without Qt, fonts or the window's pictures and plovix with the window in
 # /usr/games, each with its copyright and changelog and its documents over 4 KB compressed;
-# and lintian, pedantic, with its info and
-# experimental tags, finds nothing that the packages do not override with a reason
-# (data/lintian/), and every override explains a tag it finds.
+# and lintian, pedantic, with its info and experimental tags, finds nothing that the packages
+# do not override with a reason (data/lintian/), and every override explains a tag it finds.
 #
 # Run by ctest on the build's own packages (cpack into WORK_DIR), or by `make check-package`
 # with -DMADE=ON on the packages that `make package` left in BUILD_DIR: the Release build that
