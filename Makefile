@@ -8,7 +8,7 @@ PACKAGE_BUILD_DIR ?= build-package
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench package deps deps-test deps-package clean
+.PHONY: run test bench package check-package deps deps-test deps-package clean
 
 deps:
 	./scripts/install-deps
@@ -31,7 +31,7 @@ test: deps-test
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The benchmarks, and plovix-cli for the timings the README quotes, in the Release build.
+# The benchmarks, and plovix-cli for the timings docs/performance.md quotes, in the Release build.
 bench: deps-test
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DPLOVIX_BUILD_TESTS=OFF -DPLOVIX_BUILD_BENCH=ON $(CMAKE_FLAGS)
@@ -45,6 +45,13 @@ package: deps-package
 	  -DPLOVIX_BUILD_TESTS=OFF -DPLOVIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
 	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+
+# The packages that `make package` made, checked as they ship: their fields and contents, and
+# lintian with every tag shown (tests/package/debs_test.cmake). CI runs it after the other
+# stages: a Release build of the two programs alone, no tests, keeps it short on two cores.
+check-package: deps-test package
+	cmake -DSOURCE_DIR=$(CURDIR) -DBUILD_DIR=$(abspath $(PACKAGE_BUILD_DIR)) -DMADE=ON \
+	  -P tests/package/debs_test.cmake
 
 clean:
 	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(PACKAGE_BUILD_DIR)
@@ -95,4 +102,4 @@ fuzz: deps-test
 	  fuzz_game_file fuzz_board_code
 	./scripts/run-fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
-ci: test check-asan check-tsan check-portable fuzz
+ci: test check-asan check-tsan check-portable fuzz check-package

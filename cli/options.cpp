@@ -450,8 +450,8 @@ constexpr OptionRow kOptions[] = {
      "",
      "Machine-readable output (sequences, solve, suggest, play,\n"
      "random, code, analyse, records):\n"
-     "one JSON object with \"version\": 2 (README.md, \"JSON\n"
-     "output\").",
+     "one JSON object with \"version\": 2 (man plovix-cli, \"JSON\n"
+     "OUTPUT\").",
      StoreJson},
     {"--board", "", ValueKind::kFileOrStdin, "FILE|CODE|-",
      Only(CommandKind::kSolve) | CommandKind::kSuggest | CommandKind::kPlay | CommandKind::kCode |
@@ -469,8 +469,8 @@ constexpr OptionRow kOptions[] = {
      StoreBoardOnly},
     {"--game", "", ValueKind::kFileOrStdin, "FILE|CODE|-",
      Only(CommandKind::kPlay) | CommandKind::kRender | CommandKind::kAnalyse, "",
-     "play, render: a saved game (game file, README.md \"Game\n"
-     "files\") in place of a SEQUENCE or --board; render draws its\n"
+     "play, render: a saved game (a game file: man plovix-cli)\n"
+     "in place of a SEQUENCE or --board; render draws its\n"
      "start board with its clicks numbered. A board code is a game\n"
      "begun on that board.",
      StoreGame},

@@ -2,7 +2,8 @@
 # The Debian packages (`make package`, or `cpack -G DEB` in a configured build), one per
 # install component: plovix-cli (the command line, its manual page, completion and JSON
 # schema; no Qt, no fonts) and plovix (the window and its desktop files). Both carry the
-# copyright, the changelog and the documentation, and install under /usr.
+# copyright, the changelog and the documentation (compressed where over 4 KB), the window's
+# package alone its pictures; both install under /usr.
 #
 # Lintian tags kept (info level), each overridden with its reason in data/lintian/<package>:
 # spelling-error-in-binary and typo-in-manual-page on "invalide", the French word of the

@@ -247,37 +247,38 @@ std::string_view FaultName(RecordsFault fault) {
   return "unknown";
 }
 
-std::string DescribeError(const RecordsError& error) {
-  std::string what;
-  switch (error.fault) {
+// Whole literals returned, not assigned: an optimiser builds an assigned literal from
+// overlapping pieces, which leaves fragments such as "locked by anothe" in the binary.
+namespace {
+
+const char* FaultText(RecordsFault fault) {
+  switch (fault) {
     case RecordsFault::kNone:
-      what = "no fault";
-      break;
+      return "no fault";
     case RecordsFault::kLocked:
-      what = "locked by another program";
-      break;
+      return "locked by another program";
     case RecordsFault::kReadOnly:
-      what = "cannot be written (read-only)";
-      break;
+      return "cannot be written (read-only)";
     case RecordsFault::kFull:
-      what = "the disk is full";
-      break;
+      return "the disk is full";
     case RecordsFault::kCorrupt:
-      what = "not a records library, or a damaged one";
-      break;
+      return "not a records library, or a damaged one";
     case RecordsFault::kCannotOpen:
-      what = "cannot be opened";
-      break;
+      return "cannot be opened";
     case RecordsFault::kLineDoesNotClear:
-      what = "a line that does not clear the board was not stored";
-      break;
+      return "a line that does not clear the board was not stored";
     case RecordsFault::kBadKey:
-      what = "a position that names no start was not stored";
-      break;
+      return "a position that names no start was not stored";
     case RecordsFault::kNewerSchema:
-      what = "written by a newer Plovix; left unchanged";
-      break;
+      return "written by a newer Plovix; left unchanged";
   }
+  return "unknown fault";
+}
+
+}  // namespace
+
+std::string DescribeError(const RecordsError& error) {
+  const char* what = FaultText(error.fault);
   std::string line = "records library '" + error.path + "': " + what;
   if (!error.detail.empty()) line += " (" + error.detail + ")";
   return line;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A QTextBrowser renders the Markdown: tables, lists and emphasis as the README shows them.
+// A QTextBrowser renders the Markdown: tables, lists and emphasis as a Markdown viewer shows them.
 #include "ui/help_dialog.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's help: the rules of the game and the window's keys, read-only, beside the board.
-// Its text is the README's help section, compiled in by the build (cmake/ExtractHelp.cmake),
-// so the program and the user's guide say the same thing.
+// Its text is ui/help/regles.md, compiled in by the build (cmake/ExtractHelp.cmake), so the
+// program and its source file say the same thing.
 #pragma once
 
 #include <QDialog>
@@ -11,7 +11,7 @@
 
 namespace plovix::ui {
 
-// The help as Markdown: the README's section between its help markers, as it stood at build
+// The help as Markdown: ui/help/regles.md between its help markers, as it stood at build
 // time. Any thread.
 std::string_view HelpMarkdown();
 

@@ -1080,7 +1080,7 @@ TEST(CliOutput, AnUnwrittenOutputExitsOne) {
 }
 
 // Where SIGPIPE is at its default, a closed pipe ends the program by the signal, as it does
-// other tools (the README's exit-code table says so): no line on stderr, 141 in a shell.
+// other tools (the manual page's exit status says so): no line on stderr, 141 in a shell.
 TEST(CliOutput, AClosedPipeIsSigpipeWhereItIsNotIgnored) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"sequences"}, {"solve", "dcba"}}) {

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh prefix, as `cmake --install` does for a user or a package,
 # and checks what landed there: the two programs run from it and print the project's version,
-# the manual pages and the changelog are compressed, the schema beside the documentation is
+# the manual pages, the changelog and the longer documents are compressed reproducibly, the
+# window's pictures are in its package only, the schema beside the documentation is
 # the installed one, the desktop entry names an installed program and icon and opens saved
 # games, the metainfo validates against the installed tree (its desktop entry included), and
 # once the MIME and desktop databases are built as a package's triggers build them, a .plovix
@@ -32,15 +33,35 @@ if(UI)
        share/lintian/overrides/plovix)
   list(APPEND docdirs share/doc/plovix)
 endif()
-# Each package's documentation: the user's guide and docs/ as they are in the source, the
-# copyright and the changelog.
-file(GLOB_RECURSE docs RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*)
+# Each package's documentation: the user's guide and docs/, each over 4 KB compressed (Debian
+# policy 12.3), the copyright and the changelog; the window's notes and pictures in the
+# window's package only.
+file(GLOB docs RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md)
+file(GLOB pictures RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/images/*)
+set(packed_docs "")
 foreach(docdir ${docdirs})
-  list(APPEND expected ${docdir}/README.md ${docdir}/copyright ${docdir}/changelog.gz)
-  foreach(doc ${docs})
-    list(APPEND expected ${docdir}/${doc})
+  list(APPEND expected ${docdir}/copyright ${docdir}/changelog.gz)
+  foreach(doc README.md ${docs})
+    if(doc STREQUAL "docs/window.md" AND NOT docdir STREQUAL "share/doc/plovix")
+      continue()
+    endif()
+    file(SIZE ${SOURCE_DIR}/${doc} size)
+    if(size GREATER 4096)
+      list(APPEND expected ${docdir}/${doc}.gz)
+      list(APPEND packed_docs ${docdir}/${doc}.gz=${SOURCE_DIR}/${doc})
+    else()
+      list(APPEND expected ${docdir}/${doc})
+    endif()
   endforeach()
+  if(docdir STREQUAL "share/doc/plovix")
+    foreach(picture ${pictures})
+      list(APPEND expected ${docdir}/${picture})
+    endforeach()
+  endif()
 endforeach()
+if(packed_docs STREQUAL "")
+  message(FATAL_ERROR "no document over 4 KB: the compression is not tried")
+endif()
 file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
 list(SORT installed)
 list(SORT expected)
@@ -60,7 +81,9 @@ set(compressed share/man/man1/plovix-cli.1.gz=${BUILD_DIR}/data/plovix-cli.1
 if(UI)
   list(APPEND compressed share/man/man6/plovix.6.gz=${BUILD_DIR}/data/plovix.6)
 endif()
-foreach(pair ${compressed})
+# Reproducible too: no file name and no time in the gzip header (gzip -n), so its first eight
+# bytes are the magic, deflate, no flags and a zero time.
+foreach(pair ${compressed} ${packed_docs})
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 packed)
   list(GET pair 1 source)
@@ -68,6 +91,10 @@ foreach(pair ${compressed})
   file(READ ${source} want)
   if(NOT text STREQUAL want)
     message(FATAL_ERROR "${packed} is not ${source} compressed")
+  endif()
+  file(READ ${prefix}/${packed} header LIMIT 8 HEX)
+  if(NOT header STREQUAL "1f8b080000000000")
+    message(FATAL_ERROR "${packed}: gzip header ${header} names a file or a time")
   endif()
 endforeach()
 

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The manual pages as installed: groff formats them without a warning, and each names the
-# project's version.
+# The manual pages as installed: groff formats them without a warning, each names the
+# project's version, and each has one ENVIRONMENT and one FILES section that name every
+# variable its program reads and the files it keeps.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 plovix_require_tool(groff groff)
 
@@ -53,3 +54,83 @@ endforeach()
 if(page MATCHES "plovix-cli-docs")
   message(FATAL_ERROR "plovix-cli.1 still holds the marker line of its template")
 endif()
+
+# A section's text, from its .SH line to the next; fails unless the page has it exactly once.
+function(plovix_section out page_file name)
+  file(READ ${page_file} text)
+  string(REPLACE "\\-" "-" text "${text}")
+  string(REGEX MATCHALL "\n\\.SH \"?${name}\"?\n" heads "${text}")
+  list(LENGTH heads count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${page_file} has ${count} sections ${name}, not one")
+  endif()
+  string(REGEX REPLACE ".*\n\\.SH \"?${name}\"?\n" "" text "${text}")
+  string(REGEX REPLACE "\n\\.SH .*" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The variables a program's source reads (getenv, qgetenv, qEnvironmentVariable...), from the
+# rooms it is built of.
+function(plovix_read_variables out)
+  set(names "")
+  foreach(room ${ARGN})
+    file(GLOB_RECURSE sources ${SOURCE_DIR}/${room}/*.cpp ${SOURCE_DIR}/${room}/*.h)
+    foreach(source ${sources})
+      file(READ ${source} code)
+      string(REGEX MATCHALL "(getenv|qEnvironmentVariable[A-Za-z]*)\\(\"[A-Z_]+\"\\)" calls
+                         "${code}")
+      foreach(call ${calls})
+        string(REGEX REPLACE ".*\"([A-Z_]+)\".*" "\\1" name "${call}")
+        list(APPEND names ${name})
+      endforeach()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# The Slurm variables the README's recipes put into a command line.
+file(READ ${SOURCE_DIR}/README.md readme)
+string(REGEX MATCHALL "\\$\\{?SLURM_[A-Z_]+" uses "${readme}")
+set(slurm "")
+foreach(use ${uses})
+  string(REGEX REPLACE "^.*(SLURM_)" "\\1" use "${use}")
+  list(APPEND slurm ${use})
+endforeach()
+list(REMOVE_DUPLICATES slurm)
+if(slurm STREQUAL "")
+  message(FATAL_ERROR "README.md: no Slurm recipe names a SLURM_ variable")
+endif()
+
+# Page, the variables and the files it must name (each list joined by commas): what its
+# program's rooms read, and what it uses by other means (Qt's settings, the recipes).
+set(cli_rooms core search game records cli)
+plovix_read_variables(cli_reads ${cli_rooms})
+string(JOIN "," cli_variables ${cli_reads} ${slurm})
+set(checks "plovix-cli.1|${cli_variables}|records.sqlite,${SCHEMA}")
+if(UI)
+  plovix_read_variables(window_reads ${cli_rooms} ui)
+  string(JOIN "," window_variables ${window_reads} XDG_CONFIG_HOME)
+  list(APPEND checks "plovix.6|${window_variables}|plovix/plovix.conf,records.sqlite,autosave")
+endif()
+foreach(check ${checks})
+  string(REPLACE "|" ";" check "${check}")
+  list(GET check 0 name)
+  list(GET check 1 variables)
+  list(GET check 2 files)
+  string(REPLACE "," ";" variables "${variables}")
+  string(REPLACE "," ";" files "${files}")
+  plovix_section(environment ${BUILD_DIR}/data/${name} ENVIRONMENT)
+  plovix_section(kept ${BUILD_DIR}/data/${name} FILES)
+  foreach(variable ${variables})
+    if(NOT "\n${environment}\n" MATCHES "\n\\.BR? ([^\n]*[^A-Z_])?${variable}([^A-Z_][^\n]*)?\n")
+      message(FATAL_ERROR "${name}: ENVIRONMENT does not describe ${variable}:\n${environment}")
+    endif()
+  endforeach()
+  foreach(file ${files})
+    string(FIND "${kept}" "${file}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${name}: FILES does not name ${file}:\n${kept}")
+    endif()
+  endforeach()
+endforeach()

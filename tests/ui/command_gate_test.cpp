@@ -215,12 +215,12 @@ class CommandGateTest : public QObject {
     QCOMPARE(gate.VerdictFor(f.ReInit1), Verdict::kRuns);
   }
 
-  // The user's guide lists what a best-line search greys out: exactly the window's controls
-  // that the gate shows disabled then.
+  // The window's guide (docs/window.md) lists what a best-line search greys out: exactly the
+  // window's controls that the gate shows disabled then.
   void theGuidesLockedListIsTheGates() {
-    QFile readme(PLOVIX_SOURCE_DIR "/README.md");
-    QVERIFY(readme.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(readme.readAll());
+    QFile guide(PLOVIX_SOURCE_DIR "/docs/window.md");
+    QVERIFY(guide.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(guide.readAll());
     const qsizetype begin = text.indexOf("**While the search runs, the board is locked**");
     QVERIFY(begin >= 0);
     const qsizetype end = text.indexOf("are greyed out", begin);

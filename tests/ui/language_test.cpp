@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's one language and its help: every refusal the window can show, in French words;
 // Qt's own dialogs in French where Qt's translations are installed; the help (F1) showing the
-// README's rules and every key the window has; Ctrl+N and Ctrl+Q reaching "&Reset" and
+// rules of its source file and every key the window has; Ctrl+N and Ctrl+Q reaching "&Reset" and
 // "&Quitter".
 #include <QDialogButtonBox>
 #include <QFile>
@@ -84,17 +84,17 @@ ParseError Fault(ParseErrorKind kind, int line = 0, int column = 0, std::string 
   return {kind, line, column, std::move(text), count};
 }
 
-// The README's help section as the source tree holds it now.
-QString ReadmeHelp() {
-  std::ifstream in(PLOVIX_SOURCE_DIR "/README.md", std::ios::binary);
+// The help's source file, between its markers, as the source tree holds it now.
+QString SourceHelp() {
+  std::ifstream in(PLOVIX_SOURCE_DIR "/ui/help/regles.md", std::ios::binary);
   std::stringstream whole;
   whole << in.rdbuf();
-  const std::string readme = whole.str();
+  const std::string source = whole.str();
   const std::string begin = "<!-- help:begin -->\n";
-  const std::size_t first = readme.find(begin);
-  const std::size_t end = readme.find("<!-- help:end -->");
+  const std::size_t first = source.find(begin);
+  const std::size_t end = source.find("<!-- help:end -->");
   if (first == std::string::npos || end == std::string::npos) return {};
-  return FromStd(readme.substr(first + begin.size(), end - first - begin.size()));
+  return FromStd(source.substr(first + begin.size(), end - first - begin.size()));
 }
 
 void Activate(QWidget& window) {
@@ -414,13 +414,13 @@ class HelpTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // The program's help is the README's section as it stands: an edit of one without the other
-  // fails here (a build from a stale README too).
-  void theHelpIsTheReadmesSection() {
-    const QString readme = ReadmeHelp();
-    QVERIFY2(!readme.isEmpty(), "README.md has no help section");
+  // The program's help is its source file's section as it stands: an edit of one without the
+  // other fails here (a build from a stale file too).
+  void theHelpIsItsSourceFile() {
+    const QString source = SourceHelp();
+    QVERIFY2(!source.isEmpty(), "ui/help/regles.md has no help section");
     const std::string_view help = plovix::ui::HelpMarkdown();
-    QCOMPARE(QString::fromUtf8(help.data(), qsizetype(help.size())), readme);
+    QCOMPARE(QString::fromUtf8(help.data(), qsizetype(help.size())), source);
   }
 
   // F1 opens the help on the rules; "Aid&e" is the last menu, whatever comes after it.
