@@ -613,6 +613,10 @@ RunOutput BeamRefusalOutput(const BestLineRefusal& refusal) {
   return RefusalOutput(refusal);
 }
 
+std::string BeamMemoryNote(const BeamFit& fit) {
+  return MemoryNote(fit);
+}
+
 LoadedBoard LoadBoardSource(const std::string& path, int input_fd) {
   if (auto coded = BoardOfCode(path)) return std::move(*coded);
   return LoadBoard(path, input_fd);

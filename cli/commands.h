@@ -60,6 +60,10 @@ struct LoadedBoard {
 // out-of-memory exit), without the program's name, which RunCli adds.
 RunOutput BeamRefusalOutput(const BestLineRefusal& refusal);
 
+// The stderr line that says a beam's widths were narrowed or its threads lowered to fit the
+// memory, or "" when neither.
+std::string BeamMemoryNote(const BeamFit& fit);
+
 // A --board value: a board code, else the board file, or "-" for `input_fd`.
 LoadedBoard LoadBoardSource(const std::string& path, int input_fd);
 

@@ -286,9 +286,10 @@ class AnalysisDialogTest : public QObject {
   // Three positions of a two-click game on Cells(2): the first click lost ground.
   static std::vector<MoveAnalysis> Known() {
     std::vector<MoveAnalysis> result(3);
-    result[0] = {0, 0, 2, Click{2, 15}, true};
-    result[1] = {1, 1, 2, Click{2, 15}, false};
-    result[2] = {2, 2, 0, std::nullopt, false};
+    using plovix::AnalysisSource;
+    result[0] = {0, 0, 2, Click{2, 15}, AnalysisSource::kSearch, 1, true};
+    result[1] = {1, 1, 2, Click{2, 15}, AnalysisSource::kSearch, 0, false};
+    result[2] = {2, 2, 0, std::nullopt, AnalysisSource::kGame, 0, false};
     return result;
   }
 
@@ -306,15 +307,17 @@ class AnalysisDialogTest : public QObject {
  private slots:
   void anInjectedResultIsChartedAndAPointShowsItsPosition() {
     const std::vector<Click> clicks = {{9, 15}, {0, 15}, {2, 15}};
-    plovix::ui::AnalysisDialog dialog(
-        nullptr, [](const GameStart&, std::span<const Click> game,
-                    const plovix::AnalysisProgress& progress, const std::atomic<bool>*) {
-          if (game.size() != 3) qFatal("the game's clicks were not handed over");
-          std::vector<MoveAnalysis> result = Known();
-          result.push_back({3, 2, 0, std::nullopt, false});
-          progress(4, 4);
-          return result;
-        });
+    plovix::ui::AnalysisDialog dialog(nullptr, [](const GameStart&, std::span<const Click> game,
+                                                  const plovix::KnownLineLookup&,
+                                                  const plovix::AnalysisProgress& progress,
+                                                  const std::atomic<bool>*) {
+      if (game.size() != 3) qFatal("the game's clicks were not handed over");
+      plovix::GameAnalysis result;
+      result.positions = Known();
+      result.positions.push_back({3, 2, 0, std::nullopt, plovix::AnalysisSource::kGame, 0, false});
+      progress(4, 4);
+      return result;
+    });
     QSignalSpy ended(&dialog, &plovix::ui::AnalysisDialog::AnalysisEnded);
     QVERIFY(dialog.StartAnalysis(GameStart{"", Cells(2)}, clicks));
     QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
@@ -350,11 +353,13 @@ class AnalysisDialogTest : public QObject {
   void cancelShowsWhatWasDoneAndAbandonJoins() {
     std::atomic<int> runs{0};
     plovix::ui::AnalysisDialog dialog(
-        nullptr, [&runs](const GameStart&, std::span<const Click>,
+        nullptr, [&runs](const GameStart&, std::span<const Click>, const plovix::KnownLineLookup&,
                          const plovix::AnalysisProgress& progress, const std::atomic<bool>* stop) {
           ++runs;
-          std::vector<MoveAnalysis> result = Known();
-          result.resize(1);
+          plovix::GameAnalysis result;
+          result.positions = Known();
+          result.positions.resize(1);
+          result.stopped = true;
           progress(1, 3);
           // Until the dialog stops it, as the real analysis runs until its stop flag.
           while (!stop->load()) std::this_thread::yield();
