@@ -308,6 +308,7 @@ TEST(AnalyseGame, StopsAtAPositionsEndAndKeepsWhatItReached) {
     ExpectNeverFalls(analysis.positions);
     // The last position reached: its next was not searched, so no ground is said lost there.
     EXPECT_FALSE(analysis.positions.back().lost_ground);
+    EXPECT_EQ(analysis.positions.back().lost_hits, 0);
     for (std::size_t i = 0; i < analysis.positions.size(); ++i) {
       SCOPED_TRACE(i);
       const MoveAnalysis& m = analysis.positions[i];
