@@ -89,6 +89,31 @@ class RecordsWindowTest : public QObject {
   // Every test starts from no library at all.
   void init() { QVERIFY(QDir(data_.path() + "/plovix").removeRecursively()); }
 
+  // The analysis reads the library's best line as a line found: at the start it is the
+  // record's, and the chart's values never say more than the record.
+  void theAnalysisTakesTheRecordsLine() {
+    StoreLine(Cells(3), CellClicks(3));
+    Windows w;
+    Start(w, Cells(3));
+    w.form1.PlayMove(4, 15);
+    w.form1.PlayMove(0, 15);
+    QSignalSpy ended(w.form1.Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
+    w.form1.Analyse1->trigger();
+    QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
+             plovix::testing::HangMessage("the end").c_str());
+    const std::vector<plovix::MoveAnalysis>& analysis = w.form1.Analysis->Chart->analysis();
+    QCOMPARE(analysis.size(), std::size_t{3});
+    QCOMPARE(analysis[0].source, plovix::AnalysisSource::kKnown);
+    QCOMPARE(analysis[0].hits_needed, std::optional<int>(3));
+    // The game's own first click is as short as the record's: the better click is the game's.
+    QCOMPARE(analysis[0].better_click, std::optional<Click>(Click{4, 15}));
+    for (const plovix::MoveAnalysis& entry : analysis) {
+      QCOMPARE(entry.hits_played + entry.hits_needed.value_or(-10), 3);
+      QVERIFY(!entry.lost_ground);
+    }
+    w.form1.Analysis->close();
+  }
+
   void targetsShowTheStoredLineInAFreePlace() {
     StoreLine(Cells(2), CellClicks(2));
     Windows w;
