@@ -131,6 +131,20 @@ Board SmallBoard(unsigned seed, int blocks) {
   return testing::RandomPlayBoard(rng, blocks);
 }
 
+// The solver's line of `board` at `width` on one thread, checked to clear it exactly; empty
+// when it does not.
+std::vector<Click> BeamLine(const Board& board, int width) {
+  BestLineRequest request;
+  request.start = board;
+  request.width = width;
+  request.threads = 1;
+  request.read_memory = [] { return MemoryReadings{}; };
+  const BestLineOutcome outcome = FindBestLine(request, nullptr, {});
+  const BestLineFound* found = std::get_if<BestLineFound>(&outcome);
+  if (found == nullptr || !found->replay.check.cleared() || !found->replay.check.exact) return {};
+  return found->search.clicks;
+}
+
 AnalysisOptions WidthOptions(int width, unsigned threads) {
   AnalysisOptions options;
   options.search.width = width;
@@ -147,17 +161,9 @@ TEST(AnalyseGame, TheBeamsOwnLineAgreesWithItself) {
   for (const unsigned seed : {3u, 11u, 29u}) {
     SCOPED_TRACE(seed);
     const Board board = SmallBoard(seed, 40);
-    BestLineRequest request;
-    request.start = board;
-    request.width = 4;
-    request.threads = 1;
-    request.read_memory = [] { return MemoryReadings{}; };
-    const BestLineOutcome outcome = FindBestLine(request, nullptr, {});
-    const BestLineFound* found = std::get_if<BestLineFound>(&outcome);
-    ASSERT_NE(found, nullptr);
-    ASSERT_TRUE(found->replay.check.cleared() && found->replay.check.exact);
-    const std::vector<Click>& line = found->search.clicks;
-    const int hits = found->replay.check.hits;
+    const std::vector<Click> line = BeamLine(board, 4);
+    ASSERT_FALSE(line.empty());
+    const int hits = static_cast<int>(line.size());
 
     for (const int width : {4, 1, 16}) {
       SCOPED_TRACE(width);
@@ -233,13 +239,7 @@ TEST(AnalyseGame, GivesTheSameValuesOnAnyThreadCount) {
 TEST(AnalyseGame, TakesAKnownLineAndRefusesOneThatDoesNotClear) {
   const Board board = SmallBoard(3, 40);
   // The known line: a wider beam's, shorter than width 1 finds (asserted, so the case shows).
-  BestLineRequest request;
-  request.start = board;
-  request.width = 64;
-  request.threads = 1;
-  request.read_memory = [] { return MemoryReadings{}; };
-  const BestLineOutcome outcome = FindBestLine(request, nullptr, {});
-  const std::vector<Click> known = std::get<BestLineFound>(outcome).search.clicks;
+  const std::vector<Click> known = BeamLine(board, 64);
   const std::vector<Click> game = RandomGame(board, 1);
   const GameAnalysis alone = AnalyseGame(GameStart{"", board}, game, WidthOptions(1, 1));
   ASSERT_TRUE(alone.positions.front().hits_needed);

@@ -43,6 +43,16 @@ std::vector<Click> CellClicks(int count) {
   return clicks;
 }
 
+// Plays the clicks 4,F and 0,F on the window's game, then analyses it from the menu; false
+// when the analysis does not end.
+bool PlayTwoAndAnalyse(Windows& w) {
+  w.form1.PlayMove(4, 15);
+  w.form1.PlayMove(0, 15);
+  QSignalSpy ended(w.form1.Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
+  w.form1.Analyse1->trigger();
+  return WaitForEvent([&] { return ended.count() == 1; });
+}
+
 Library OpenDefault() {
   auto opened = Library::Open(Library::DefaultPath());
   if (!std::holds_alternative<Library>(opened)) qFatal("cannot open the test library");
@@ -95,12 +105,7 @@ class RecordsWindowTest : public QObject {
     StoreLine(Cells(3), CellClicks(3));
     Windows w;
     Start(w, Cells(3));
-    w.form1.PlayMove(4, 15);
-    w.form1.PlayMove(0, 15);
-    QSignalSpy ended(w.form1.Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
-    w.form1.Analyse1->trigger();
-    QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
-             plovix::testing::HangMessage("the end").c_str());
+    QVERIFY2(PlayTwoAndAnalyse(w), plovix::testing::HangMessage("the end").c_str());
     const std::vector<plovix::MoveAnalysis>& analysis = w.form1.Analysis->Chart->analysis();
     QCOMPARE(analysis.size(), std::size_t{3});
     QCOMPARE(analysis[0].source, plovix::AnalysisSource::kKnown);
@@ -420,12 +425,7 @@ class AnalysisDialogTest : public QObject {
     Windows w;
     w.state.game.StartFromBoard(Cells(3));
     w.form1.ShowNewGame();
-    w.form1.PlayMove(4, 15);
-    w.form1.PlayMove(0, 15);
-    QSignalSpy ended(w.form1.Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
-    w.form1.Analyse1->trigger();
-    QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
-             plovix::testing::HangMessage("the end").c_str());
+    QVERIFY2(PlayTwoAndAnalyse(w), plovix::testing::HangMessage("the end").c_str());
     const std::vector<MoveAnalysis>& analysis = w.form1.Analysis->Chart->analysis();
     QCOMPARE(analysis.size(), std::size_t{3});
     // Every cell stands alone: no move loses ground, one hit each remains.
