@@ -417,7 +417,7 @@ constexpr OptionRow kOptions[] = {
      "same on any machine and thread count.",
      StoreWidth},
     {"--time-limit", "", ValueKind::kText, "SECONDS",
-     Only(CommandKind::kSolve) | CommandKind::kSweep, "--strategy=beam",
+     Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kAnalyse, "--strategy=beam",
      "Beam only: stop then and print the best line found. Without\n"
      "--width the default search runs first, then twice its\n"
      "widths with six rankings in turn, then the widths double\n"
@@ -507,14 +507,17 @@ constexpr OptionRow kOptions[] = {
      "output.",
      StoreOutput},
     {"--records", "", ValueKind::kFile, "FILE",
-     Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kRecords, "",
-     "solve, sweep, records: the records library to use (default\n"
-     "$XDG_DATA_HOME/plovix/records.sqlite, else\n"
+     Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kAnalyse |
+         CommandKind::kRecords,
+     "",
+     "solve, sweep, analyse, records: the records library to use\n"
+     "(default $XDG_DATA_HOME/plovix/records.sqlite, else\n"
      "~/.local/share/plovix/records.sqlite).",
      StoreRecords},
-    {"--no-records", "", ValueKind::kNone, "", Only(CommandKind::kSolve) | CommandKind::kSweep, "",
+    {"--no-records", "", ValueKind::kNone, "",
+     Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kAnalyse, "",
      "solve, sweep: write nothing to the records library (and\n"
-     "sweep skips nothing).",
+     "sweep skips nothing); analyse: reads no line from it.",
      StoreNoRecords},
     {"--sequences", "", ValueKind::kNone, "", Only(CommandKind::kSweep), "",
      "sweep only: search the 91 accepted start sequences.", StoreSequencesFlag},
@@ -573,8 +576,10 @@ constexpr CommandRow kCommands[] = {
      "standard output), with the clicks of --line=C,R,... numbered.\n"
      "render --game=FILE|CODE|-\t... or of a game's start board with its clicks numbered.\n"},
     {CommandKind::kAnalyse, "analyse", Operands::kNone,
-     "analyse --game=FILE|-\tFor each position of a saved game: the hits played, the hits\n"
-     "a beam of --width (default 16) still needs, its better move,\n"
+     "analyse --game=FILE|-\tFor each position of a saved game: the hits played, the fewest\n"
+     "hits of any line found from it (solve's beam search, as\n"
+     "--width, --time-limit and --threads set it; the library's\n"
+     "best line; the game's own continuation), its first move,\n"
      "and the moves that lost ground (marked \"lost ground\").\n"},
     {CommandKind::kSweep, "sweep", Operands::kNone,
      "sweep --sequences\tOne beam search per position (--width, --time-limit,\n"

@@ -140,14 +140,46 @@ std::string StoreSolvedLine(const Command& command, const GameStart& start,
 
 RunOutput AnalyseCommand(const Command& command, const GameFile& game, ProgressOutput progress) {
   AnalysisOptions options;
-  if (command.options.width) options.width = *command.options.width;
-  // One thread unless asked: at a small width more threads cost more than they share.
-  if (command.options.threads > 0) options.threads = static_cast<unsigned>(command.options.threads);
-  const StopOnSignals stop;
-  std::vector<MoveAnalysis> moves;
+  options.search.width = command.options.width;
+  options.search.time_limit_seconds = command.options.time_limit_seconds;
+  options.search.threads =
+      command.options.threads > 0 ? static_cast<unsigned>(command.options.threads) : 0;
+  std::string err;
+  // The library's best lines are read, never written: one that does not exist yet is not made.
+  std::optional<Library> library;
+  if (const std::optional<std::string> path = RecordsPath(command);
+      path && std::filesystem::exists(*path)) {
+    records::OpenOptions read_only;
+    read_only.read_only = true;
+    std::variant<Library, RecordsError> opened = Library::Open(*path, read_only);
+    if (auto* error = std::get_if<RecordsError>(&opened))
+      err += ErrorLine(*error);
+    else
+      library.emplace(std::move(std::get<Library>(opened)));
+  }
+  if (library) {
+    options.known = [&](int, const GameStart& position) -> std::optional<std::vector<Click>> {
+      if (!library) return std::nullopt;
+      auto found = library->Find(records::KeyOf(position));
+      if (auto* error = std::get_if<RecordsError>(&found)) {
+        // Said once; the analysis goes on without the library.
+        err += ErrorLine(*error);
+        library.reset();
+        return std::nullopt;
+      }
+      const std::optional<records::PositionRecord>& record = std::get<0>(found);
+      if (!record || !record->best) return std::nullopt;
+      return record->best->clicks;
+    };
+  }
+  GameAnalysis analysis;
+  int stop_signal = 0;
   {
     ProgressLine line(progress);
-    moves = AnalyseGame(
+    // The pool's threads start and end inside this guard's life: a stop signal that reaches
+    // one of them stops the analysis as it would on this thread.
+    const StopOnSignals stop;
+    analysis = AnalyseGame(
         game.start, game.clicks, options,
         [&](int done, int total) {
           // Each position is news: no clock needed.
@@ -155,35 +187,52 @@ RunOutput AnalyseCommand(const Command& command, const GameFile& game, ProgressO
                     true);
         },
         stop.flag());
+    stop_signal = stop.signal();
   }
+  if (analysis.fit) err += MemoryNote(*analysis.fit);
+  const std::vector<MoveAnalysis>& moves = analysis.positions;
   std::ostringstream out;
   if (command.options.json) {
-    out << JsonStart() << "\"width\": " << options.width << ", \"positions\": [";
+    out << JsonStart() << "\"search\": " << JsonString(BeamOptionsText(command.options))
+        << ", \"searched\": " << analysis.searched << ", \"positions\": [";
     for (std::size_t i = 0; i < moves.size(); ++i) {
       const MoveAnalysis& m = moves[i];
       out << (i ? ", " : "") << "{\"index\": " << m.index << ", \"hits_played\": " << m.hits_played
           << ", \"hits_needed\": " << (m.hits_needed ? std::to_string(*m.hits_needed) : "null")
           << ", \"better_click\": " << (m.better_click ? JsonMove(*m.better_click) : "null")
+          << ", \"source\": " << JsonString(AnalysisSourceName(m.source))
+          << ", \"lost_hits\": " << m.lost_hits
           << ", \"lost_ground\": " << (m.lost_ground ? "true" : "false") << "}";
     }
     out << "]}\n";
   } else {
-    out << "Position  Played  Needed  Total  Beam's move\n";
+    out << "Position  Played  Needed  Total  Best move  From\n";
     for (const MoveAnalysis& m : moves) {
       char row[96];
       const std::string needed = m.hits_needed ? std::to_string(*m.hits_needed) : "-";
       const std::string total =
           m.hits_needed ? std::to_string(m.hits_played + *m.hits_needed) : "-";
-      std::snprintf(row, sizeof row, "%8d  %6d  %6s  %5s  %s", m.index, m.hits_played,
+      std::snprintf(row, sizeof row, "%8d  %6d  %6s  %5s  %-9s  %s", m.index, m.hits_played,
                     needed.c_str(), total.c_str(),
-                    m.better_click ? ClickText(*m.better_click).c_str() : "-");
-      out << row << (m.lost_ground ? "  lost ground" : "") << "\n";
+                    m.better_click ? ClickText(*m.better_click).c_str() : "-",
+                    AnalysisSourceName(m.source));
+      out << row;
+      if (m.lost_ground) out << "  lost ground: +" << m.lost_hits;
+      out << "\n";
     }
   }
-  RunOutput output{kExitOk, out.str(), ""};
-  if (stop.signal() != 0) {
-    output.err = "plovix-cli: interrupted: the positions analysed so far are printed\n";
-    output.exit_code = stop.signal() == SIGTERM ? kExitTerminated : kExitInterrupted;
+  RunOutput output{kExitOk, out.str(), std::move(err)};
+  if (analysis.refusal) {
+    // What was valued before the search failed is still printed. First: RunCli names the
+    // program before the refusal's line, which has no name of its own.
+    RunOutput refused = BeamRefusalOutput(*analysis.refusal);
+    output.exit_code = refused.exit_code;
+    output.err = refused.err + "\n" + output.err;
+  }
+  if (stop_signal != 0) {
+    output.err += "plovix-cli: interrupted: the positions analysed so far are printed\n";
+    // 128 + the signal, as a shell reports a program it ended.
+    output.exit_code = 128 + stop_signal;
   }
   return output;
 }

@@ -15,7 +15,7 @@
 
 namespace plovix::cli {
 
-// analyse --game: the game's positions, what a fixed-width beam still needs from each.
+// analyse --game: the game's positions, the fewest hits of any line found from each.
 RunOutput AnalyseCommand(const Command& command, const GameFile& game, ProgressOutput progress);
 
 // sweep: one beam search per position of its share, JSON lines out and into the library.

@@ -183,8 +183,11 @@ AnalysisDialog::AnalysisDialog(QWidget* parent, GameAnalyser analyser)
   setAttribute(Qt::WA_QuitOnClose, false);
   if (!analyser_) {
     analyser_ = [](const GameStart& start, std::span<const Click> clicks,
-                   const AnalysisProgress& progress, const std::atomic<bool>* stop) {
-      return AnalyseGame(start, clicks, AnalysisOptions{}, progress, stop);
+                   const KnownLineLookup& known, const AnalysisProgress& progress,
+                   const std::atomic<bool>* stop) {
+      AnalysisOptions options;
+      options.known = known;
+      return AnalyseGame(start, clicks, options, progress, stop);
     };
   }
   auto* layout = new QVBoxLayout(this);
@@ -221,7 +224,8 @@ AnalysisDialog::~AnalysisDialog() {
   Abandon();
 }
 
-bool AnalysisDialog::StartAnalysis(const GameStart& start, std::span<const Click> clicks) {
+bool AnalysisDialog::StartAnalysis(const GameStart& start, std::span<const Click> clicks,
+                                   const KnownLineSource& known) {
   if (running() || abandoned_) return false;
   if (clicks.empty()) {
     StatusLabel->setText(Utf8("Aucun coup jou\u00e9 : rien \u00e0 analyser."));
@@ -236,15 +240,27 @@ bool AnalysisDialog::StartAnalysis(const GameStart& start, std::span<const Click
   Progress->setValue(0);
   StatusLabel->setText(Utf8("Analyse en cours\u2026"));
   CancelButton->setEnabled(true);
-  thread_ = std::thread(&AnalysisDialog::Run, this, start, clicks_);
+  // Asked here, on this thread, which owns the library: the worker reads the answers only.
+  std::vector<std::optional<std::vector<Click>>> lines(positions_.size());
+  if (known) {
+    for (std::size_t i = 0; i < positions_.size(); ++i)
+      lines[i] = known(AnalysedPosition(start, static_cast<int>(i), positions_[i]));
+  }
+  thread_ = std::thread(&AnalysisDialog::Run, this, start, clicks_, std::move(lines));
   return true;
 }
 
-void AnalysisDialog::Run(GameStart start, std::vector<Click> clicks) {
+void AnalysisDialog::Run(GameStart start, std::vector<Click> clicks,
+                         std::vector<std::optional<std::vector<Click>>> known) {
   // Worker thread: everything it shows goes through the dispatcher; `this` is dereferenced
   // only inside the hand-offs, on the user-interface thread.
-  std::vector<MoveAnalysis> analysis = analyser_(
-      start, clicks,
+  const KnownLineLookup lookup = [&known](int index, const GameStart&) {
+    return index >= 0 && static_cast<std::size_t>(index) < known.size()
+               ? known[static_cast<std::size_t>(index)]
+               : std::nullopt;
+  };
+  GameAnalysis analysis = analyser_(
+      start, clicks, lookup,
       [this](int done, int total) {
         dispatcher_.Post([this, done, total] {
           Progress->setRange(0, total);
@@ -256,19 +272,24 @@ void AnalysisDialog::Run(GameStart start, std::vector<Click> clicks) {
       [this, analysis = std::move(analysis)]() mutable { Finished(std::move(analysis)); });
 }
 
-void AnalysisDialog::Finished(std::vector<MoveAnalysis> analysis) {
+void AnalysisDialog::Finished(GameAnalysis result) {
   // The thread has posted its last hand-off: it ends at once.
   thread_.join();
   CancelButton->setEnabled(false);
+  std::vector<MoveAnalysis>& analysis = result.positions;
   int lost = 0;
   for (const MoveAnalysis& entry : analysis) lost += entry.lost_ground ? 1 : 0;
-  const bool complete = analysis.size() == positions_.size();
+  const bool complete = !result.stopped && analysis.size() == positions_.size();
   QString text = complete ? Utf8("Analyse termin\u00e9e : %1 positions").arg(analysis.size())
                           : Utf8("Analyse annul\u00e9e : %1 positions sur %2")
                                 .arg(analysis.size())
                                 .arg(positions_.size());
   text += lost == 1 ? Utf8(", 1 coup a perdu du terrain (cercle rouge).")
                     : Utf8(", %1 coups ont perdu du terrain (cercles rouges).").arg(lost);
+  if (result.refusal)
+    text += Utf8(
+        "\nRecherche impossible (m\u00e9moire ou threads) : les valeurs viennent "
+        "des records et de la partie jou\u00e9e.");
   StatusLabel->setText(text);
   Progress->setValue(static_cast<int>(analysis.size()));
   Chart->SetAnalysis(std::move(analysis));
@@ -296,7 +317,11 @@ void AnalysisDialog::ChoosePosition(int index) {
   if (entry.better_click) {
     text += Utf8("\nMeilleur coup (marqu\u00e9) : ") + LogText(*entry.better_click);
   }
-  if (entry.lost_ground) text += Utf8("\nCe coup a perdu du terrain.");
+  if (entry.lost_ground) {
+    text += entry.lost_hits == 1
+                ? Utf8("\nCe coup a perdu du terrain (1 coup de plus).")
+                : Utf8("\nCe coup a perdu du terrain (%1 coups de plus).").arg(entry.lost_hits);
+  }
   DetailLabel->setText(text);
 }
 

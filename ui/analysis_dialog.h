@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The analysis of the game played: for each position along it, the hits a bounded beam still
-// needs, searched on a thread of its own; a chart of hits played plus hits still needed, the
+// The analysis of the game played: for each position along it, the fewest hits of the lines
+// found from it (the solver's search, the records, the game's own continuation), searched on
+// a thread of its own; a chart of hits played plus hits still needed, the
 // moves that lost ground marked, and the position of a chosen point with its better move.
 #pragma once
 
@@ -25,11 +26,16 @@
 
 namespace plovix::ui {
 
-// The analysis itself, as the worker thread calls it: AnalyseGame with the window's options,
-// unless a test gives its own. Runs on the worker thread; `progress` may be called there.
-using GameAnalyser = std::function<std::vector<MoveAnalysis>(
-    const GameStart& start, std::span<const Click> clicks, const AnalysisProgress& progress,
-    const std::atomic<bool>* stop)>;
+// The analysis itself, as the worker thread calls it: AnalyseGame with the solver's default
+// search and the known lines, unless a test gives its own. Runs on the worker thread;
+// `progress` and `known` may be called there.
+using GameAnalyser = std::function<GameAnalysis(
+    const GameStart& start, std::span<const Click> clicks, const KnownLineLookup& known,
+    const AnalysisProgress& progress, const std::atomic<bool>* stop)>;
+
+// The best known line of a position (the records library's), asked on the user-interface
+// thread before the analysis starts; nothing when none is known.
+using KnownLineSource = std::function<std::optional<std::vector<Click>>(const GameStart& position)>;
 
 // The chart: x the position (0 = the start), y hits; a grey line of the hits played, a blue
 // line of hits played plus hits still needed, a red ring on each position whose move lost
@@ -94,13 +100,15 @@ class AnalysisDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // `analyser` empty: AnalyseGame with AnalysisOptions{}.
+  // `analyser` empty: AnalyseGame with AnalysisOptions{} and the known lines.
   explicit AnalysisDialog(QWidget* parent, GameAnalyser analyser = {});
   ~AnalysisDialog() override;
 
   // Starts analysing `start` and `clicks` (copied) and returns at once; false while an
-  // analysis runs, after Abandon, or when there is no click to analyse.
-  bool StartAnalysis(const GameStart& start, std::span<const Click> clicks);
+  // analysis runs, after Abandon, or when there is no click to analyse. `known` (may be
+  // empty) is asked here for each position's known line.
+  bool StartAnalysis(const GameStart& start, std::span<const Click> clicks,
+                     const KnownLineSource& known = {});
   // "&Annuler l'analyse": the analysis ends soon; what it had done is shown.
   void Cancel();
   bool running() const { return thread_.joinable(); }
@@ -125,8 +133,9 @@ class AnalysisDialog : public QDialog {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void Run(GameStart start, std::vector<Click> clicks);
-  void Finished(std::vector<MoveAnalysis> analysis);
+  void Run(GameStart start, std::vector<Click> clicks,
+           std::vector<std::optional<std::vector<Click>>> known);
+  void Finished(GameAnalysis analysis);
 
   GameAnalyser analyser_;
   // The dispatcher before the thread: the thread is joined before the dispatcher goes.

@@ -711,7 +711,16 @@ void TForm1::Analyse1Click() {
   Analysis->show();
   Analysis->raise();
   Analysis->activateWindow();
-  if (!Analysis->running()) Analysis->StartAnalysis(state_.game.start(), state_.game.clicks());
+  if (!Analysis->running()) {
+    // The library's best lines count as lines found: the chart never says more than the record.
+    Analysis->StartAnalysis(state_.game.start(), state_.game.clicks(),
+                            [this](const plovix::GameStart& position) {
+                              std::optional<std::vector<plovix::Click>> line;
+                              if (auto record = Records->Find(position); record && record->best)
+                                line = record->best->clicks;
+                              return line;
+                            });
+  }
 }
 
 void TForm1::Records1Click() {

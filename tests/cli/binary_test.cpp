@@ -449,6 +449,41 @@ TEST(CliSignals, AnInterruptedBeamSearchPrintsItsBestLine) {
   }
 }
 
+// SIGINT, SIGTERM or SIGHUP during an analysis's search: the positions reached are printed
+// (none here: the start's search was cut), one line says so, and the exit is 128 + the signal.
+TEST(CliSignals, AnInterruptedAnalysisEndsWithWhatItReached) {
+  const std::string game = TempPath("interrupted.plovix");
+  ASSERT_EQ(
+      RunCli({"solve", "dcba", "--strategy=beam", "--width=16", "--no-records", "--save=" + game})
+          .code,
+      0);
+  const int guard = static_cast<int>(testing::kHangGuard.count());
+  for (const auto& [number, code] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+    const std::string what = strsignal(number);
+    std::string failure;
+    const std::optional<SpawnedCli> child = StartCatching(
+        {"analyse", "--game=" + game, "--time-limit=600", "--threads=2", "--no-records"}, number,
+        failure);
+    if (!child) {
+      ADD_FAILURE() << what << ": " << failure;
+      continue;
+    }
+    kill(child->pid, number);
+    const CliRun run = FinishCli(*child, guard);
+    if (run.hung) {
+      ADD_FAILURE() << what << ": " << testing::HangMessage("the analysis did not end");
+      continue;
+    }
+    EXPECT_EQ(run.code, code) << what << ": " << run.err;
+    EXPECT_EQ(run.out, "Position  Played  Needed  Total  Best move  From\n") << what;
+    const std::vector<std::string> err = Lines(run.err);
+    ASSERT_FALSE(err.empty()) << what;
+    EXPECT_EQ(err.back(), "plovix-cli: interrupted: the positions analysed so far are printed")
+        << what;
+  }
+  std::remove(game.c_str());
+}
+
 // Two signals at once: the second ends the run at once (by its default action, or with 130
 // if the handler saw it), or the kernel merged the two and the first ends the search as
 // usual. Either way the run ends.
@@ -676,6 +711,68 @@ TEST(CliGame, SolveSavesTheGameItPlayed) {
         << named << ": " << played.out;
   }
   std::remove(path.c_str());
+}
+
+// The beam's own line, saved and analysed: its start needs its hits and no move of it lost
+// ground, whether the analysis searches as the solve did (once: the rest is on its line), with
+// a narrower, noisier beam, on another thread count, or reads the line from the library.
+TEST(CliAnalyse, TheBeamsOwnLineNeedsItsHitsAndLosesNoGround) {
+  const std::string game = TempPath("own_line.plovix");
+  const std::string library = TempPath("own_line.sqlite");
+  std::remove(library.c_str());
+  const CliRun solved = RunCli({"solve", "dcba", "--strategy=beam", "--width=256", "--threads=2",
+                                "--records=" + library, "--save=" + game});
+  ASSERT_EQ(solved.code, 0) << solved.err;
+  const std::vector<std::string> log = Lines(solved.out);
+  ASSERT_GE(log.size(), 2u);
+  ASSERT_EQ(log[log.size() - 2].rfind("Total Hits: ", 0), 0u) << solved.out;
+  const std::string hits = log[log.size() - 2].substr(12);
+  struct Case {
+    std::vector<std::string> options;
+    std::string source;  // where the start's value comes from
+    std::string searched;
+  };
+  const Case cases[] = {
+      {{"--width=256", "--threads=2", "--no-records"}, "search", "1"},
+      {{"--width=256", "--threads=1", "--no-records"}, "search", "1"},
+      {{"--width=16", "--threads=2", "--no-records"}, "", ""},
+      {{"--width=1", "--records=" + library}, "known", "0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"analyse", "--game=" + game};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::string what = c.options.front() + " " + c.options.back();
+    const CliRun run = RunCli(args);
+    ASSERT_EQ(run.code, 0) << what << ": " << run.err;
+    const std::vector<std::string> rows = Lines(run.out);
+    ASSERT_GE(rows.size(), 3u) << what;
+    EXPECT_EQ(rows[0], "Position  Played  Needed  Total  Best move  From");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      std::istringstream row(rows[i]);
+      std::string index, played, needed, total, move, source, more;
+      row >> index >> played >> needed >> total >> move >> source;
+      EXPECT_EQ(total, hits) << what << ": " << rows[i];
+      EXPECT_FALSE(row >> more) << what << ": " << rows[i];  // no "lost ground"
+      if (i == 1) {
+        EXPECT_EQ(needed, hits) << what;
+        if (!c.source.empty()) {
+          EXPECT_EQ(source, c.source) << what;
+        }
+      }
+    }
+    args.push_back("--json");
+    const CliRun json = RunCli(args);
+    ASSERT_EQ(json.code, 0) << what << ": " << json.err;
+    EXPECT_EQ(json.out.find("\"lost_ground\": true"), std::string::npos) << what << json.out;
+    if (!c.searched.empty()) {
+      EXPECT_NE(json.out.find("\"searched\": " + c.searched + ", "), std::string::npos)
+          << what << ": " << json.out;
+    }
+  }
+  std::remove(game.c_str());
+  std::remove(library.c_str());
+  std::remove((library + "-wal").c_str());
+  std::remove((library + "-shm").c_str());
 }
 
 // A --save that cannot be written is an output failure: exit 1, one line naming the file,

@@ -34,6 +34,16 @@ TEST(RecordsOptions, ReadsTheSweepsSourcesShardsAndBeamOptions) {
   const ParseResult analyse = Parse({"analyse", "--game=g.plovix", "--width=8", "--json"});
   ASSERT_TRUE(analyse.command) << analyse.error;
   EXPECT_EQ(analyse.command->game_path, "g.plovix");
+  // The solver's time budget, and the library read or not.
+  const ParseResult timed =
+      Parse({"analyse", "--game=g", "--time-limit=3", "--threads=2", "--records=r.sqlite"});
+  ASSERT_TRUE(timed.command) << timed.error;
+  EXPECT_EQ(timed.command->options.time_limit_seconds, 3.0);
+  EXPECT_EQ(timed.command->options.threads, 2);
+  EXPECT_EQ(timed.command->records_path, "r.sqlite");
+  const ParseResult unread = Parse({"analyse", "--game=g", "--no-records"});
+  ASSERT_TRUE(unread.command) << unread.error;
+  EXPECT_TRUE(unread.command->no_records);
 
   struct Records {
     std::vector<std::string> args;
@@ -77,7 +87,9 @@ TEST(RecordsOptions, RefusesWhatCannotBeMeant) {
       {{"sweep", "--sequences", "--no-records", "--records=x"},
        "option --records and --no-records: not both"},
       {{"analyse"}, "analyse needs --game=FILE, --game=CODE or --game=-"},
-      {{"analyse", "--game=g", "--time-limit=3"}, "unknown option '--time-limit=3' for analyse"},
+      {{"analyse", "--game=g", "--strategy=beam"}, "unknown option '--strategy=beam' for analyse"},
+      {{"analyse", "--game=g", "--records=x", "--no-records"},
+       "option --records and --no-records: not both"},
       {{"records", "frob"}, "unknown records action 'frob' (check, import or export)"},
       {{"records", "import"}, "records import needs a FILE or -"},
       {{"records", "export", "x"}, "unexpected argument 'x' for records"},

@@ -144,9 +144,21 @@ def analyse_check(doc, text):
         move = "-" if p["better_click"] is None else p["better_click"]["text"].split(" = ")[0]
         want = [str(p["index"]), str(p["hits_played"]), needed,
                 "-" if p["hits_needed"] is None else str(p["hits_played"] + p["hits_needed"]),
-                move] + (["lost", "ground"] if p["lost_ground"] else [])
+                move, p["source"]] + (
+                    ["lost", "ground:", f"+{p['lost_hits']}"] if p["lost_ground"] else [])
         if row != want:
             faults.append(f"position {p['index']} differs from the text's {row}")
+        if p["lost_ground"] != (p["lost_hits"] > 0):
+            faults.append(f"position {p['index']}: lost_ground and lost_hits disagree")
+    # Hits played plus needed never falls along the game, and lost_hits is its rise.
+    for here, after in zip(doc["positions"], doc["positions"][1:]):
+        if here["hits_needed"] is None or after["hits_needed"] is None:
+            continue
+        rise = (after["hits_played"] + after["hits_needed"]
+                - here["hits_played"] - here["hits_needed"])
+        if rise < 0 or rise != here["lost_hits"]:
+            faults.append(f"position {here['index']}: a rise of {rise}, lost_hits "
+                          f"{here['lost_hits']}")
     return faults
 
 
@@ -273,6 +285,9 @@ refused = [
     ("a board of 15 lines", dict(play, board=play["board"][:15])),
     ("a seed as a number", dict(documents["random"], seed=7)),
     ("a code cut short", dict(documents["code"], code=documents["code"]["code"][:-1])),
+    ("an analysis without its search", {k: v for k, v in analysed.items() if k != "search"}),
+    ("an analysis's value from nowhere known", dict(analysed, positions=[
+        dict(analysed["positions"][0], source="guess")] + analysed["positions"][1:])),
     ("an analysis's move as its text", dict(analysed, positions=[
         dict(p, better_click=p["better_click"]["text"].split(" = ")[0]) if p["better_click"]
         else p for p in analysed["positions"]])),

@@ -553,7 +553,7 @@ TEST(GameAnalysis, FindsWhereAShortGameLostGround) {
       AnalyseGame(start, clicks, AnalysisOptions{}, [&](int done, int total) {
         EXPECT_EQ(total, 7);
         last_done = done;
-      });
+      }).positions;
   ASSERT_EQ(moves.size(), 7u);
   EXPECT_EQ(last_done, 7);
   const int played[] = {0, 1, 1, 2, 3, 4, 5};
@@ -565,6 +565,7 @@ TEST(GameAnalysis, FindsWhereAShortGameLostGround) {
     ASSERT_TRUE(moves[i].hits_needed);
     EXPECT_EQ(*moves[i].hits_needed, needed[i]);
     EXPECT_EQ(moves[i].lost_ground, i == 0);
+    EXPECT_EQ(moves[i].lost_hits, i == 0 ? 4 : 0);
   }
   ASSERT_TRUE(moves[0].better_click);
   EXPECT_EQ(*moves[0].better_click, (Click{0, 13}));
@@ -572,7 +573,7 @@ TEST(GameAnalysis, FindsWhereAShortGameLostGround) {
 
   // Stopped before it starts: nothing.
   const std::atomic<bool> stop{true};
-  EXPECT_TRUE(AnalyseGame(start, clicks, AnalysisOptions{}, {}, &stop).empty());
+  EXPECT_TRUE(AnalyseGame(start, clicks, AnalysisOptions{}, {}, &stop).positions.empty());
 }
 
 // The command line, run in this process.

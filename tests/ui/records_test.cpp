@@ -43,6 +43,16 @@ std::vector<Click> CellClicks(int count) {
   return clicks;
 }
 
+// Plays the clicks 4,F and 0,F on the window's game, then analyses it from the menu; false
+// when the analysis does not end.
+bool PlayTwoAndAnalyse(Windows& w) {
+  w.form1.PlayMove(4, 15);
+  w.form1.PlayMove(0, 15);
+  QSignalSpy ended(w.form1.Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
+  w.form1.Analyse1->trigger();
+  return WaitForEvent([&] { return ended.count() == 1; });
+}
+
 Library OpenDefault() {
   auto opened = Library::Open(Library::DefaultPath());
   if (!std::holds_alternative<Library>(opened)) qFatal("cannot open the test library");
@@ -88,6 +98,26 @@ class RecordsWindowTest : public QObject {
 
   // Every test starts from no library at all.
   void init() { QVERIFY(QDir(data_.path() + "/plovix").removeRecursively()); }
+
+  // The analysis reads the library's best line as a line found: at the start it is the
+  // record's, and the chart's values never say more than the record.
+  void theAnalysisTakesTheRecordsLine() {
+    StoreLine(Cells(3), CellClicks(3));
+    Windows w;
+    Start(w, Cells(3));
+    QVERIFY2(PlayTwoAndAnalyse(w), plovix::testing::HangMessage("the end").c_str());
+    const std::vector<plovix::MoveAnalysis>& analysis = w.form1.Analysis->Chart->analysis();
+    QCOMPARE(analysis.size(), std::size_t{3});
+    QCOMPARE(analysis[0].source, plovix::AnalysisSource::kKnown);
+    QCOMPARE(analysis[0].hits_needed, std::optional<int>(3));
+    // The game's own first click is as short as the record's: the better click is the game's.
+    QCOMPARE(analysis[0].better_click, std::optional<Click>(Click{4, 15}));
+    for (const plovix::MoveAnalysis& entry : analysis) {
+      QCOMPARE(entry.hits_played + entry.hits_needed.value_or(-10), 3);
+      QVERIFY(!entry.lost_ground);
+    }
+    w.form1.Analysis->close();
+  }
 
   void targetsShowTheStoredLineInAFreePlace() {
     StoreLine(Cells(2), CellClicks(2));
@@ -286,9 +316,10 @@ class AnalysisDialogTest : public QObject {
   // Three positions of a two-click game on Cells(2): the first click lost ground.
   static std::vector<MoveAnalysis> Known() {
     std::vector<MoveAnalysis> result(3);
-    result[0] = {0, 0, 2, Click{2, 15}, true};
-    result[1] = {1, 1, 2, Click{2, 15}, false};
-    result[2] = {2, 2, 0, std::nullopt, false};
+    using plovix::AnalysisSource;
+    result[0] = {0, 0, 2, Click{2, 15}, AnalysisSource::kSearch, 1, true};
+    result[1] = {1, 1, 2, Click{2, 15}, AnalysisSource::kSearch, 0, false};
+    result[2] = {2, 2, 0, std::nullopt, AnalysisSource::kGame, 0, false};
     return result;
   }
 
@@ -306,15 +337,17 @@ class AnalysisDialogTest : public QObject {
  private slots:
   void anInjectedResultIsChartedAndAPointShowsItsPosition() {
     const std::vector<Click> clicks = {{9, 15}, {0, 15}, {2, 15}};
-    plovix::ui::AnalysisDialog dialog(
-        nullptr, [](const GameStart&, std::span<const Click> game,
-                    const plovix::AnalysisProgress& progress, const std::atomic<bool>*) {
-          if (game.size() != 3) qFatal("the game's clicks were not handed over");
-          std::vector<MoveAnalysis> result = Known();
-          result.push_back({3, 2, 0, std::nullopt, false});
-          progress(4, 4);
-          return result;
-        });
+    plovix::ui::AnalysisDialog dialog(nullptr, [](const GameStart&, std::span<const Click> game,
+                                                  const plovix::KnownLineLookup&,
+                                                  const plovix::AnalysisProgress& progress,
+                                                  const std::atomic<bool>*) {
+      if (game.size() != 3) qFatal("the game's clicks were not handed over");
+      plovix::GameAnalysis result;
+      result.positions = Known();
+      result.positions.push_back({3, 2, 0, std::nullopt, plovix::AnalysisSource::kGame, 0, false});
+      progress(4, 4);
+      return result;
+    });
     QSignalSpy ended(&dialog, &plovix::ui::AnalysisDialog::AnalysisEnded);
     QVERIFY(dialog.StartAnalysis(GameStart{"", Cells(2)}, clicks));
     QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
@@ -350,11 +383,13 @@ class AnalysisDialogTest : public QObject {
   void cancelShowsWhatWasDoneAndAbandonJoins() {
     std::atomic<int> runs{0};
     plovix::ui::AnalysisDialog dialog(
-        nullptr, [&runs](const GameStart&, std::span<const Click>,
+        nullptr, [&runs](const GameStart&, std::span<const Click>, const plovix::KnownLineLookup&,
                          const plovix::AnalysisProgress& progress, const std::atomic<bool>* stop) {
           ++runs;
-          std::vector<MoveAnalysis> result = Known();
-          result.resize(1);
+          plovix::GameAnalysis result;
+          result.positions = Known();
+          result.positions.resize(1);
+          result.stopped = true;
           progress(1, 3);
           // Until the dialog stops it, as the real analysis runs until its stop flag.
           while (!stop->load()) std::this_thread::yield();
@@ -390,12 +425,7 @@ class AnalysisDialogTest : public QObject {
     Windows w;
     w.state.game.StartFromBoard(Cells(3));
     w.form1.ShowNewGame();
-    w.form1.PlayMove(4, 15);
-    w.form1.PlayMove(0, 15);
-    QSignalSpy ended(w.form1.Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
-    w.form1.Analyse1->trigger();
-    QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
-             plovix::testing::HangMessage("the end").c_str());
+    QVERIFY2(PlayTwoAndAnalyse(w), plovix::testing::HangMessage("the end").c_str());
     const std::vector<MoveAnalysis>& analysis = w.form1.Analysis->Chart->analysis();
     QCOMPARE(analysis.size(), std::size_t{3});
     // Every cell stands alone: no move loses ground, one hit each remains.
