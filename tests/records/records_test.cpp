@@ -42,6 +42,12 @@ using testing::BottomRows;
 
 namespace fs = std::filesystem;
 
+// A literal's bytes, a NUL among them included.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 // A folder of its own per test, removed after it.
 class TempFolder {
  public:
@@ -480,8 +486,7 @@ TEST(RecordsJson, ALineReadsBackAsItWasWritten) {
   line.date = "2026-12-21T22:00:00Z";
   line.hits = 3;
   // Every kind of character a text may hold: quotes, controls, a NUL, UTF-8 of every length.
-  line.source =
-      std::string("a\"quoted\\ \x01 \n\t source \0 caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80", 46);
+  line.source = Bytes("a\"quoted\\ \x01 \n\t source \0 caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80");
   line.options = "beam width=16";
   for (const PositionKey& key : {PositionKey{"dcba", ""}, PositionKey{"", "P1abc"}}) {
     records::LineJsonError error;
@@ -533,7 +538,7 @@ TEST(RecordsJson, TakesEveryLineOfTheShape) {
       {"a NUL by its escape",
        "{\"sequence\": \"dcba\", " + clicks + R"(, "source": "a\u0000b"})",
        {"dcba", ""},
-       std::string("a\0b", 3),
+       Bytes("a\0b"),
        move},
       {"raw UTF-8",
        "{\"sequence\": \"dcba\", " + clicks + ", \"source\": \"caf\xC3\xA9 \xE2\x98\x83\"}",
@@ -623,7 +628,7 @@ TEST(RecordsJson, RefusesWhatIsNotALine) {
       {"{\"sequence\": \"caf\xE9\"}", 18, "not UTF-8: the byte \\xE9"},
       {"{\"sequence\": \"\xE2\x98\x83\xC3\"}", 16, "not UTF-8: the byte \\xC3"},
       {"{\"sequence\": \"\xED\xA0\x80\"}", 15, "not UTF-8"},  // a surrogate's bytes
-      {std::string("{\"sequence\": \"a\0b\"}", 19), 16, "a NUL byte"},
+      {Bytes("{\"sequence\": \"a\0b\"}"), 16, "a NUL byte"},
       {R"({"sequence": "\u00zz"})", 19, "4 hex digits"},
       {R"({"sequence": "\ud800"})", 21, "surrogate"},
       {R"({"sequence": "\udc00\ud800"})", 20, "surrogate"},
@@ -863,7 +868,7 @@ TEST(RecordsCommand, ImportTakesAnyWritersLinesAndExportsTheirTextsBack) {
   std::string json = records::LineJson({"dcba", ""}, line);
   const std::string escaped = R"("caf\u00e9\n\u2603 \ud83d\ude00 a\u0000b\t\"")";
   json.replace(json.find("\"SOURCE\""), 8, escaped);
-  const std::string source("caf\xC3\xA9\n\xE2\x98\x83 \xF0\x9F\x98\x80 a\0b\t\"", 20);
+  const std::string source = Bytes("caf\xC3\xA9\n\xE2\x98\x83 \xF0\x9F\x98\x80 a\0b\t\"");
   std::ofstream(folder.File("in.jsonl"), std::ios::binary)
       << "\xEF\xBB\xBF" << json << "\n"
       << "\n"
