@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/records_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -18,9 +19,17 @@ std::nullopt_t Fail(LineJsonError* error, std::size_t column, std::string messag
   return std::nullopt;
 }
 
-// The column, in characters from 1, of the byte at `pos`.
+// The column, in characters from 1, of the character that holds the byte at `pos` (the
+// library may name a byte inside one).
 std::size_t ColumnOf(std::string_view text, std::size_t pos) {
-  return CharacterCount(text.substr(0, std::min(pos, text.size()))) + 1;
+  std::size_t column = 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = std::max<std::size_t>(Utf8CharacterLength(text, at), 1);
+    if (at + length > pos) break;
+    at += length;
+    ++column;
+  }
+  return column;
 }
 
 // The library's words without its own prefix ("[json.exception.parse_error.101] parse error at

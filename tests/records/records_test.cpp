@@ -644,6 +644,7 @@ TEST(RecordsJson, RefusesWhatIsNotALine) {
       {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15},]}", 55, "not JSON"},
       {"{'sequence': 'dcba'}", 2, "not JSON"},
       {"\xEF\xBB\xBF\xEF\xBB\xBF{}", 2, "not JSON"},
+      {"\xEF\xBB\xA2{}", 1, "not JSON"},  // a character the library took for a broken mark
       {"{\"sequence\": \"dcba\", \"clicks\": [], \"work\": 1e400}", 0, "overflow"},
       // JSON, but not of the shape.
       {"[]", 0, "not a JSON object"},
