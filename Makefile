@@ -99,7 +99,7 @@ fuzz: deps-test
 	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVIX_WERROR=ON \
 	  -DCMAKE_CXX_COMPILER=clang++ -DPLOVIX_FUZZ=ON -DPLOVIX_BUILD_UI=OFF -DPLOVIX_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_text_to_int fuzz_board_text fuzz_fast_engine \
-	  fuzz_game_file fuzz_board_code
+	  fuzz_game_file fuzz_board_code fuzz_records_line
 	./scripts/run-fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 ci: test check-asan check-tsan check-portable fuzz check-package

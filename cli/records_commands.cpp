@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <variant>
@@ -371,37 +372,51 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
     return {text == "ok" ? kExitOk : kExitRecordsFailed, text + "\n", ""};
   }
   if (action == "import") {
-    const BoundedText text = command.records_file == "-"
-                                 ? ReadBounded(input_fd, kMaxImportBytes)
-                                 : ReadBoundedFile(command.records_file, kMaxImportBytes);
-    const std::string name = "'" + PrintableText(command.records_file) + "'";
-    if (text.error != 0 || text.too_long)
-      return Fail(kExitBadInput,
-                  "plovix-cli: cannot read " + name + (text.too_long ? ": too long" : ""));
+    const bool from_input = command.records_file == "-";
+    const BoundedText text = from_input ? ReadBounded(input_fd, kMaxImportBytes)
+                                        : ReadBoundedFile(command.records_file, kMaxImportBytes);
+    const std::string name = from_input ? std::string("standard input")
+                                        : "'" + PrintableText(command.records_file) + "'";
+    if (text.error != 0)
+      return BadInput("cannot read " + name + ": " + std::strerror(text.error) + "\n");
+    if (text.too_long)
+      return BadInput("cannot read " + name + ": more than " + std::to_string(kMaxImportBytes) +
+                      " bytes\n");
     std::string err;
-    int read = 0, improved_count = 0, refused = 0, number = 0;
-    std::istringstream lines(text.text);
-    std::string row;
-    while (std::getline(lines, row)) {
-      ++number;
-      if (row.find_first_not_of(" \t\r") == std::string::npos) continue;
-      std::string error;
+    // Every line counts as read, blank ones too: the summary adds up to the file's lines.
+    int read = 0, improved_count = 0, refused = 0, blank = 0;
+    std::string_view rest = text.text;
+    // A byte-order mark before the first line, as some editors write one.
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+    while (!rest.empty()) {
+      const std::size_t end = std::min(rest.find('\n'), rest.size());
+      const std::string_view row = rest.substr(0, end);
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+      ++read;
+      const std::string where = name + " line " + std::to_string(read);
+      if (row.find_first_not_of(" \t\r") == std::string_view::npos) {
+        ++blank;
+        continue;
+      }
+      records::LineJsonError error;
       std::optional<records::ParsedLine> parsed = records::ParseLineJson(row, &error);
       std::optional<GameStart> start = parsed ? records::StartOf(parsed->key) : std::nullopt;
       if (!start) {
-        err += "plovix-cli: " + name + " line " + std::to_string(number) + ": " +
-               (parsed ? "names no position" : error) + "\n";
+        err +=
+            "plovix-cli: " + where +
+            (parsed             ? std::string(": names no position")
+             : error.column > 0 ? ", column " + std::to_string(error.column) + ": " + error.message
+                                : ": " + error.message) +
+            "\n";
         ++refused;
         continue;
       }
-      ++read;
       if (parsed->line.source.empty()) parsed->line.source = std::string(records::kSourceImport);
       bool improved = false;
       if (auto fault = library.OfferLine(*start, parsed->line, &improved)) {
         if (fault->fault != records::RecordsFault::kLineDoesNotClear)
           return {kExitRecordsFailed, "", err + ErrorLine(*fault)};
-        err += "plovix-cli: " + name + " line " + std::to_string(number) +
-               ": does not clear the board on the rules: not stored\n";
+        err += "plovix-cli: " + where + ": does not clear the board on the rules: not stored\n";
         ++refused;
         continue;
       }
@@ -416,7 +431,7 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
     }
     err += "plovix-cli: import: " + std::to_string(read) + " lines read, " +
            std::to_string(improved_count) + " improved the library, " + std::to_string(refused) +
-           " refused\n";
+           " refused, " + std::to_string(blank) + " blank\n";
     if (refused > 0) return BadInput(err);
     return {kExitOk, "", err};
   }

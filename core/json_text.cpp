@@ -2,6 +2,7 @@
 #include "core/json_text.h"
 
 #include "core/board.h"
+#include "core/printable_text.h"
 
 namespace plovix {
 
@@ -11,7 +12,16 @@ std::string JsonStart() {
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (char ch : text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char ch = text[pos];
+    const std::size_t length = Utf8CharacterLength(text, pos);
+    if (length == 0) {
+      // JSON is UTF-8: a byte that is no character of it (a library written before its texts
+      // were checked may hold one) is written as the replacement character.
+      out += "\\ufffd";
+      ++pos;
+      continue;
+    }
     if (ch == '"' || ch == '\\') {
       out.append(1, '\\').append(1, ch);
     } else if (static_cast<unsigned char>(ch) < 0x20) {
@@ -19,8 +29,9 @@ std::string JsonString(std::string_view text) {
       constexpr char kHex[] = "0123456789abcdef";
       out.append("\\u00").append(1, kHex[(ch >> 4) & 0xF]).append(1, kHex[ch & 0xF]);
     } else {
-      out += ch;
+      out.append(text.substr(pos, length));
     }
+    pos += length;
   }
   return out + "\"";
 }

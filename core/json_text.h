@@ -18,7 +18,9 @@ inline constexpr int kJsonVersion = 2;
 // "{\"version\": 2, ": the start of every JSON object written.
 std::string JsonStart();
 
-// `text` as a JSON string: quotes and backslashes escaped, control characters as \u00XX.
+// `text` as a JSON string: quotes and backslashes escaped, control characters (a NUL too) as
+// \u00XX, and each byte that is not well-formed UTF-8 as \ufffd, so that the output is always
+// UTF-8 JSON. Well-formed text comes back from any JSON reader exactly as it went in.
 std::string JsonString(std::string_view text);
 
 // {"col": 3, "row": 15, "cell": 243, "text": "3,F = F3"}: the click's column and row, its

@@ -123,9 +123,12 @@ class Statement {
   }
   // SQLITE_ROW, SQLITE_DONE or a fault code.
   int Step() { return ok() ? sqlite3_step(stmt_) : code_; }
+  // By its length: a text may hold a NUL, as a JSON string may.
   std::string Text(int i) {
     const unsigned char* text = sqlite3_column_text(stmt_, i);
-    return text ? reinterpret_cast<const char*>(text) : "";
+    if (!text) return "";
+    return {reinterpret_cast<const char*>(text),
+            static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))};
   }
   std::int64_t Int(int i) { return sqlite3_column_int64(stmt_, i); }
   bool IsNull(int i) { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }

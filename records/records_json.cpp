@@ -1,198 +1,119 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/records_json.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <map>
+#include <nlohmann/json.hpp>
 
 #include "core/json_text.h"
+#include "core/printable_text.h"
 
 namespace plovix::records {
 namespace {
 
-// A field's value: one of four kinds (a plain struct: GCC's -Wmaybe-uninitialized misreads
-// a variant holding a string under the sanitizers).
-struct Value {
-  enum Kind { kText, kNumber, kBool, kMoves } kind = kText;
-  std::string text;
-  std::uint64_t number = 0;
-  bool flag = false;
-  std::vector<Click> moves;
-};
+using Json = nlohmann::json;
 
-// A reader of one object whose fields are strings, whole numbers, booleans or an array of
-// moves (objects of whole numbers and strings, as JsonMove writes them); each Read* leaves
-// `pos` after what it read.
-class Reader {
- public:
-  explicit Reader(std::string_view text) : text_(text) {}
+std::nullopt_t Fail(LineJsonError* error, std::size_t column, std::string message) {
+  if (error) *error = LineJsonError{static_cast<int>(column), std::move(message)};
+  return std::nullopt;
+}
 
-  std::optional<std::map<std::string, Value>> Object(std::string* error) {
-    std::map<std::string, Value> fields;
-    Blank();
-    if (!Take('{')) return Fail(error, "not a JSON object");
-    Blank();
-    if (Take('}')) return End(fields, error);
-    for (;;) {
-      Blank();
-      std::optional<std::string> name = String();
-      if (!name) return Fail(error, "a field name expected");
-      Blank();
-      if (!Take(':')) return Fail(error, "':' expected");
-      Blank();
-      std::optional<Value> value = ValueHere();
-      if (!value)
-        return Fail(error,
-                    "field '" + *name + "': a string, number, boolean or array of moves expected");
-      fields[*name] = std::move(*value);
-      Blank();
-      if (Take(',')) continue;
-      if (Take('}')) return End(fields, error);
-      return Fail(error, "',' or '}' expected");
+// The column, in characters from 1, of the character that holds the byte at `pos` (the
+// library may name a byte inside one).
+std::size_t ColumnOf(std::string_view text, std::size_t pos) {
+  std::size_t column = 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = std::max<std::size_t>(Utf8CharacterLength(text, at), 1);
+    if (at + length > pos) break;
+    at += length;
+    ++column;
+  }
+  return column;
+}
+
+// The library's words without its own prefix ("[json.exception.parse_error.101] parse error at
+// line 1, column 9: syntax error while parsing value - "): the place is said by our column.
+std::string LibraryWords(std::string_view what) {
+  if (const std::size_t at = what.find("column "); at != std::string_view::npos) {
+    if (const std::size_t colon = what.find(": ", at); colon != std::string_view::npos)
+      what.remove_prefix(colon + 2);
+  } else if (const std::size_t bracket = what.find("] "); bracket != std::string_view::npos) {
+    what.remove_prefix(bracket + 2);
+  }
+  constexpr std::string_view kNoise = "syntax error while parsing value - ";
+  if (what.starts_with(kNoise)) what.remove_prefix(kNoise.size());
+  return PrintableText(what);
+}
+
+// A field as an optional one is read: missing and null are the same.
+const Json* Field(const Json& object, const char* name) {
+  const auto it = object.find(name);
+  return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+// A whole number 0 .. max, however JSON writes it (18, 18.0, 1.8e1).
+std::optional<std::uint64_t> WholeNumber(const Json& value, std::uint64_t max) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number <= max) return number;
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();  // negative, or -0
+    if (number == 0) return 0;
+  } else if (value.is_number_float()) {
+    const double number = value.get<double>();
+    // 2^64 is the first double past every uint64_t.
+    if (number >= 0 && number < 18446744073709551616.0 && std::floor(number) == number) {
+      const auto whole = static_cast<std::uint64_t>(number);
+      if (whole <= max) return whole;
     }
   }
+  return std::nullopt;
+}
 
- private:
-  std::optional<std::map<std::string, Value>> End(std::map<std::string, Value>& fields,
-                                                  std::string* error) {
-    Blank();
-    if (pos_ != text_.size()) return Fail(error, "text after the object");
-    return std::move(fields);
+// "YYYY-MM-DDTHH:MM:SSZ", as UtcNow writes it.
+bool IsUtcDate(std::string_view date) {
+  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
+  if (date.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    const bool digit = date[i] >= '0' && date[i] <= '9';
+    if (kShape[i] == '0' ? !digit : date[i] != kShape[i]) return false;
   }
-  std::nullopt_t Fail(std::string* error, std::string message) {
-    if (error) *error = message + " at character " + std::to_string(pos_ + 1);
+  return true;
+}
+
+// A move needs its column and row, 0 .. 15; a cell or a text given with them must be theirs,
+// so that a hand-edited move cannot say two things. Other fields are another writer's.
+std::optional<Click> MoveOf(const Json& move, std::string& why) {
+  if (!move.is_object()) {
+    why = "an object expected";
     return std::nullopt;
   }
-  void Blank() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
-                                   text_[pos_] == '\r' || text_[pos_] == '\n'))
-      ++pos_;
-  }
-  bool Take(char ch) {
-    if (pos_ < text_.size() && text_[pos_] == ch) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
-  bool TakeWord(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
-    return true;
-  }
-  std::optional<std::string> String() {
-    if (!Take('"')) return std::nullopt;
-    std::string out;
-    while (pos_ < text_.size()) {
-      const char ch = text_[pos_++];
-      if (ch == '"') return out;
-      if (static_cast<unsigned char>(ch) < 0x20) return std::nullopt;
-      if (ch != '\\') {
-        out += ch;
-        continue;
-      }
-      if (pos_ >= text_.size()) return std::nullopt;
-      const char escaped = text_[pos_++];
-      if (escaped == '"' || escaped == '\\' || escaped == '/') {
-        out += escaped;
-      } else if (escaped == 'u' && pos_ + 4 <= text_.size() && text_.substr(pos_, 2) == "00") {
-        // Only the control characters LineJson writes this way.
-        unsigned value = 0;
-        for (char hex : text_.substr(pos_ + 2, 2)) {
-          value = value * 16 + static_cast<unsigned>(hex >= 'a'   ? hex - 'a' + 10
-                                                     : hex >= 'A' ? hex - 'A' + 10
-                                                                  : hex - '0');
-        }
-        out += static_cast<char>(value);
-        pos_ += 4;
-      } else {
-        return std::nullopt;
-      }
-    }
+  const Json* col = Field(move, "col");
+  const Json* row = Field(move, "row");
+  if (!col || !row) {
+    why = "its \"col\" and \"row\" expected";
     return std::nullopt;
   }
-  std::optional<Value> ValueHere() {
-    if (pos_ < text_.size() && text_[pos_] == '"') {
-      std::optional<std::string> text = String();
-      if (!text) return std::nullopt;
-      return Value{Value::kText, std::move(*text), 0, false, {}};
-    }
-    if (TakeWord("true")) return Value{Value::kBool, {}, 0, true, {}};
-    if (TakeWord("false")) return Value{Value::kBool, {}, 0, false, {}};
-    if (Take('[')) return Moves();
-    return Number();
+  const std::optional<std::uint64_t> c = WholeNumber(*col, 15);
+  const std::optional<std::uint64_t> r = WholeNumber(*row, 15);
+  if (!c || !r) {
+    why = "\"col\" and \"row\" must be whole numbers 0 .. 15";
+    return std::nullopt;
   }
-  std::optional<Value> Number() {
-    std::uint64_t number = 0;
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
-      const std::uint64_t digit = static_cast<std::uint64_t>(text_[pos_] - '0');
-      if (number > (UINT64_MAX - digit) / 10) return std::nullopt;
-      number = number * 10 + digit;
-      ++pos_;
-    }
-    if (pos_ == start) return std::nullopt;
-    return Value{Value::kNumber, {}, number, false, {}};
+  const Click click{static_cast<std::int32_t>(*c), static_cast<std::int32_t>(*r)};
+  if (const Json* cell = Field(move, "cell"); cell && WholeNumber(*cell, 255) != *r * 16 + *c) {
+    why = "its \"cell\" is not row * 16 + col";
+    return std::nullopt;
   }
-  // After '[': moves up to ']'. A move needs its column and row, 0 .. 15; a cell or a text
-  // given with them must be theirs, so that a hand-edited move cannot say two things.
-  std::optional<Value> Moves() {
-    Value value{Value::kMoves, {}, 0, false, {}};
-    Blank();
-    if (Take(']')) return value;
-    for (;;) {
-      Blank();
-      std::optional<Click> move = Move();
-      if (!move) return std::nullopt;
-      value.moves.push_back(*move);
-      Blank();
-      if (Take(',')) continue;
-      if (Take(']')) return value;
-      return std::nullopt;
-    }
+  if (const Json* text = Field(move, "text");
+      text && (!text->is_string() ||
+               text->get_ref<const std::string&>() != MoveLogLine(click.col, click.row))) {
+    why = "its \"text\" is not \"" + MoveLogLine(click.col, click.row) + "\"";
+    return std::nullopt;
   }
-  std::optional<Click> Move() {
-    if (!Take('{')) return std::nullopt;
-    std::optional<std::uint64_t> col, row, cell;
-    std::optional<std::string> line;
-    Blank();
-    if (!Take('}')) {
-      for (;;) {
-        Blank();
-        std::optional<std::string> name = String();
-        Blank();
-        if (!name || !Take(':')) return std::nullopt;
-        Blank();
-        if (*name == "text") {
-          line = String();
-          if (!line) return std::nullopt;
-        } else {
-          std::optional<Value> number = Number();
-          if (!number) return std::nullopt;
-          if (*name == "col")
-            col = number->number;
-          else if (*name == "row")
-            row = number->number;
-          else if (*name == "cell")
-            cell = number->number;
-          else
-            return std::nullopt;
-        }
-        Blank();
-        if (Take(',')) continue;
-        if (Take('}')) break;
-        return std::nullopt;
-      }
-    }
-    if (!col || !row || *col > 15 || *row > 15) return std::nullopt;
-    const Click click{static_cast<std::int32_t>(*col), static_cast<std::int32_t>(*row)};
-    if (cell && *cell != *row * 16 + *col) return std::nullopt;
-    if (line && *line != MoveLogLine(click.col, click.row)) return std::nullopt;
-    return click;
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
+  return click;
+}
 
 }  // namespace
 
@@ -207,57 +128,81 @@ std::string LineJson(const PositionKey& key, const KnownLine& line) {
          ", \"date\": " + JsonString(line.date) + "}";
 }
 
-std::optional<ParsedLine> ParseLineJson(std::string_view text, std::string* error) {
-  Reader reader(text);
-  const std::optional<std::map<std::string, Value>> fields = reader.Object(error);
-  if (!fields) return std::nullopt;
-  auto fail = [&](std::string message) -> std::optional<ParsedLine> {
-    if (error) *error = std::move(message);
-    return std::nullopt;
-  };
+std::optional<ParsedLine> ParseLineJson(std::string_view text, LineJsonError* error) {
+  // The bytes first, by our own decoder: the library finds a bad byte only at the end of its
+  // string, and reads a NUL as the end of the text.
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = Utf8CharacterLength(text, pos);
+    if (length == 0)
+      return Fail(error, ColumnOf(text, pos),
+                  "not UTF-8: the byte " + PrintableCharacterAt(text, pos));
+    if (text[pos] == '\0') return Fail(error, ColumnOf(text, pos), "a NUL byte");
+    pos += length;
+  }
+  Json document;
+  try {
+    document = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // e.byte: how many bytes were read, the last one being where it failed.
+    return Fail(error, ColumnOf(text, e.byte > 0 ? e.byte - 1 : 0),
+                "not JSON: " + LibraryWords(e.what()));
+  } catch (const Json::exception& e) {
+    // A number past a double's range: valid JSON, but no field of ours holds one.
+    return Fail(error, 0, LibraryWords(e.what()));
+  }
+  if (!document.is_object()) return Fail(error, 0, "not a JSON object");
+
   ParsedLine parsed;
-  auto text_field = [&](const char* name, std::string& out, bool required) {
-    const auto it = fields->find(name);
-    if (it == fields->end()) return !required;
-    if (it->second.kind != Value::kText) return false;
-    out = it->second.text;
+  // A text field, "" where it is missing or null.
+  auto text_field = [&](const char* name, std::string& out) {
+    const Json* value = Field(document, name);
+    if (!value) return true;
+    if (!value->is_string()) return false;
+    out = value->get<std::string>();
     return true;
   };
-  if (!text_field("sequence", parsed.key.sequence, false) ||
-      !text_field("board_code", parsed.key.board_code, false))
-    return fail("sequence and board_code must be strings");
+  for (auto [name, out] :
+       {std::pair{"sequence", &parsed.key.sequence},
+        std::pair{"board_code", &parsed.key.board_code}, std::pair{"source", &parsed.line.source},
+        std::pair{"options", &parsed.line.options},
+        std::pair{"program_version", &parsed.line.version}, std::pair{"date", &parsed.line.date}}) {
+    if (!text_field(name, *out))
+      return Fail(error, 0, std::string("\"").append(name).append("\" must be a string"));
+  }
   if (parsed.key.sequence.empty() == parsed.key.board_code.empty())
-    return fail("one of sequence and board_code expected");
-  // The clicks as moves; a string of C,R pairs is what lines written before the moves became
-  // objects hold.
-  const auto clicks = fields->find("clicks");
-  if (clicks == fields->end()) return fail("clicks expected, an array of moves");
-  if (clicks->second.kind == Value::kMoves) {
-    parsed.line.clicks = clicks->second.moves;
-  } else if (clicks->second.kind == Value::kText) {
-    std::optional<std::vector<Click>> read = ParseClicks(clicks->second.text);
-    if (!read) return fail("clicks do not read as C,R pairs");
+    return Fail(error, 0, "one of \"sequence\" and \"board_code\" expected");
+  if (!parsed.line.date.empty() && !IsUtcDate(parsed.line.date))
+    return Fail(error, 0, "\"date\" must be a UTC time YYYY-MM-DDTHH:MM:SSZ, or empty");
+
+  const Json* clicks = Field(document, "clicks");
+  if (clicks && clicks->is_array()) {
+    for (std::size_t i = 0; i < clicks->size(); ++i) {
+      std::string why;
+      const std::optional<Click> move = MoveOf((*clicks)[i], why);
+      if (!move) return Fail(error, 0, "click " + std::to_string(i + 1) + ": " + why);
+      parsed.line.clicks.push_back(*move);
+    }
+  } else if (clicks && clicks->is_string()) {
+    // The string of C,R pairs that lines written before the moves became objects hold.
+    std::optional<std::vector<Click>> read = ParseClicks(clicks->get_ref<const std::string&>());
+    if (!read) return Fail(error, 0, "\"clicks\" do not read as C,R pairs");
     parsed.line.clicks = std::move(*read);
   } else {
-    return fail("clicks expected, an array of moves");
+    return Fail(error, 0, "\"clicks\" expected, an array of moves");
   }
-  if (!text_field("source", parsed.line.source, false) ||
-      !text_field("options", parsed.line.options, false) ||
-      !text_field("program_version", parsed.line.version, false) ||
-      !text_field("date", parsed.line.date, false))
-    return fail("source, options, program_version and date must be strings");
-  if (const auto it = fields->find("proven_shortest"); it != fields->end()) {
-    if (it->second.kind != Value::kBool) return fail("proven_shortest must be true or false");
-    parsed.line.proven_shortest = it->second.flag;
+
+  // Read for its kind alone: whether a line is the shortest is never taken from a file.
+  if (const Json* proven = Field(document, "proven_shortest"); proven && !proven->is_boolean())
+    return Fail(error, 0, "\"proven_shortest\" must be true or false");
+  if (const Json* work = Field(document, "work")) {
+    const std::optional<std::uint64_t> number = WholeNumber(*work, UINT64_MAX);
+    if (!number) return Fail(error, 0, "\"work\" must be a whole number");
+    parsed.line.work = *number;
   }
-  if (const auto it = fields->find("work"); it != fields->end()) {
-    if (it->second.kind != Value::kNumber) return fail("work must be a whole number");
-    parsed.line.work = it->second.number;
-  }
-  if (const auto it = fields->find("hits"); it != fields->end()) {
-    if (it->second.kind != Value::kNumber || it->second.number > 256)
-      return fail("hits must be a whole number 0 .. 256");
-    parsed.line.hits = static_cast<int>(it->second.number);
+  if (const Json* hits = Field(document, "hits")) {
+    const std::optional<std::uint64_t> number = WholeNumber(*hits, 256);
+    if (!number) return Fail(error, 0, "\"hits\" must be a whole number 0 .. 256");
+    parsed.line.hits = static_cast<int>(*number);
   }
   return parsed;
 }

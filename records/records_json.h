@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A known line as one JSON object on one line: what a sweep prints, `records export` writes
-// and `records import` reads back: strings, whole numbers, booleans and the clicks as an
-// array of moves.
+// and `records import` reads back. Written by our own writer (core/json_text), whose bytes the
+// schema checks; read by a JSON library, so that whatever another tool writes of the same
+// shape is taken.
 #pragma once
 
 #include <optional>
@@ -23,11 +24,25 @@ struct ParsedLine {
   KnownLine line;
 };
 
-// The line that `text` holds, or nothing with `error` set: not one such object, a field of
-// the wrong kind, clicks that do not read (a move without its column and row, or whose cell or
-// text is not theirs), neither or both of sequence and board_code. The clicks may also be one
-// string of C,R pairs (FormatClicks), as lines written before the moves became objects hold
-// them. Fields it does not know are skipped. Pure.
-std::optional<ParsedLine> ParseLineJson(std::string_view text, std::string* error);
+// Why a line was refused. column counts characters from 1 where the fault has a place in the
+// line (a byte that is not UTF-8, a JSON syntax error), 0 where it is the shape's (a field
+// missing or of the wrong kind). message is English, and printable as it is: a byte of the
+// line it quotes is escaped (core/printable_text).
+struct LineJsonError {
+  int column = 0;
+  std::string message;
+};
+
+// The line that `text` (one line, without its end) holds, or nothing with `error` (may be
+// null) set. Any JSON object of a known line's shape is taken: fields in any order, null for
+// an optional field, unknown fields skipped (in the moves too), a whole number written as
+// 18.0, a byte-order mark before it. Refused: bytes that are not UTF-8 or a NUL byte, text
+// that is not JSON, a field of the wrong kind, clicks that do not read (a move without its
+// column and row, or whose cell or text is not theirs), neither or both of sequence and
+// board_code, a date not "YYYY-MM-DDTHH:MM:SSZ" nor empty. The clicks may also be one string
+// of C,R pairs (FormatClicks), as lines written before the moves became objects hold them.
+// "proven_shortest" is never taken (the line's is false): only a proof this program ran says
+// so. The hits are taken as given; the library counts them again on the rules. Pure.
+std::optional<ParsedLine> ParseLineJson(std::string_view text, LineJsonError* error);
 
 }  // namespace plovix::records

@@ -19,6 +19,7 @@
 
 #include "cli/commands.h"
 #include "core/board_code.h"
+#include "core/printable_text.h"
 #include "game/analysis.h"
 #include "game/best_line.h"
 #include "records/records.h"
@@ -40,6 +41,12 @@ using records::RecordsFault;
 using testing::BottomRows;
 
 namespace fs = std::filesystem;
+
+// A literal's bytes, a NUL among them included.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
 
 // A folder of its own per test, removed after it.
 class TempFolder {
@@ -478,66 +485,205 @@ TEST(RecordsJson, ALineReadsBackAsItWasWritten) {
   line.version = "0.1.0";
   line.date = "2026-12-21T22:00:00Z";
   line.hits = 3;
-  line.source = "a\"quoted\\ \x01 source";
+  // Every kind of character a text may hold: quotes, controls, a NUL, UTF-8 of every length.
+  line.source = Bytes("a\"quoted\\ \x01 \n\t source \0 caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80");
+  line.options = "beam width=16";
   for (const PositionKey& key : {PositionKey{"dcba", ""}, PositionKey{"", "P1abc"}}) {
-    std::string error;
+    records::LineJsonError error;
     const std::string written = records::LineJson(key, line);
     EXPECT_NE(written.find("\"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, \"text\": "
                            "\"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, "),
               std::string::npos)
         << written;
     const std::optional<records::ParsedLine> parsed = records::ParseLineJson(written, &error);
-    ASSERT_TRUE(parsed) << error;
+    ASSERT_TRUE(parsed) << error.message;
     EXPECT_EQ(parsed->key, key);
     EXPECT_EQ(parsed->line.clicks, line.clicks);
+    EXPECT_EQ(parsed->line.hits, line.hits);
     EXPECT_EQ(parsed->line.work, line.work);
-    EXPECT_EQ(parsed->line.proven_shortest, true);
     EXPECT_EQ(parsed->line.source, line.source);
     EXPECT_EQ(parsed->line.options, line.options);
+    EXPECT_EQ(parsed->line.version, line.version);
     EXPECT_EQ(parsed->line.date, line.date);
+    // Written as it is, never read back: only a proof this program runs says so.
+    EXPECT_NE(written.find("\"proven_shortest\": true"), std::string::npos) << written;
+    EXPECT_FALSE(parsed->line.proven_shortest);
   }
 }
 
-// The clicks as moves, as the lines are written; a move needs only its column and row. The
-// string of C,R pairs that lines held before the moves became objects still reads.
-TEST(RecordsJson, ReadsTheClicksAsMovesOrAsTheOlderString) {
-  const std::vector<Click> want = {{3, 15}, {0, 0}};
-  for (const char* text :
-       {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, "
-        "\"text\": \"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, \"text\": \"0,0 = 00\"}]}",
-        "{\"sequence\": \"dcba\", \"clicks\": [ { \"row\": 15 , \"col\": 3 } , {\"col\": 0, "
-        "\"row\": 0} ] }",
-        "{\"sequence\": \"dcba\", \"clicks\": \"3,F 0,0\"}"}) {
-    std::string error;
-    const std::optional<records::ParsedLine> parsed = records::ParseLineJson(text, &error);
-    ASSERT_TRUE(parsed) << error << ": " << text;
-    EXPECT_EQ(parsed->line.clicks, want) << text;
+// Any JSON object of a line's shape, as another writer (Python, jq, a hand) may give it.
+TEST(RecordsJson, TakesEveryLineOfTheShape) {
+  const std::vector<Click> move = {{3, 15}};
+  const std::vector<Click> two = {{3, 15}, {0, 0}};
+  struct Case {
+    const char* what;
+    std::string line;
+    PositionKey key;
+    std::string source;
+    std::vector<Click> clicks;
+    std::uint64_t work = 0;
+  };
+  const std::string clicks = "\"clicks\": [{\"col\": 3, \"row\": 15}]";
+  const Case cases[] = {
+      {"escapes",
+       "{\"sequence\": \"dcba\", " + clicks + R"(, "source": "caf\u00e9\n\t\u2603\/\"\\"})",
+       {"dcba", ""},
+       "caf\xC3\xA9\n\t\xE2\x98\x83/\"\\",
+       move},
+      {"upper-case escapes and a surrogate pair",
+       "{\"sequence\": \"dcba\", " + clicks + R"(, "source": "\u00C9\uD83D\uDE00"})",
+       {"dcba", ""},
+       "\xC3\x89\xF0\x9F\x98\x80",
+       move},
+      {"a NUL by its escape",
+       "{\"sequence\": \"dcba\", " + clicks + R"(, "source": "a\u0000b"})",
+       {"dcba", ""},
+       Bytes("a\0b"),
+       move},
+      {"raw UTF-8",
+       "{\"sequence\": \"dcba\", " + clicks + ", \"source\": \"caf\xC3\xA9 \xE2\x98\x83\"}",
+       {"dcba", ""},
+       "caf\xC3\xA9 \xE2\x98\x83",
+       move},
+      {"null for every optional field",
+       "{\"version\": null, \"sequence\": \"dcba\", \"board_code\": null, \"hits\": null, " +
+           clicks +
+           ", \"proven_shortest\": null, \"source\": null, \"options\": null, \"work\": null, "
+           "\"program_version\": null, \"date\": null}",
+       {"dcba", ""},
+       "",
+       move},
+      {"fields in any order, no blanks",
+       "{\"work\":7,\"clicks\":[{\"row\":15,\"col\":3}],\"board_code\":\"P1abc\",\"sequence\":\"\","
+       "\"version\":2}",
+       {"", "P1abc"},
+       "",
+       move,
+       7},
+      {"unknown fields, nested, at every level",
+       "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"click\": \"3,F\", "
+       "\"score\": {\"a\": [1, null]}}], \"extra\": {\"deep\": [[{}], \"x\", 1.5e300, false]}, "
+       "\"version\": 3}",
+       {"dcba", ""},
+       "",
+       move},
+      {"a byte-order mark and blanks around",
+       "\xEF\xBB\xBF \t{\"sequence\": \"dcba\", " + clicks + "} \r",
+       {"dcba", ""},
+       "",
+       move},
+      {"whole numbers written as decimals",
+       "{\"sequence\": \"dcba\", \"hits\": 1.0, \"work\": 1.2e3, \"clicks\": [{\"col\": 3.0, "
+       "\"row\": 1.5e1, \"cell\": 243}]}",
+       {"dcba", ""},
+       "",
+       move,
+       1200},
+      {"the largest work",
+       "{\"sequence\": \"dcba\", " + clicks + ", \"work\": 18446744073709551615}",
+       {"dcba", ""},
+       "",
+       move,
+       18446744073709551615ULL},
+      {"the moves with their cells and texts",
+       "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, \"text\": "
+       "\"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, \"text\": \"0,0 = 00\"}]}",
+       {"dcba", ""},
+       "",
+       two},
+      {"the older string of clicks",
+       "{\"sequence\": \"dcba\", \"clicks\": \"3,F 0,0\"}",
+       {"dcba", ""},
+       "",
+       two},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    records::LineJsonError error;
+    const std::optional<records::ParsedLine> parsed = records::ParseLineJson(c.line, &error);
+    ASSERT_TRUE(parsed) << error.column << ": " << error.message << "\n" << c.line;
+    EXPECT_EQ(parsed->key, c.key);
+    EXPECT_EQ(parsed->line.source, c.source);
+    EXPECT_EQ(parsed->line.clicks, c.clicks);
+    EXPECT_EQ(parsed->line.work, c.work);
+    EXPECT_FALSE(parsed->line.proven_shortest);
   }
+  // Claimed, and not believed.
+  const std::optional<records::ParsedLine> claimed = records::ParseLineJson(
+      "{\"sequence\": \"dcba\", " + clicks + ", \"proven_shortest\": true}", nullptr);
+  ASSERT_TRUE(claimed);
+  EXPECT_FALSE(claimed->line.proven_shortest);
 }
 
+// Each refusal with its place: the column (in characters) where the text stops being JSON,
+// or none for a fault of the shape.
 TEST(RecordsJson, RefusesWhatIsNotALine) {
-  for (const char* bad :
-       {"", "[]", "{\"sequence\": \"dcba\"}", "{\"clicks\": []}",
-        "{\"sequence\": \"dcba\", \"board_code\": \"P1\", \"clicks\": []}",
-        "{\"sequence\": \"dcba\", \"clicks\": \"3,G\"}",
-        "{\"sequence\": \"dcba\", \"clicks\": [], \"work\": \"1\"}",
-        "{\"sequence\": \"dcba\", \"clicks\": []} trailing",
-        "{\"sequence\": \"dcba\", \"clicks\": [],}", "{\"sequence\": \"dcba\", \"clicks\": true}",
-        "{\"sequence\": \"dcba\", \"clicks\": [}",
-        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15},]}",
-        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3}]}",
-        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 16, \"row\": 0}]}",
-        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": \"F\"}]}",
-        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
-        "\"cell\": 63}]}",
-        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
-        "\"text\": \"F,3 = 3F\"}]}",
-        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
-        "\"score\": 1}]}",
-        "{\"sequence\": \"dcba\", \"clicks\": [[3, 15]]}"}) {
-    std::string error;
-    EXPECT_FALSE(records::ParseLineJson(bad, &error)) << bad;
-    EXPECT_FALSE(error.empty()) << bad;
+  struct Case {
+    std::string line;
+    int column;
+    const char* words;
+  };
+  const Case cases[] = {
+      // Not UTF-8, not JSON: the place of the fault.
+      {"{\"sequence\": \"caf\xE9\"}", 18, "not UTF-8: the byte \\xE9"},
+      {"{\"sequence\": \"\xE2\x98\x83\xC3\"}", 16, "not UTF-8: the byte \\xC3"},
+      {"{\"sequence\": \"\xED\xA0\x80\"}", 15, "not UTF-8"},  // a surrogate's bytes
+      {Bytes("{\"sequence\": \"a\0b\"}"), 16, "a NUL byte"},
+      {R"({"sequence": "\u00zz"})", 19, "4 hex digits"},
+      {R"({"sequence": "\ud800"})", 21, "surrogate"},
+      {R"({"sequence": "\udc00\ud800"})", 20, "surrogate"},
+      {R"({"sequence": "\x41"})", 16, "not JSON"},
+      {"{\"sequence\": \"a\tb\"}", 16, "control character"},
+      {"{\"sequence\": \"\xE2\x98\x83\tb\"}", 16, "control character"},
+      {"not json", 2, "not JSON"},
+      {"", 1, "not JSON"},
+      {"{\"sequence\": \"dcba\"", 20, "not JSON"},
+      {"{\"sequence\": \"dcba\", \"clicks\": []} trailing", 38, "not JSON"},
+      {"{\"sequence\": \"dcba\", \"clicks\": [],}", 35, "not JSON"},
+      {"{\"sequence\": \"dcba\", \"clicks\": [}", 33, "not JSON"},
+      {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15},]}", 55, "not JSON"},
+      {"{'sequence': 'dcba'}", 2, "not JSON"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", 2, "not JSON"},
+      {"\xEF\xBB\xA2{}", 1, "not JSON"},  // a character the library took for a broken mark
+      {"{\"sequence\": \"dcba\", \"clicks\": [], \"work\": 1e400}", 0, "overflow"},
+      // JSON, but not of the shape.
+      {"[]", 0, "not a JSON object"},
+      {"\"dcba\"", 0, "not a JSON object"},
+      {"{\"sequence\": \"dcba\"}", 0, "\"clicks\" expected"},
+      {"{\"sequence\": \"dcba\", \"clicks\": null}", 0, "\"clicks\" expected"},
+      {"{\"clicks\": []}", 0, "one of \"sequence\" and \"board_code\""},
+      {"{\"sequence\": \"dcba\", \"board_code\": \"P1\", \"clicks\": []}", 0, "one of"},
+      {"{\"sequence\": 7, \"clicks\": []}", 0, "\"sequence\" must be a string"},
+      {"{\"sequence\": \"dcba\", \"clicks\": [], \"source\": [\"a\"]}", 0, "\"source\""},
+      {"{\"sequence\": \"dcba\", \"clicks\": [], \"date\": \"yesterday\"}", 0, "\"date\""},
+      {"{\"sequence\": \"dcba\", \"clicks\": \"3,G\"}", 0, "C,R pairs"},
+      {"{\"sequence\": \"dcba\", \"clicks\": [], \"work\": \"1\"}", 0, "\"work\""},
+      {"{\"sequence\": \"dcba\", \"clicks\": [], \"work\": -1}", 0, "\"work\""},
+      {"{\"sequence\": \"dcba\", \"clicks\": [], \"work\": 18446744073709551616}", 0, "\"work\""},
+      {"{\"sequence\": \"dcba\", \"clicks\": [], \"hits\": 257}", 0, "\"hits\""},
+      {"{\"sequence\": \"dcba\", \"clicks\": [], \"hits\": 1.5}", 0, "\"hits\""},
+      {"{\"sequence\": \"dcba\", \"clicks\": [], \"proven_shortest\": 1}", 0, "proven_shortest"},
+      {"{\"sequence\": \"dcba\", \"clicks\": true}", 0, "\"clicks\" expected"},
+      {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3}]}", 0, "click 1: "},
+      {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": null}]}", 0, "click 1: "},
+      {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 0, \"row\": 0}, {\"col\": 16, \"row\": "
+       "0}]}",
+       0, "click 2: "},
+      {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": \"F\"}]}", 0, "click 1: "},
+      {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 63}]}", 0,
+       "\"cell\""},
+      {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"text\": \"F,3 = 3F\"}]}",
+       0, "\"text\" is not \"3,F = F3\""},
+      {"{\"sequence\": \"dcba\", \"clicks\": [[3, 15]]}", 0, "click 1: an object expected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    records::LineJsonError error;
+    EXPECT_FALSE(records::ParseLineJson(c.line, &error));
+    EXPECT_EQ(error.column, c.column) << error.message;
+    EXPECT_NE(error.message.find(c.words), std::string::npos) << error.message;
+    // Printable as it is: no byte of the line's raw.
+    EXPECT_EQ(PrintableText(error.message), error.message);
   }
 }
 
@@ -587,9 +733,9 @@ std::multiset<std::string> SweptLines(const std::string& out) {
   std::istringstream in(out);
   std::string row;
   while (std::getline(in, row)) {
-    std::string error;
+    records::LineJsonError error;
     const std::optional<records::ParsedLine> parsed = records::ParseLineJson(row, &error);
-    EXPECT_TRUE(parsed) << error << ": " << row;
+    EXPECT_TRUE(parsed) << error.message << ": " << row;
     if (parsed) {
       lines.insert(parsed->key.sequence + parsed->key.board_code + " " +
                    records::FormatClicks(parsed->line.clicks));
@@ -685,7 +831,7 @@ TEST(RecordsCommand, ImportRefusesALineThatDoesNotClearAndChecksTheLibrary) {
   const cli::RunOutput imported = Cli({"records", "import", folder.File("in.jsonl"), library});
   EXPECT_EQ(imported.exit_code, cli::kExitBadInput);
   EXPECT_NE(imported.err.find("line 1: does not clear"), std::string::npos) << imported.err;
-  EXPECT_NE(imported.err.find("line 2:"), std::string::npos) << imported.err;
+  EXPECT_NE(imported.err.find("line 2, column 2: not JSON"), std::string::npos) << imported.err;
   const cli::RunOutput listed = Cli({"records", "--json", library});
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
   EXPECT_NE(listed.out.find("\"best_hits\": " + std::to_string(line.size())), std::string::npos)
@@ -711,6 +857,83 @@ TEST(RecordsCommand, ImportRefusesALineThatDoesNotClearAndChecksTheLibrary) {
   const cli::RunOutput bad = Cli({"records", "check", "--records=" + folder.File("bad.sqlite")});
   EXPECT_EQ(bad.exit_code, cli::kExitRecordsFailed);
   EXPECT_NE(bad.err.find("not a records library"), std::string::npos) << bad.err;
+}
+
+// What another writer gives (escapes, a byte-order mark, blank lines, a claimed proof) is
+// taken as its texts say, and exported back as UTF-8 JSON that reads as the same texts; each
+// refused line is named by its line and column; every line counts in the summary.
+TEST(RecordsCommand, ImportTakesAnyWritersLinesAndExportsTheirTextsBack) {
+  TempFolder folder;
+  const std::string library = "--records=" + folder.File("r.sqlite");
+  KnownLine line = LineOf(BeamClear(SequenceStart("dcba"), 8), true);
+  line.source = "SOURCE";
+  std::string json = records::LineJson({"dcba", ""}, line);
+  const std::string escaped = R"("caf\u00e9\n\u2603 \ud83d\ude00 a\u0000b\t\"")";
+  json.replace(json.find("\"SOURCE\""), 8, escaped);
+  const std::string source = Bytes("caf\xC3\xA9\n\xE2\x98\x83 \xF0\x9F\x98\x80 a\0b\t\"");
+  std::ofstream(folder.File("in.jsonl"), std::ios::binary)
+      << "\xEF\xBB\xBF" << json << "\n"
+      << "\n"
+      << R"({"sequence": "\u00zz", "clicks": []})"
+      << "\n"
+      << "{\"sequence\": \"caf\xE9\", \"clicks\": []}\n"
+      << " \t\r\n"
+      << "{\"sequence\": \"dcba\"}";  // no line end
+  const cli::RunOutput imported = Cli({"records", "import", folder.File("in.jsonl"), library});
+  EXPECT_EQ(imported.exit_code, cli::kExitBadInput);
+  const std::string name = "'" + folder.File("in.jsonl") + "'";
+  EXPECT_EQ(imported.err,
+            "plovix-cli: " + name +
+                " line 3, column 19: not JSON: invalid string: '\\u' must be "
+                "followed by 4 hex digits; last read: '\"\\u00z'\n"
+                "plovix-cli: " +
+                name +
+                " line 4, column 18: not UTF-8: the byte \\xE9\n"
+                "plovix-cli: " +
+                name +
+                " line 6: \"clicks\" expected, an array of moves\n"
+                "plovix-cli: import: 6 lines read, 1 improved the library, 3 refused, 2 blank\n");
+
+  const cli::RunOutput exported = Cli({"records", "export", library});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  ASSERT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 1) << exported.out;
+  for (std::size_t pos = 0; pos < exported.out.size();
+       pos += Utf8CharacterLength(exported.out, pos))
+    ASSERT_NE(Utf8CharacterLength(exported.out, pos), 0u) << "not UTF-8 at byte " << pos;
+  EXPECT_NE(
+      exported.out.find("\"caf\xC3\xA9\\u000a\xE2\x98\x83 \xF0\x9F\x98\x80 a\\u0000b\\u0009\\\"\""),
+      std::string::npos)
+      << exported.out;
+  const std::optional<records::ParsedLine> back =
+      records::ParseLineJson(exported.out.substr(0, exported.out.size() - 1), nullptr);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->line.source, source);
+  EXPECT_EQ(back->line.clicks, line.clicks);
+  // The proof the line claimed is not believed.
+  EXPECT_NE(exported.out.find("\"proven_shortest\": false"), std::string::npos) << exported.out;
+
+  // A file that is not there: the reason, with the program named once.
+  const cli::RunOutput missing = Cli({"records", "import", folder.File("nothere.jsonl"), library});
+  EXPECT_EQ(missing.exit_code, cli::kExitBadInput);
+  EXPECT_EQ(missing.err, "plovix-cli: cannot read '" + folder.File("nothere.jsonl") +
+                             "': No such file or directory\n");
+}
+
+// A library written before texts were checked may hold a byte that is not UTF-8: its export
+// is still UTF-8 JSON, the byte written as the replacement character.
+TEST(RecordsCommand, ExportWritesUtf8WhateverTheLibraryHolds) {
+  TempFolder folder;
+  const std::string path = folder.File("r.sqlite");
+  {
+    Library library = OpenOrFail(path);
+    KnownLine line = LineOf(BeamClear(SequenceStart("dcba"), 8));
+    line.source = "caf\xE9 \xC3";
+    ASSERT_FALSE(library.OfferLine(SequenceStart("dcba"), line));
+  }
+  const cli::RunOutput exported = Cli({"records", "export", "--records=" + path});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  EXPECT_NE(exported.out.find("\"source\": \"caf\\ufffd \\ufffd\""), std::string::npos)
+      << exported.out;
 }
 
 TEST(RecordsCommand, ABeamSolveStoresItsLineAndAFailingLibraryNeverFailsTheSolve) {
