@@ -329,7 +329,7 @@ RunOutput Solve(const Command& command, const Board& start) {
 }
 
 // The beam's progress as one line: the layer reached, the best clear so far, the time.
-std::string BeamProgressText(const BeamProgress& p) {
+std::string ProgressText(const BeamProgress& p) {
   std::ostringstream line;
   line << "beam width " << p.width << ": hit " << p.layer;
   if (p.start_step > 0) line << " (from hit " << p.start_step << " of the best line)";
@@ -377,7 +377,7 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, Progres
       // A new width (the restarts, a time limit's next round) or a better line is news.
       const bool news = p.width != last.width || p.best_hits != last.best_hits;
       last = p;
-      line.Show(BeamProgressText(p), p.elapsed_seconds, news);
+      line.Show(ProgressText(p), p.elapsed_seconds, news);
     };
     // Ctrl-C, SIGTERM or SIGHUP ends the search as its time limit would, and its line is
     // still replayed and printed; the handlers are gone before the progress line ends.
@@ -615,6 +615,10 @@ RunOutput BeamRefusalOutput(const BestLineRefusal& refusal) {
 
 std::string BeamMemoryNote(const BeamFit& fit) {
   return MemoryNote(fit);
+}
+
+std::string BeamProgressText(const BeamProgress& progress) {
+  return ProgressText(progress);
 }
 
 LoadedBoard LoadBoardSource(const std::string& path, int input_fd) {

@@ -60,6 +60,9 @@ struct LoadedBoard {
 // out-of-memory exit), without the program's name, which RunCli adds.
 RunOutput BeamRefusalOutput(const BestLineRefusal& refusal);
 
+// A beam search's progress as one line: the layer reached, the best clear so far, the time.
+std::string BeamProgressText(const BeamProgress& progress);
+
 // The stderr line that says a beam's widths were narrowed or its threads lowered to fit the
 // memory, or "" when neither.
 std::string BeamMemoryNote(const BeamFit& fit);

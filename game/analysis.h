@@ -33,6 +33,9 @@ struct AnalysisOptions {
   BestLineRequest search{};
   // The known lines; may be empty.
   KnownLineLookup known{};
+  // Between the layers of a position's search, on the analysing thread: the position and
+  // the search's progress. May be empty.
+  std::function<void(int index, const BeamProgress& progress)> searching{};
 };
 
 // Where a position's value comes from.
@@ -89,6 +92,9 @@ struct GameAnalysis {
   bool stopped = false;
   // Positions whose search ran: the others were known, cleared, or on a line already found.
   int searched = 0;
+  // Searches that the time limit ended before the default search was done: their values are
+  // the machine's speed's.
+  int cut_by_time = 0;
   // The search's widths and threads, fitted to the memory once for the whole game; nothing
   // when no search was needed.
   std::optional<BeamFit> fit;
