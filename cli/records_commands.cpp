@@ -243,7 +243,7 @@ RunOutput AnalyseCommand(const Command& command, const GameFile& game, ProgressO
     // program before the refusal's line, which has no name of its own.
     RunOutput refused = BeamRefusalOutput(*analysis.refusal);
     output.exit_code = refused.exit_code;
-    output.err = refused.err + "\n" + output.err;
+    output.err = refused.err + output.err;
   }
   if (stop_signal != 0) {
     output.err += "plovix-cli: interrupted: the positions analysed so far are printed\n";
