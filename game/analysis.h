@@ -41,9 +41,11 @@ struct AnalysisOptions {
 // Where a position's value comes from.
 enum class AnalysisSource {
   kNone,    // no line known: the search found no clear, and the game does not clear
-  kSearch,  // the search's line from this position, or from an earlier one that led here
-  kKnown,   // a known line (the records library's)
-  kGame,    // the game's own continuation from here: no line found was shorter
+  kSearch,  // a search's line from here, or the rest of one from an earlier position
+  kKnown,   // a known line (the records library's) from here, or the rest of one
+  // The game's own continuation, shorter than every line found here. On a tie the line
+  // found names the value, and the game's own click is still the better one.
+  kGame,
 };
 
 // Position i is the board after the first i clicks (0 = the start).
