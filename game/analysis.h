@@ -43,8 +43,8 @@ enum class AnalysisSource {
   kNone,    // no line known: the search found no clear, and the game does not clear
   kSearch,  // a search's line from here, or the rest of one from an earlier position
   kKnown,   // a known line (the records library's) from here, or the rest of one
-  // The game's own continuation, shorter than every line found here. On a tie the line
-  // found names the value, and the game's own click is still the better one.
+  // The game's own continuation (a cleared board's too), shorter than every line found here. On a
+  // tie the line found names the value, and the game's own click is still the better one.
   kGame,
 };
 
