@@ -2,6 +2,8 @@
 // The command line's words for a beam search's memory fit and refusals.
 #include "cli/beam_report.h"
 
+#include <sstream>
+
 #include "search/thread_pool.h"
 
 namespace plovix::cli {
@@ -114,6 +116,15 @@ BestLineRequest BeamRequest(const Command& command, const Board& start, const Se
       command.options.threads > 0 ? static_cast<unsigned>(command.options.threads) : 0;
   request.clock = clock;
   return request;
+}
+
+std::string BeamProgressText(const BeamProgress& p) {
+  std::ostringstream line;
+  line << "beam width " << p.width << ": hit " << p.layer;
+  if (p.start_step > 0) line << " (from hit " << p.start_step << " of the best line)";
+  if (p.best_hits >= 0) line << ", best " << p.best_hits << " hits";
+  line << ", " << static_cast<int>(p.elapsed_seconds) << " s";
+  return line.str();
 }
 
 }  // namespace plovix::cli

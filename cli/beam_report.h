@@ -19,6 +19,9 @@ unsigned RequestedThreads(const CliOptions& options);
 // What was measured: "the address-space limit leaves 466 MiB for 15 threads".
 std::string Measured(const MemoryBound& bound, unsigned threads);
 
+// A beam search's progress as one line: the layer reached, the best clear so far, the time.
+std::string BeamProgressText(const BeamProgress& progress);
+
 // The line that says what the memory fit narrowed or lowered, or "".
 std::string MemoryNote(const BeamFit& fit);
 

@@ -166,16 +166,6 @@ RunOutput Solve(const Command& command, const Board& start) {
   return SolveReport(command, game, EndName(end), std::move(note));
 }
 
-// The beam's progress as one line: the layer reached, the best clear so far, the time.
-std::string BeamProgressText(const BeamProgress& p) {
-  std::ostringstream line;
-  line << "beam width " << p.width << ": hit " << p.layer;
-  if (p.start_step > 0) line << " (from hit " << p.start_step << " of the best line)";
-  if (p.best_hits >= 0) line << ", best " << p.best_hits << " hits";
-  line << ", " << static_cast<int>(p.elapsed_seconds) << " s";
-  return line.str();
-}
-
 // The JSON fields a beam solve adds to the solve's: whether the line is proven shortest, the
 // widths of each round that ran (the default schedule's first, then a time limit's growing
 // ones) and whether it ran to its end, the work spent, and what cut the search short.

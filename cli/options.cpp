@@ -434,7 +434,8 @@ constexpr OptionRow kOptions[] = {
      "(a pipe, a log), as plain lines instead of the terminal's\n"
      "line rewritten in place: solve, one per new beam width or\n"
      "better line and one at least every 10 s; sweep and\n"
-     "analyse, one per position. On a terminal the progress is\n"
+     "analyse, one per position (analyse: and one at least every\n"
+     "10 s of a position's search). On a terminal the progress is\n"
      "shown anyway.",
      StoreProgress},
     {"--threads", "", ValueKind::kText, "N",

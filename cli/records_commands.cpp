@@ -177,20 +177,34 @@ RunOutput AnalyseCommand(const Command& command, const GameFile& game, ProgressO
   int stop_signal = 0;
   {
     ProgressLine line(progress);
+    const std::string of = " of " + std::to_string(game.clicks.size() + 1);
+    // A long search (a time limit) shows it is alive, as solve's does; its clock starts
+    // with the position's search.
+    options.searching = [&](int index, const BeamProgress& p) {
+      if (progress.terminal && p.elapsed_seconds < 1.0) return;
+      line.Show("analyse: searching position " + std::to_string(index + 1) + of + ": " +
+                    BeamProgressText(p),
+                p.elapsed_seconds, false);
+    };
     // The pool's threads start and end inside this guard's life: a stop signal that reaches
     // one of them stops the analysis as it would on this thread.
     const StopOnSignals stop;
     analysis = AnalyseGame(
         game.start, game.clicks, options,
-        [&](int done, int total) {
-          // Each position is news: no clock needed.
-          line.Show("analyse: position " + std::to_string(done) + " of " + std::to_string(total), 0,
-                    true);
+        [&](int done, int) {
+          // Each position is news, and restarts the clock of the next search.
+          line.Show("analyse: position " + std::to_string(done) + of, 0, true);
         },
         stop.flag());
     stop_signal = stop.signal();
   }
   if (analysis.fit) err += MemoryNote(*analysis.fit);
+  if (analysis.cut_by_time > 0) {
+    err += "plovix-cli: the time limit ended " + std::to_string(analysis.cut_by_time) + " of " +
+           std::to_string(analysis.searched) +
+           " searches before the default search was done: their values are the best found by "
+           "then\n";
+  }
   const std::vector<MoveAnalysis>& moves = analysis.positions;
   std::ostringstream out;
   if (command.options.json) {
@@ -228,7 +242,7 @@ RunOutput AnalyseCommand(const Command& command, const GameFile& game, ProgressO
     // program before the refusal's line, which has no name of its own.
     RunOutput refused = BeamRefusalOutput(*analysis.refusal);
     output.exit_code = refused.exit_code;
-    output.err = refused.err + "\n" + output.err;
+    output.err = refused.err + output.err;
   }
   if (stop_signal != 0) {
     output.err += "plovix-cli: interrupted: the positions analysed so far are printed\n";

@@ -152,7 +152,10 @@ GameAnalysis AnalyseGame(const GameStart& start, std::span<const Click> clicks,
           analysis.refusal = search->refusal();
           search_usable = false;
         } else if (search) {
-          BestLineOutcome outcome = search->Find(board, stop, {});
+          BestLineObserver observer;
+          if (options.searching)
+            observer.progress = [&](const BeamProgress& p) { options.searching(i, p); };
+          BestLineOutcome outcome = search->Find(board, stop, observer);
           if (const auto* refusal = std::get_if<BestLineRefusal>(&outcome)) {
             analysis.refusal = *refusal;
             search_usable = false;
@@ -164,6 +167,9 @@ GameAnalysis AnalyseGame(const GameStart& start, std::span<const Click> clicks,
               break;
             }
             ++analysis.searched;
+            const std::vector<BeamRound>& rounds = line.search.rounds;
+            if (line.search.timed_out && !rounds.empty() && !rounds.front().completed)
+              ++analysis.cut_by_time;
             if (line.replay.check.cleared() && line.replay.check.exact) {
               RememberAlong(along, line.replay, line.search.clicks, AnalysisSource::kSearch);
               here = FoundLine{std::move(line.search.clicks), AnalysisSource::kSearch};

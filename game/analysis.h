@@ -33,14 +33,19 @@ struct AnalysisOptions {
   BestLineRequest search{};
   // The known lines; may be empty.
   KnownLineLookup known{};
+  // Between the layers of a position's search, on the analysing thread: the position and
+  // the search's progress. May be empty.
+  std::function<void(int index, const BeamProgress& progress)> searching{};
 };
 
 // Where a position's value comes from.
 enum class AnalysisSource {
   kNone,    // no line known: the search found no clear, and the game does not clear
-  kSearch,  // the search's line from this position, or from an earlier one that led here
-  kKnown,   // a known line (the records library's)
-  kGame,    // the game's own continuation from here: no line found was shorter
+  kSearch,  // a search's line from here, or the rest of one from an earlier position
+  kKnown,   // a known line (the records library's) from here, or the rest of one
+  // The game's own continuation (a cleared board's too), shorter than every line found here. On a
+  // tie the line found names the value, and the game's own click is still the better one.
+  kGame,
 };
 
 // Position i is the board after the first i clicks (0 = the start).
@@ -89,6 +94,9 @@ struct GameAnalysis {
   bool stopped = false;
   // Positions whose search ran: the others were known, cleared, or on a line already found.
   int searched = 0;
+  // Searches that the time limit ended before the default search was done: their values are
+  // the machine's speed's.
+  int cut_by_time = 0;
   // The search's widths and threads, fitted to the memory once for the whole game; nothing
   // when no search was needed.
   std::optional<BeamFit> fit;

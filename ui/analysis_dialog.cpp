@@ -312,6 +312,22 @@ void AnalysisDialog::ChoosePosition(int index) {
   QString text = Utf8("Position %1 : %2 coups jou\u00e9s").arg(index).arg(entry.hits_played);
   text += entry.hits_needed ? Utf8(", encore %1 au mieux.").arg(*entry.hits_needed)
                             : Utf8(", le faisceau n'a pas trouv\u00e9 de fin.");
+  // Where the value comes from: a number found, not a fact.
+  if (entry.hits_needed && index + 1 < static_cast<int>(positions_.size())) {
+    switch (entry.source) {
+      case AnalysisSource::kSearch:
+        text += Utf8("\nD'apr\u00e8s : la recherche du solveur.");
+        break;
+      case AnalysisSource::kKnown:
+        text += Utf8("\nD'apr\u00e8s : le record.");
+        break;
+      case AnalysisSource::kGame:
+        text += Utf8("\nD'apr\u00e8s : la suite de la partie jou\u00e9e.");
+        break;
+      case AnalysisSource::kNone:
+        break;
+    }
+  }
   if (static_cast<std::size_t>(index) < clicks_.size())
     text += Utf8("\nJou\u00e9 : ") + LogText(clicks_[static_cast<std::size_t>(index)]);
   if (entry.better_click) {

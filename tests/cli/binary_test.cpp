@@ -1265,6 +1265,33 @@ TEST(CliErrors, RefusedSequenceExitsThree) {
 // Under an address-space limit the test sets, a search that cannot have its memory or its
 // threads ends at once with exit 4 and one line naming what to lower, never an abort.
 // Sanitizer runtimes reserve far more address space than any such limit allows.
+// An analysis whose search cannot fit: exit 4 and the one line that says why, and still every
+// position valued by the game's own line, which needs no search.
+TEST(CliMemory, AnAnalysisThatCannotSearchStillValuesTheGame) {
+  if (testing::kSanitized) GTEST_SKIP() << "a sanitizer cannot run under a low ulimit -v";
+  const std::string game = TempPath("unsearched.plovix");
+  const CliRun solved =
+      RunCli({"solve", "dcba", "--strategy=beam", "--width=16", "--no-records", "--save=" + game});
+  ASSERT_EQ(solved.code, 0) << solved.err;
+  const std::vector<std::string> log = Lines(solved.out);
+  ASSERT_GE(log.size(), 2u);
+  const std::string hits = log[log.size() - 2].substr(std::string("Total Hits: ").size());
+  const CliRun run = RunCli(
+      {"analyse", "--game=" + game, "--width=1048576", "--threads=1", "--no-records"}, "", 200000);
+  EXPECT_EQ(run.code, 4) << run.err;
+  ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_EQ(run.err.rfind("plovix-cli: the beam search needs ", 0), 0u) << run.err;
+  const std::vector<std::string> rows = Lines(run.out);
+  ASSERT_GE(rows.size(), 2u) << run.out;
+  std::istringstream first(rows[1]);
+  std::string index, played, needed, total, move, source;
+  first >> index >> played >> needed >> total >> move >> source;
+  EXPECT_EQ(needed, hits) << rows[1];
+  EXPECT_EQ(source, "game") << rows[1];
+  EXPECT_EQ(run.out.find("lost ground"), std::string::npos) << run.out;
+  std::remove(game.c_str());
+}
+
 TEST(CliMemory, WhatCannotFitIsRefusedWithExitFour) {
   if (testing::kSanitized) GTEST_SKIP() << "a sanitizer cannot run under a low ulimit -v";
   struct Case {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,6 +17,7 @@
 #include "game/best_line.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/random_boards.h"
+#include "tests/support/test_clock.h"
 
 namespace plovix {
 namespace {
@@ -284,6 +287,32 @@ TEST(AnalyseGame, TakesAKnownLineAndRefusesOneThatDoesNotClear) {
       EXPECT_EQ(analysis.searched, alone.searched);
     }
   }
+}
+
+// A time limit cuts only the search it ends, on the test's clock: the others run whole, and
+// the analysis counts the one cut.
+TEST(AnalyseGame, CountsTheSearchesATimeLimitCut) {
+  const Board board = SmallBoard(5, 36);
+  const std::vector<Click> clicks = RandomGame(board, 7);
+  testing::TestClock clock;
+  AnalysisOptions options = WidthOptions(64, 2);
+  options.search.time_limit_seconds = 1.0;
+  options.search.clock = &clock;
+  std::vector<int> searching;
+  options.searching = [&](int index, const BeamProgress&) {
+    // At the first search's first layer, past its limit.
+    if (searching.empty()) clock.Advance(std::chrono::seconds(2));
+    if (searching.empty() || searching.back() != index) searching.push_back(index);
+  };
+  const GameAnalysis analysis = AnalyseGame(GameStart{"", board}, clicks, options);
+  ASSERT_EQ(analysis.positions.size(), clicks.size() + 1);
+  EXPECT_FALSE(analysis.stopped);
+  EXPECT_EQ(analysis.cut_by_time, 1);
+  ASSERT_FALSE(searching.empty());
+  EXPECT_EQ(searching.front(), 0);
+  EXPECT_TRUE(std::is_sorted(searching.begin(), searching.end()));
+  EXPECT_LE(static_cast<int>(searching.size()), analysis.searched);
+  ExpectNeverFalls(analysis.positions);
 }
 
 TEST(AnalyseGame, StopsAtAPositionsEndAndKeepsWhatItReached) {

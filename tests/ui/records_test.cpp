@@ -112,6 +112,9 @@ class RecordsWindowTest : public QObject {
     QCOMPARE(analysis[0].hits_needed, std::optional<int>(3));
     // The game's own first click is as short as the record's: the better click is the game's.
     QCOMPARE(analysis[0].better_click, std::optional<Click>(Click{4, 15}));
+    w.form1.Analysis->ChoosePosition(0);
+    QVERIFY2(w.form1.Analysis->DetailLabel->text().contains(Utf8("D'apr\u00e8s : le record.")),
+             qPrintable(w.form1.Analysis->DetailLabel->text()));
     for (const plovix::MoveAnalysis& entry : analysis) {
       QCOMPARE(entry.hits_played + entry.hits_needed.value_or(-10), 3);
       QVERIFY(!entry.lost_ground);
