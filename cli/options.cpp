@@ -12,6 +12,7 @@
 #include "core/move_log.h"
 #include "core/printable_text.h"
 #include "core/text_to_int.h"
+#include "core/version.h"
 #include "search/beam_solver.h"
 
 namespace plovix::cli {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/printable_text.h"
+#include "core/version.h"
 #include "game/data_folder.h"
 #include "game/game_file.h"
 #include "game/parse_error_text.h"

@@ -25,6 +25,7 @@
 
 #include "cli/options.h"
 #include "core/board.h"
+#include "core/version.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/sanitizer.h"

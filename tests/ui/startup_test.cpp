@@ -17,6 +17,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "core/version.h"
 #include "tests/support/sanitizer.h"
 
 namespace plovix {
