@@ -754,8 +754,9 @@ std::optional<Command> AskedForHelpOrVersion(std::span<const std::string> args) 
   };
   Command asked;
   if (given("--help", "-h")) {
-    std::vector<std::string_view> words;
-    for (const Token& token : Tokenize(args).tokens) {
+    const Tokens tokenized = Tokenize(args);
+    std::vector<std::string_view> words;  // into `tokenized`
+    for (const Token& token : tokenized.tokens) {
       if (token.kind == Token::kPositional) words.push_back(token.text);
     }
     if (!words.empty()) asked.help_topic = CommandNamed(words[0]);
