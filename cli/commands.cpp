@@ -391,7 +391,9 @@ RunOutput RunCommand(const Command& command, int input_fd, ProgressOutput progre
                      const RunHooks& hooks) {
   // Into a pipe or a file, progress only when asked for.
   if (!progress.terminal && !command.options.progress) progress.stream = nullptr;
-  if (command.kind == CommandKind::kHelp) return {kExitOk, UsageText(), ""};
+  if (command.kind == CommandKind::kHelp) {
+    return {kExitOk, command.help_topic ? CommandUsageText(*command.help_topic) : UsageText(), ""};
+  }
   if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences(command);
   if (command.kind == CommandKind::kRandom) return RandomCommand(command);

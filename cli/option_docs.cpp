@@ -6,10 +6,15 @@
 //   plovix-cli-docs completion TEMPLATE OUTPUT
 //   plovix-cli-docs man TEMPLATE OUTPUT
 //
-// OUTPUT is TEMPLATE with its marker line replaced: "# plovix-cli-docs: tables" in the
-// completion, ".\" plovix-cli-docs: options" in the manual page.
+// OUTPUT is TEMPLATE with its marker lines replaced: "# plovix-cli-docs: tables" in the
+// completion; in the manual page ".\" plovix-cli-docs: options" (the OPTIONS section) and,
+// once for each command, ".\" plovix-cli-docs: options of NAME" (the options it takes, in
+// its entry under COMMANDS). A marker missing or given twice is an error, so that no
+// command goes undescribed.
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,6 +32,8 @@ std::string_view ValueWord(ValueKind kind) {
       return "file";
     case ValueKind::kFileOrStdin:
       return "file-or-stdin";
+    case ValueKind::kFileList:
+      return "file-list";
     case ValueKind::kChoice:
       return "choice";
     case ValueKind::kText:
@@ -91,6 +98,36 @@ std::string CompletionTables() {
     out.append(" ;;\n");
   }
   out.append("    *) echo unknown ;;\n  esac\n}\n");
+
+  out.append(
+      "# _plovix_cli_first_operands COMMAND: the words its first operand completes to (its\n"
+      "# subcommands, or help's commands); nothing for a command without them.\n");
+  out.append("_plovix_cli_first_operands() {\n  case $1 in\n");
+  for (const CommandRow& row : CommandTable()) {
+    std::string words;
+    for (const SubcommandRow& sub : row.subcommands) {
+      words.append(words.empty() ? "" : " ").append(sub.name);
+    }
+    if (row.operands == Operands::kCommandName) {
+      for (const CommandRow& named : CommandTable()) {
+        words.append(words.empty() ? "" : " ").append(named.name);
+      }
+    }
+    if (!words.empty()) out.append("    ").append(row.name).append(") echo \"" + words + "\" ;;\n");
+  }
+  out.append("  esac\n}\n");
+  out.append(
+      "# _plovix_cli_second_operand COMMAND SUBCOMMAND: how the operand after the subcommand\n"
+      "# completes, as _plovix_cli_value says it; none when it takes none.\n");
+  out.append("_plovix_cli_second_operand() {\n  case \"$1 $2\" in\n");
+  for (const CommandRow& row : CommandTable()) {
+    for (const SubcommandRow& sub : row.subcommands) {
+      if (sub.operand == ValueKind::kNone) continue;
+      out.append("    \"").append(row.name).append(" ").append(sub.name).append("\") echo ");
+      out.append(ValueWord(sub.operand)).append(" ;;\n");
+    }
+  }
+  out.append("    *) echo none ;;\n  esac\n}\n");
   return out;
 }
 
@@ -129,29 +166,48 @@ std::string ManOptions() {
       out.append(Roff(row.value_name)).append("\"\n");
     }
     out.append(Roff(row.help)).append("\n");
+    if (const std::string commands = CommandsSentence(row); !commands.empty()) {
+      out.append(Roff(commands)).append("\n");
+    }
   }
   return out;
 }
 
-int Write(const char* template_path, const char* output_path, std::string_view marker,
-          const std::string& generated) {
+// A command's entry under COMMANDS ends with the options it takes, as its --help lists them.
+std::string ManCommandOptions(const CommandRow& command) {
+  std::string out = ".br\nOptions of \\fB" + Roff(command.name) + "\\fP:";
+  std::string_view separator = " ";
+  for (const OptionRow& row : OptionTable()) {
+    if ((row.commands & Only(command.kind)) == 0) continue;
+    out.append(separator).append("\\fB").append(Roff(row.name)).append("\\fP");
+    separator = ", ";
+  }
+  return out + ".\n";
+}
+
+// Writes TEMPLATE with each marker line (a key of `generated`) replaced by its text; every
+// marker must stand there exactly once.
+int Write(const char* template_path, const char* output_path,
+          const std::map<std::string, std::string>& generated) {
   std::ifstream in(template_path);
   if (!in) {
     std::cerr << "plovix-cli-docs: cannot read " << template_path << "\n";
     return 1;
   }
   std::ostringstream out;
-  bool replaced = false;
+  std::map<std::string, int> replaced;
   for (std::string line; std::getline(in, line);) {
-    if (line == marker) {
-      out << generated;
-      replaced = true;
+    if (const auto it = generated.find(line); it != generated.end()) {
+      out << it->second;
+      ++replaced[line];
     } else {
       out << line << "\n";
     }
   }
-  if (!replaced) {
-    std::cerr << "plovix-cli-docs: " << template_path << " has no line \"" << marker << "\"\n";
+  for (const auto& [marker, text] : generated) {
+    if (replaced[marker] == 1) continue;
+    std::cerr << "plovix-cli-docs: " << template_path << " has " << replaced[marker] << " lines \""
+              << marker << "\", one expected\n";
     return 1;
   }
   std::ofstream file(output_path, std::ios::binary | std::ios::trunc);
@@ -171,9 +227,16 @@ int main(int argc, char** argv) {
   using namespace plovix::cli;
   const std::string_view what = argc == 4 ? argv[1] : "";
   if (what == "completion") {
-    return Write(argv[2], argv[3], "# plovix-cli-docs: tables", CompletionTables());
+    return Write(argv[2], argv[3], {{"# plovix-cli-docs: tables", CompletionTables()}});
   }
-  if (what == "man") return Write(argv[2], argv[3], ".\\\" plovix-cli-docs: options", ManOptions());
+  if (what == "man") {
+    std::map<std::string, std::string> markers{{".\\\" plovix-cli-docs: options", ManOptions()}};
+    for (const CommandRow& row : CommandTable()) {
+      markers.emplace(".\\\" plovix-cli-docs: options of " + std::string(row.name),
+                      ManCommandOptions(row));
+    }
+    return Write(argv[2], argv[3], markers);
+  }
   std::cerr << "usage: plovix-cli-docs completion|man TEMPLATE OUTPUT\n";
   return 2;
 }

@@ -12,6 +12,7 @@
 #include "core/move_log.h"
 #include "core/printable_text.h"
 #include "core/text_to_int.h"
+#include "core/version.h"
 #include "search/beam_solver.h"
 
 namespace plovix::cli {
@@ -440,48 +441,45 @@ constexpr OptionRow kOptions[] = {
      StoreProgress},
     {"--threads", "", ValueKind::kText, "N",
      kSearching | CommandKind::kSweep | CommandKind::kAnalyse, "",
-     "Threads sharing the search (solve, suggest), 1 .. 256;\n"
-     "default one per CPU allowed (the affinity mask, capped by\n"
-     "a cgroup CPU quota). The result is the same for every N.",
+     "Threads sharing the search, 1 .. 256; default one per CPU\n"
+     "allowed (the affinity mask, capped by a cgroup CPU quota).\n"
+     "The result is the same for every N.",
      StoreThreads},
     {"--json", "", ValueKind::kNone, "",
      Only(CommandKind::kSequences) | CommandKind::kSolve | CommandKind::kSuggest |
          CommandKind::kPlay | CommandKind::kRandom | CommandKind::kCode | CommandKind::kAnalyse |
-         CommandKind::kRecords,
+         CommandKind::kRecords | CommandKind::kSweep,
      "",
-     "Machine-readable output (sequences, solve, suggest, play,\n"
-     "random, code, analyse, records):\n"
-     "one JSON object with \"version\": 2 (man plovix-cli, \"JSON\n"
-     "OUTPUT\").",
+     "Machine-readable output: one JSON object with \"version\": 2\n"
+     "(man plovix-cli, \"JSON OUTPUT\"). sweep and records export\n"
+     "write JSON lines with or without it.",
      StoreJson},
     {"--board", "", ValueKind::kFileOrStdin, "FILE|CODE|-",
      Only(CommandKind::kSolve) | CommandKind::kSuggest | CommandKind::kPlay | CommandKind::kCode |
          CommandKind::kRender,
      "",
-     "solve, suggest, play, code, render: the board text to start\n"
-     "from (16 lines of 16 codes); - reads it from standard input.\n"
-     "A board code (P1 and letters and digits, from plovix-cli\n"
-     "code) is taken in place of a file; ./NAME reads a file of\n"
-     "such a NAME.",
+     "The board text to start from (16 lines of 16 codes); - reads\n"
+     "it from standard input. A board code (P1 and letters and\n"
+     "digits, from plovix-cli code) is taken in place of a file;\n"
+     "./NAME reads a file of such a NAME.",
      StoreBoard},
     {"--board-only", "", ValueKind::kNone, "", Only(CommandKind::kPlay), "",
-     "play only: print the board text alone, ready for\n"
-     "plovix-cli suggest --board=-.",
+     "Print the board text alone, ready for plovix-cli suggest\n"
+     "--board=-.",
      StoreBoardOnly},
     {"--game", "", ValueKind::kFileOrStdin, "FILE|CODE|-",
      Only(CommandKind::kPlay) | CommandKind::kRender | CommandKind::kAnalyse, "",
-     "play, render: a saved game (a game file: man plovix-cli)\n"
-     "in place of a SEQUENCE or --board; render draws its\n"
-     "start board with its clicks numbered. A board code is a game\n"
-     "begun on that board.",
+     "A saved game (a game file: man plovix-cli) in place of a\n"
+     "SEQUENCE or --board; render draws its start board with its\n"
+     "clicks numbered. A board code is a game begun on that board.",
      StoreGame},
     {"--save", "", ValueKind::kFile, "FILE|-", Only(CommandKind::kSolve), "",
-     "solve only: save the game played (its start, the sequence\n"
-     "or the board, and its moves as clicks) at FILE, replacing it\n"
-     "whole; written before anything is printed. The file keeps\n"
-     "its mode, owner and group; a symlink is followed; a folder,\n"
-     "a device or a FIFO is refused. With -, the game file is\n"
-     "standard output, and what solve prints goes to stderr.",
+     "Save the game played (its start, the sequence or the board,\n"
+     "and its moves as clicks) at FILE, replacing it whole;\n"
+     "written before anything is printed. The file keeps its mode,\n"
+     "owner and group; a symlink is followed; a folder, a device\n"
+     "or a FIFO is refused. With -, the game file is standard\n"
+     "output, and what solve prints goes to stderr.",
      StoreSave},
     {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom) | CommandKind::kSweep, "",
      "random: the seed, 0 .. 18446744073709551615. Without it\n"
@@ -490,55 +488,59 @@ constexpr OptionRow kOptions[] = {
      "(default 0).",
      StoreSeed},
     {"--colours", "", ValueKind::kChoice, "2|3|4", Only(CommandKind::kRandom), "",
-     "random only: the colours drawn, a and b, then c, then d\n"
-     "(default 4).",
-     StoreColours},
+     "The colours drawn, a and b, then c, then d (default 4).", StoreColours},
     {"--no-regions", "", ValueKind::kNone, "", Only(CommandKind::kRandom), "",
-     "random only: no region of four or more blocks of one colour.", StoreNoRegions},
+     "No region of four or more blocks of one colour.", StoreNoRegions},
     {"--line", "", ValueKind::kText, "C,R,...", Only(CommandKind::kRender), "",
-     "render only: clicks numbered in order on the picture, C,R\n"
-     "pairs in hex: 3,F,0,0 or \"3,F 0,0\".",
+     "Clicks numbered in order on the picture, C,R pairs in hex:\n"
+     "3,F,0,0 or \"3,F 0,0\".",
      StoreLine},
     {"--format", "", ValueKind::kChoice, "svg|png", Only(CommandKind::kRender), "",
-     "render only: the picture's format; by default the --output\n"
-     "name's ending, .svg or .png.",
+     "The picture's format; by default the --output name's ending,\n"
+     ".svg or .png.",
      StoreFormat},
     {"--output", "", ValueKind::kFileOrStdin, "FILE|-", Only(CommandKind::kRender), "",
-     "render only: where the picture is written; - for standard\n"
-     "output.",
-     StoreOutput},
+     "Where the picture is written; - for standard output.", StoreOutput},
     {"--records", "", ValueKind::kFile, "FILE",
      Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kAnalyse |
          CommandKind::kRecords,
      "",
-     "solve, sweep, analyse, records: the records library to use\n"
-     "(default $XDG_DATA_HOME/plovix/records.sqlite, else\n"
+     "The records library to use (default\n"
+     "$XDG_DATA_HOME/plovix/records.sqlite, else\n"
      "~/.local/share/plovix/records.sqlite).",
      StoreRecords},
     {"--no-records", "", ValueKind::kNone, "",
      Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kAnalyse, "",
-     "solve, sweep: write nothing to the records library (and\n"
-     "sweep skips nothing); analyse: reads no line from it.",
+     "Write nothing to the records library (and sweep skips\n"
+     "nothing); analyse reads no line from it.",
      StoreNoRecords},
     {"--sequences", "", ValueKind::kNone, "", Only(CommandKind::kSweep), "",
-     "sweep only: search the 91 accepted start sequences.", StoreSequencesFlag},
-    {"--boards", "", ValueKind::kText, "FILE|CODE,...", Only(CommandKind::kSweep), "",
-     "sweep only: search these boards, board files or codes,\n"
-     "comma-separated.",
-     StoreBoards},
+     "Search the 91 accepted start sequences.", StoreSequencesFlag},
+    {"--boards", "", ValueKind::kFileList, "FILE|CODE,...", Only(CommandKind::kSweep), "",
+     "Search these boards, board files or codes, comma-separated.", StoreBoards},
     {"--random", "", ValueKind::kText, "N", Only(CommandKind::kSweep), "",
-     "sweep only: search N seeded random full boards, the seeds\n"
-     "--seed, --seed + 1, ...",
+     "Search N seeded random full boards, the seeds --seed,\n"
+     "--seed + 1, ...",
      StoreRandomCount},
     {"--shard", "", ValueKind::kText, "K/N", Only(CommandKind::kSweep), "",
-     "sweep only: take the positions whose index leaves K when\n"
-     "divided by N (0 <= K < N): N runs with K = 0 .. N-1 share\n"
-     "the sweep with no overlap.",
+     "Take the positions whose index leaves K when divided by N\n"
+     "(0 <= K < N): N runs with K = 0 .. N-1 share the sweep with\n"
+     "no overlap.",
      StoreShard},
-    {"--help", "-h", ValueKind::kNone, "", kEveryCommand, "", "The usage text (this text).",
+    {"--help", "-h", ValueKind::kNone, "", kEveryCommand, "",
+     "The usage text (this text); after a command, its own\n"
+     "options alone.",
      nullptr},
     {"--version", "-V", ValueKind::kNone, "", CommandSet{0}, "", "\"plovix-cli VERSION\".",
      nullptr},
+};
+
+// What records does; list when none is named.
+constexpr SubcommandRow kRecordsActions[] = {
+    {"list", ValueKind::kNone, true},
+    {"check", ValueKind::kNone, false},
+    {"import", ValueKind::kFileOrStdin, false},
+    {"export", ValueKind::kNone, true},
 };
 
 // Every command, in the order --help lists them; see options.h for how to add one.
@@ -593,7 +595,11 @@ constexpr CommandRow kCommands[] = {
      "records check\tThe library's integrity check (PRAGMA integrity_check).\n"
      "records export\tEvery best known line as a JSON line, for records import.\n"
      "records import FILE|-\tMerges JSON lines (a sweep's, an export's): better lines\n"
-     "replace worse ones, never the reverse.\n"},
+     "replace worse ones, never the reverse.\n",
+     kRecordsActions},
+    {CommandKind::kHelp, "help", Operands::kCommandName,
+     "help [COMMAND]\tThis text, or COMMAND's usage and options alone (as\n"
+     "COMMAND --help).\n"},
 };
 
 const OptionRow* OptionNamed(std::string_view name) {
@@ -626,12 +632,20 @@ struct Token {
   const OptionRow* row = nullptr;    // kOption: its row
 };
 
+using TokenList = std::vector<Token>;
+
+// The arguments as tokens, or the message that refuses them.
+struct Tokens {
+  TokenList tokens;
+  std::string error;
+};
+
 // Sorts the arguments: after "--" all are positional; "--name" is an option (a known one
 // that takes a value takes the next argument when it has no '='); another argument that
 // starts with '-' (but "-" itself) is kDash: a move for play, else an unknown option.
-// A value in the next argument that starts with "--" is refused: `error` names both.
-std::vector<Token> Tokenize(std::span<const std::string> args, std::string* error) {
-  std::vector<Token> tokens;
+// A value in the next argument that starts with "--" is refused: the message names both.
+Tokens Tokenize(std::span<const std::string> args) {
+  TokenList tokens;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -653,9 +667,9 @@ std::vector<Token> Tokenize(std::span<const std::string> args, std::string* erro
         if (next.starts_with("--")) {
           std::string written = token.name;
           written.append("=").append(next);
-          *error = "option " + token.name + " needs a value, not " + Quote(next) +
-                   " (a value that starts with -- is written " + Quote(written) + ")";
-          return {};
+          return {{},
+                  "option " + token.name + " needs a value, not " + Quote(next) +
+                      " (a value that starts with -- is written " + Quote(written) + ")"};
         }
         token.value = next;
         token.text.append(" ").append(next);
@@ -665,7 +679,7 @@ std::vector<Token> Tokenize(std::span<const std::string> args, std::string* erro
       tokens.push_back(std::move(token));
     }
   }
-  return tokens;
+  return {std::move(tokens), ""};
 }
 
 // What can be said of an option without its command: whether it is known, and whether its
@@ -684,7 +698,7 @@ std::optional<std::string> CheckAlone(const Token& token) {
 }
 
 // Whether `needs` ("--strategy=beam") is among the given options.
-bool NeedMet(const std::vector<Token>& tokens, std::string_view needs) {
+bool NeedMet(const TokenList& tokens, std::string_view needs) {
   const std::size_t equals = needs.find('=');
   return std::any_of(tokens.begin(), tokens.end(), [&](const Token& token) {
     return token.kind == Token::kOption && token.name == needs.substr(0, equals) &&
@@ -709,63 +723,117 @@ void AppendHelpLines(std::size_t column, std::string_view lines, std::string& te
   }
 }
 
-}  // namespace
-
-ParseResult ParseCommandLine(std::span<const std::string> args) {
-  auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
-  // Help first, then the version, wherever they stand before "--".
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") return {Command{}, ""};
+// Words joined as a sentence lists them: "a", "a and b", "a, b and c".
+std::string JoinWords(const std::vector<std::string_view>& words) {
+  std::string joined;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) joined.append(i + 1 == words.size() ? " and " : ", ");
+    joined.append(words[i]);
   }
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--version" || arg == "-V") {
-      Command version;
-      version.kind = CommandKind::kVersion;
-      return {version, ""};
+  return joined;
+}
+
+// The text broken into lines of at most `width` characters at its blanks, '\n' between.
+std::string Wrap(std::string_view text, std::size_t width) {
+  std::string wrapped;
+  std::size_t line_start = 0;
+  for (const std::string& word : Split(text, ' ')) {
+    if (wrapped.size() > line_start && wrapped.size() - line_start + 1 + word.size() > width) {
+      wrapped.append("\n");
+      line_start = wrapped.size();
+    } else if (wrapped.size() > line_start) {
+      wrapped.append(" ");
     }
+    wrapped.append(word);
   }
+  return wrapped;
+}
 
-  std::string token_error;
-  const std::vector<Token> tokens = Tokenize(args, &token_error);
-  if (!token_error.empty()) return fail(token_error);
-  const auto command_word = std::find_if(tokens.begin(), tokens.end(), [](const Token& token) {
+// "--help" or "--version" wherever it stands before "--": help first, for the command named
+// (the first operand, or after "help" the second, if there is one), if any; else the version.
+std::optional<Command> AskedForHelpOrVersion(std::span<const std::string> args) {
+  const auto options_end = std::find(args.begin(), args.end(), "--");
+  const auto given = [&](std::string_view name, std::string_view short_name) {
+    return std::any_of(args.begin(), options_end,
+                       [&](const std::string& arg) { return arg == name || arg == short_name; });
+  };
+  Command asked;
+  if (given("--help", "-h")) {
+    const Tokens tokenized = Tokenize(args);
+    std::vector<std::string_view> words;  // into `tokenized`
+    for (const Token& token : tokenized.tokens) {
+      if (token.kind == Token::kPositional) words.push_back(token.text);
+    }
+    if (!words.empty()) asked.help_topic = CommandNamed(words[0]);
+    if (asked.help_topic == CommandKind::kHelp && words.size() > 1) {
+      asked.help_topic = CommandNamed(words[1]);
+    }
+    return asked;
+  }
+  if (!given("--version", "-V")) return std::nullopt;
+  asked.kind = CommandKind::kVersion;
+  return asked;
+}
+
+// The command word (the first operand) and the command it names.
+struct FoundCommand {
+  TokenList::const_iterator word;
+  CommandKind kind = CommandKind::kHelp;
+  std::string error;
+};
+
+FoundCommand FindCommand(const TokenList& tokens) {
+  const auto word = std::find_if(tokens.begin(), tokens.end(), [](const Token& token) {
     return token.kind == Token::kPositional;
   });
-  if (command_word == tokens.end()) {
+  if (word == tokens.end()) {
     // Without a command, a fault in an option is what went wrong, not the missing command.
     for (const Token& token : tokens) {
-      if (auto error = CheckAlone(token)) return fail(*error);
+      if (auto error = CheckAlone(token)) return {word, CommandKind::kHelp, *error};
     }
-    return fail("no command given (try plovix-cli --help)");
+    return {word, CommandKind::kHelp, "no command given (try plovix-cli --help)"};
   }
-  const std::optional<CommandKind> kind = CommandNamed(command_word->text);
+  const std::optional<CommandKind> kind = CommandNamed(word->text);
   if (!kind) {
-    return fail("unknown command " + Quote(command_word->text) + " (try plovix-cli --help)");
+    return {word, CommandKind::kHelp,
+            "unknown command " + Quote(word->text) + " (try plovix-cli --help)"};
   }
+  return {word, *kind, ""};
+}
+
+// The command with its options stored, and its operands, not yet read.
+struct StoredOptions {
   Command command;
-  command.kind = *kind;
-  const std::string name(RowOf(*kind).name);
+  std::vector<std::string> operands;
+  const Token* first_needing = nullptr;  // the first option that needs another one's value
+  std::string error;
+};
+
+// Stores each option the command takes, once each; every other token is an operand.
+StoredOptions StoreOptions(const TokenList& tokens, const FoundCommand& found) {
+  StoredOptions stored;
+  stored.command.kind = found.kind;
+  const std::string name(RowOf(found.kind).name);
+  const auto fail = [&](std::string message) {
+    stored.error = std::move(message);
+    return std::move(stored);
+  };
   // play's moves may look like negative numbers; its sequence (or --board, or --game) comes
   // first.
   const bool play_board =
-      *kind == CommandKind::kPlay &&
+      found.kind == CommandKind::kPlay &&
       std::any_of(tokens.begin(), tokens.end(), [](const Token& token) {
         return token.kind == Token::kOption && (token.name == "--board" || token.name == "--game");
       });
-
-  std::vector<std::string> positional;
-  std::vector<const OptionRow*> seen;    // options given so far: each may be given once
-  const Token* first_needing = nullptr;  // the first option that needs another one's value
+  std::vector<const OptionRow*> seen;  // options given so far: each may be given once
   for (auto it = tokens.begin(); it != tokens.end(); ++it) {
-    if (it == command_word) continue;
+    if (it == found.word) continue;
     const Token& token = *it;
-    const bool after_command = it > command_word;
+    const bool after_command = it > found.word;
     if (token.kind == Token::kPositional ||
-        (token.kind == Token::kDash && *kind == CommandKind::kPlay && after_command &&
-         (play_board || !positional.empty()))) {
-      positional.push_back(token.text);
+        (token.kind == Token::kDash && found.kind == CommandKind::kPlay && after_command &&
+         (play_board || !stored.operands.empty()))) {
+      stored.operands.push_back(token.text);
       continue;
     }
     const OptionRow* row = token.row;
@@ -774,7 +842,7 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
     if (row && !row->store && has_no_value) {
       return fail("option " + token.name + " takes no value: " + Quote(token.text));
     }
-    if (token.kind != Token::kOption || (row->commands & Only(*kind)) == 0) {
+    if (token.kind != Token::kOption || (row->commands & Only(found.kind)) == 0) {
       return fail("unknown option " + Quote(token.text) + " for " + name);
     }
     if (std::find(seen.begin(), seen.end(), row) != seen.end()) {
@@ -782,115 +850,180 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
     }
     seen.push_back(row);
     if (has_no_value) return fail("option " + token.name + " takes no value: " + Quote(token.text));
-    if (auto error = row->store({token.name, token.value, token.text}, command)) {
+    if (auto error = row->store({token.name, token.value, token.text}, stored.command)) {
       return fail(*error);
     }
     // A need applies where the option it names does: --width needs --strategy=beam in solve
     // only, as sweep and analyse always search by beam.
-    if (!row->needs.empty() && !first_needing) {
+    if (!row->needs.empty() && !stored.first_needing) {
       const OptionRow* needed = OptionNamed(row->needs.substr(0, row->needs.find('=')));
-      if (needed == nullptr || (needed->commands & Only(*kind)) != 0) first_needing = &token;
+      if (needed == nullptr || (needed->commands & Only(found.kind)) != 0) {
+        stored.first_needing = &token;
+      }
     }
   }
-  if (first_needing && !NeedMet(tokens, first_needing->row->needs)) {
-    return fail("option " + Quote(first_needing->text) + " needs " +
-                std::string(first_needing->row->needs));
+  return stored;
+}
+
+// The checks across options: the needs, operands where none is taken, and the pairs that
+// exclude each other.
+std::optional<std::string> CheckCombination(const TokenList& tokens, const StoredOptions& stored) {
+  const Command& command = stored.command;
+  if (stored.first_needing && !NeedMet(tokens, stored.first_needing->row->needs)) {
+    return "option " + Quote(stored.first_needing->text) + " needs " +
+           std::string(stored.first_needing->row->needs);
   }
-  if (RowOf(*kind).operands == Operands::kNone && !positional.empty()) {
-    return fail("unexpected argument " + Quote(positional[0]) + " for " + name);
+  if (RowOf(command.kind).operands == Operands::kNone && !stored.operands.empty()) {
+    return "unexpected argument " + Quote(stored.operands[0]) + " for " +
+           std::string(RowOf(command.kind).name);
   }
   if (command.board_only && command.options.json) {
-    return fail("option --board-only prints the board as text: not with --json");
+    return "option --board-only prints the board as text: not with --json";
   }
-
   if (command.no_records && command.records_path) {
-    return fail("option --records and --no-records: not both");
+    return "option --records and --no-records: not both";
   }
+  return std::nullopt;
+}
 
-  switch (*kind) {
-    case CommandKind::kSequences:
-      break;
-    case CommandKind::kSuggest:
-      if (!command.board_path) return fail("suggest needs --board=FILE or --board=-");
-      break;
+using OperandList = std::vector<std::string>;
+
+std::optional<std::string> ReadSolveOperands(const OperandList& operands, Command& command) {
+  if (operands.size() > 1) return "unexpected argument " + Quote(operands[1]) + " for solve";
+  if (operands.empty() && !command.board_path) {
+    return "solve needs a start sequence or --board=FILE";
+  }
+  if (!operands.empty() && command.board_path) {
+    return "solve takes a start sequence or --board, not both: " + Quote(operands[0]);
+  }
+  if (!operands.empty()) {
+    if (auto error = CheckSequence(operands[0])) return error;
+    command.sequence = operands[0];
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadPlayOperands(const OperandList& operands, Command& command) {
+  std::size_t first_move = 0;
+  if (command.board_path && command.game_path) return "play takes --board or --game, not both";
+  if (!command.board_path && !command.game_path) {
+    if (operands.empty()) return "play needs a start sequence, --board=FILE or --game=FILE";
+    if (auto error = CheckSequence(operands[0])) return error;
+    command.sequence = operands[0];
+    first_move = 1;
+  } else if (!operands.empty() && !CheckSequence(operands[0])) {
+    return std::string("play takes a start sequence or ") +
+           (command.board_path ? "--board" : "--game") + ", not both: " + Quote(operands[0]);
+  }
+  for (std::size_t i = first_move; i < operands.size(); ++i) {
+    std::string error;
+    const std::optional<Move> move = ParseMove(operands[i], &error);
+    if (!move) return error;
+    command.moves.push_back(*move);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckSweep(const Command& command) {
+  const int sources = (command.sweep_sequences ? 1 : 0) + (command.sweep_boards.empty() ? 0 : 1) +
+                      (command.random_count ? 1 : 0);
+  if (sources != 1) return "sweep needs one of --sequences, --boards=LIST or --random=N";
+  if (command.seed && !command.random_count) return "sweep takes --seed with --random only";
+  return std::nullopt;
+}
+
+// records' action (list unless one is named) and import's file; --json only where the
+// action's output can be JSON.
+std::optional<std::string> ReadRecordsOperands(const OperandList& operands, Command& command) {
+  const std::span<const SubcommandRow> actions = RowOf(CommandKind::kRecords).subcommands;
+  if (!operands.empty()) command.records_action = operands[0];
+  const auto action = std::find_if(actions.begin(), actions.end(), [&](const SubcommandRow& row) {
+    return row.name == command.records_action;
+  });
+  std::vector<std::string_view> named;  // the actions an unknown one is told to choose from
+  std::vector<std::string_view> json;   // the actions that take --json
+  for (const SubcommandRow& row : actions) {
+    if (&row != &actions.front()) named.push_back(row.name);
+    if (row.json) json.push_back(row.name);
+  }
+  if (action == actions.end()) {
+    std::string choices = JoinWords(named);
+    if (const std::size_t last = choices.rfind(" and "); last != std::string::npos) {
+      choices.replace(last, 5, " or ");
+    }
+    return "unknown records action " + Quote(command.records_action) + " (" + choices + ")";
+  }
+  const std::size_t count = action->operand == ValueKind::kNone ? 1 : 2;
+  if (count == 2 && operands.size() < 2) {
+    return "records " + std::string(action->name) + " needs a FILE or -";
+  }
+  if (operands.size() > count) {
+    return "unexpected argument " + Quote(operands[count]) + " for records";
+  }
+  if (count == 2) command.records_file = operands[1];
+  if (command.options.json && !action->json) {
+    return "option --json is for records " + JoinWords(json) + " only";
+  }
+  return std::nullopt;
+}
+
+// help's topic: the command whose usage it prints, if one is named.
+std::optional<std::string> ReadHelpOperands(const OperandList& operands, Command& command) {
+  if (operands.size() > 1) return "unexpected argument " + Quote(operands[1]) + " for help";
+  if (operands.empty()) return std::nullopt;
+  command.help_topic = CommandNamed(operands[0]);
+  if (!command.help_topic) {
+    return "unknown command " + Quote(operands[0]) + " (try plovix-cli --help)";
+  }
+  return std::nullopt;
+}
+
+// What each command needs, and its operands read into the command.
+std::optional<std::string> CheckOperands(const OperandList& operands, Command& command) {
+  switch (command.kind) {
     case CommandKind::kSolve:
-      if (positional.size() > 1)
-        return fail("unexpected argument " + Quote(positional[1]) + " for solve");
-      if (positional.empty() && !command.board_path) {
-        return fail("solve needs a start sequence or --board=FILE");
-      }
-      if (!positional.empty() && command.board_path) {
-        return fail("solve takes a start sequence or --board, not both: " + Quote(positional[0]));
-      }
-      if (!positional.empty()) {
-        if (auto error = CheckSequence(positional[0])) return fail(*error);
-        command.sequence = positional[0];
-      }
+      return ReadSolveOperands(operands, command);
+    case CommandKind::kPlay:
+      return ReadPlayOperands(operands, command);
+    case CommandKind::kSuggest:
+      if (!command.board_path) return "suggest needs --board=FILE or --board=-";
       break;
-    case CommandKind::kPlay: {
-      std::size_t first_move = 0;
-      if (command.board_path && command.game_path) {
-        return fail("play takes --board or --game, not both");
-      }
-      if (!command.board_path && !command.game_path) {
-        if (positional.empty()) {
-          return fail("play needs a start sequence, --board=FILE or --game=FILE");
-        }
-        if (auto error = CheckSequence(positional[0])) return fail(*error);
-        command.sequence = positional[0];
-        first_move = 1;
-      } else if (!positional.empty() && !CheckSequence(positional[0])) {
-        return fail(std::string("play takes a start sequence or ") +
-                    (command.board_path ? "--board" : "--game") +
-                    ", not both: " + Quote(positional[0]));
-      }
-      for (std::size_t i = first_move; i < positional.size(); ++i) {
-        std::string error;
-        const std::optional<Move> move = ParseMove(positional[i], &error);
-        if (!move) return fail(error);
-        command.moves.push_back(*move);
-      }
-      break;
-    }
     case CommandKind::kAnalyse:
-      if (!command.game_path) return fail("analyse needs --game=FILE, --game=CODE or --game=-");
+      if (!command.game_path) return "analyse needs --game=FILE, --game=CODE or --game=-";
       break;
-    case CommandKind::kSweep: {
-      const int sources = (command.sweep_sequences ? 1 : 0) +
-                          (command.sweep_boards.empty() ? 0 : 1) + (command.random_count ? 1 : 0);
-      if (sources != 1) return fail("sweep needs one of --sequences, --boards=LIST or --random=N");
-      if (command.seed && !command.random_count)
-        return fail("sweep takes --seed with --random only");
-      break;
-    }
-    case CommandKind::kRecords: {
-      if (!positional.empty()) command.records_action = positional[0];
-      const std::string& action = command.records_action;
-      const std::size_t operands = action == "import" ? 2 : 1;
-      if (action != "list" && action != "check" && action != "import" && action != "export")
-        return fail("unknown records action " + Quote(action) + " (check, import or export)");
-      if (action == "import" && positional.size() < 2)
-        return fail("records import needs a FILE or -");
-      if (positional.size() > operands)
-        return fail("unexpected argument " + Quote(positional[operands]) + " for records");
-      if (action == "import") command.records_file = positional[1];
-      if (command.options.json && action != "list")
-        return fail("option --json is for the records list only");
-      break;
-    }
-    case CommandKind::kRandom:
-      break;
+    case CommandKind::kSweep:
+      return CheckSweep(command);
+    case CommandKind::kRecords:
+      return ReadRecordsOperands(operands, command);
     case CommandKind::kCode:
-      if (!command.board_path) return fail("code needs --board=FILE, --board=CODE or --board=-");
+      if (!command.board_path) return "code needs --board=FILE, --board=CODE or --board=-";
       break;
     case CommandKind::kRender:
-      if (auto error = CheckRender(command)) return fail(*error);
-      break;
+      return CheckRender(command);
     case CommandKind::kHelp:
+      return ReadHelpOperands(operands, command);
+    case CommandKind::kSequences:
+    case CommandKind::kRandom:
     case CommandKind::kVersion:
       break;
   }
-  return {command, ""};
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(std::span<const std::string> args) {
+  auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+  if (std::optional<Command> asked = AskedForHelpOrVersion(args)) return {std::move(asked), ""};
+  const Tokens tokenized = Tokenize(args);
+  if (!tokenized.error.empty()) return fail(tokenized.error);
+  const FoundCommand found = FindCommand(tokenized.tokens);
+  if (!found.error.empty()) return fail(found.error);
+  StoredOptions stored = StoreOptions(tokenized.tokens, found);
+  if (!stored.error.empty()) return fail(stored.error);
+  if (auto error = CheckCombination(tokenized.tokens, stored)) return fail(*error);
+  if (auto error = CheckOperands(stored.operands, stored.command)) return fail(*error);
+  return {std::move(stored.command), ""};
 }
 
 SearchLimits LimitsFor(const CliOptions& options) {
@@ -924,10 +1057,26 @@ std::string OptionLabel(const OptionRow& row) {
   return label;
 }
 
+// The columns the commands' and the options' descriptions stand from, and the width of an
+// option's lines after its column.
+constexpr std::size_t kCommandColumn = 29;
+constexpr std::size_t kOptionColumn = 33;
+constexpr std::size_t kOptionTextWidth = 60;
+
+std::string CommandsSentence(const OptionRow& row) {
+  if (!row.store) return "";
+  std::vector<std::string_view> names;
+  for (const CommandRow& command : kCommands) {
+    if ((row.commands & Only(command.kind)) != 0) names.push_back(command.name);
+  }
+  std::string sentence = "Commands: ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    sentence.append(i ? ", " : "").append(names[i]);
+  }
+  return sentence + ".";
+}
+
 std::string UsageText() {
-  // The columns the commands' and the options' descriptions stand from.
-  constexpr std::size_t kCommandColumn = 29;
-  constexpr std::size_t kOptionColumn = 33;
   std::string text = "Usage: plovix-cli COMMAND [ARGUMENTS] [OPTIONS]\n\nCommands:\n";
   for (const CommandRow& row : kCommands) AppendHelpLines(kCommandColumn, row.help, text);
   text.append(R"(
@@ -944,7 +1093,11 @@ is read as a move (a malformed one), not as an option.
 Options:
 )");
   for (const OptionRow& row : kOptions) {
-    AppendHelpLines(kOptionColumn, OptionLabel(row) + "\t" + std::string(row.help), text);
+    std::string lines = OptionLabel(row) + "\t" + std::string(row.help);
+    if (const std::string commands = CommandsSentence(row); !commands.empty()) {
+      lines.append("\n").append(Wrap(commands, kOptionTextWidth));
+    }
+    AppendHelpLines(kOptionColumn, lines, text);
   }
   text.append(R"(
 Exit codes: 0 success; 1 the output could not be written (a full disk, a closed standard
@@ -959,6 +1112,22 @@ that cannot be read or is not valid is bad input (the line at fault is named); a
 that cannot be written ends with 1, one line on standard error and nothing on standard
 output. A board text longer than )");
   text.append(std::to_string(kMaxBoardTextBytes)).append(" bytes is bad input.\n");
+  return text;
+}
+
+std::string CommandUsageText(CommandKind kind) {
+  const CommandRow& command = RowOf(kind);
+  std::string text = "Usage: plovix-cli ";
+  text.append(command.name)
+      .append(command.operands == Operands::kNone ? "" : " [ARGUMENTS]")
+      .append(" [OPTIONS]\n\n");
+  AppendHelpLines(kCommandColumn, command.help, text);
+  text.append("\nOptions:\n");
+  for (const OptionRow& row : kOptions) {
+    if ((row.commands & Only(kind)) == 0) continue;
+    AppendHelpLines(kOptionColumn, OptionLabel(row) + "\t" + std::string(row.help), text);
+  }
+  text.append("\nplovix-cli --help: every command, how options are written, the exit codes.\n");
   return text;
 }
 

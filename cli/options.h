@@ -70,6 +70,8 @@ struct CliOptions {
 
 struct Command {
   CommandKind kind = CommandKind::kHelp;
+  // help: the command whose usage is asked ("sweep --help", "help sweep"); none for all.
+  std::optional<CommandKind> help_topic;
   std::string sequence;  // solve and play: four codes a .. d
   // solve, suggest, play, code, render: a file, "-" for stdin, or a board code: a value that
   // LooksLikeBoardCode (core/board_code.h) is a code, whatever files exist.
@@ -111,14 +113,17 @@ struct Command {
 
 // The option table and the command table: every command and option is one row, and
 // everything else is read from the rows: the parser (which options a command takes, which take
-// a value), the --help text, and at build time the bash completion and the manual page's
-// option list (cli/option_docs, run by data/CMakeLists.txt), so none of them can drift.
+// a value, a command's subcommands), the --help text and each command's own (which commands
+// take an option is written from its `commands`, never by hand), and at build time the bash
+// completion and the manual page's OPTIONS and each command's option list (cli/option_docs,
+// run by data/CMakeLists.txt, checked by tests/package), so none of them can drift.
 //
 // To add an option: a row in kOptions (cli/options.cpp), with a store function that checks its
 // value and keeps it in `Command` (a member there, with a comment). Its help lines appear in
-// --help and in plovix-cli(1), its name in the completion, in the table's order. A row:
+// --help, in the usage of each command that takes it and in plovix-cli(1), its name in the
+// completion, in the table's order. A row:
 //   {"--seed", "", ValueKind::kText, "N", Only(CommandKind::kRandom), "",
-//    "random only: the seed of the board (default 0).", StoreSeed},
+//    "The seed of the board (default 0).", StoreSeed},
 // with
 //   std::optional<std::string> StoreSeed(const GivenOption& given, Command& command) {
 //     if (!given.value || ...) return "option --seed needs ...: " + Quote(given.text);
@@ -127,8 +132,10 @@ struct Command {
 //   }
 // A flag (ValueKind::kNone) never sees a value: "--flag=x" is refused before its store runs.
 // To add a command: a value of `CommandKind`, a row in kCommands (cli/options.cpp), its own
-// checks (what it needs, what its operands are) in ParseCommandLine's switch, and what it
-// does in RunCli (cli/commands.cpp); then the options it takes name it in their `commands`.
+// checks (what it needs, what its operands are) in CheckOperands's switch, and what it
+// does in RunCli (cli/commands.cpp); then the options it takes name it in their `commands`,
+// and plovix-cli.1.in gets its entry under COMMANDS, ended by the marker line of its options
+// (".\" plovix-cli-docs: options of NAME"; the build fails without it).
 
 // The commands an option applies to: one bit per `CommandKind`.
 using CommandSet = std::uint32_t;
@@ -145,6 +152,7 @@ enum class ValueKind {
   kNone,         // a flag: --json; "--json=1" is refused
   kFile,         // a file name: files complete
   kFileOrStdin,  // a file name, or "-" for standard input
+  kFileList,     // file names, comma-separated: the name after the last comma completes
   kChoice,       // one of the words of `value_name`, written a|b: the words complete
   kText,         // anything else (numbers, lists): nothing completes
 };
@@ -186,6 +194,15 @@ enum class Operands {
   kSequence,
   // Words the command's own checks read (records' action and its file).
   kWords,
+  // A command's name (help's topic): the commands complete.
+  kCommandName,
+};
+
+// A word that a command takes first and that chooses what it does (records list, ...).
+struct SubcommandRow {
+  std::string_view name;  // "import"
+  ValueKind operand;      // what follows it: kNone, or kFileOrStdin for one file or "-"
+  bool json;              // whether --json applies: its output can be JSON
 };
 
 struct CommandRow {
@@ -196,6 +213,8 @@ struct CommandRow {
   // the line before; '\n' between them. The text stands from column 30, the label before it
   // (or alone on its line when it is longer).
   std::string_view help;
+  // Its subcommands, the first the one taken when none is given; empty for most commands.
+  std::span<const SubcommandRow> subcommands = {};
 };
 
 // The tables, in the order --help lists them.
@@ -205,6 +224,10 @@ std::span<const CommandRow> CommandTable();
 // An option as --help names it: "-h, --help", "--board=FILE|-".
 std::string OptionLabel(const OptionRow& row);
 
+// The commands that take an option, as its help ends: "Commands: solve, sweep, analyse."; empty
+// for --help and --version, which stand anywhere.
+std::string CommandsSentence(const OptionRow& row);
+
 // A command, or a one-line message naming the offending text.
 struct ParseResult {
   std::optional<Command> command;
@@ -212,7 +235,8 @@ struct ParseResult {
 };
 
 // Parses the arguments that follow the program name. "--help" or "-h" anywhere before "--"
-// asks for help, else "--version" or "-V" for the version. Options may stand before or after
+// asks for help (the command's alone when a command is named, as "help COMMAND" does), else
+// "--version" or "-V" for the version. Options may stand before or after
 // the command, as --name=VALUE or --name VALUE, each at most once; "--" ends the options. A
 // value that starts with "--" is taken only as --name=VALUE: in the next argument it is
 // refused, as it is most likely an option given after one whose value was forgotten. An
@@ -226,6 +250,10 @@ ParseResult ParseCommandLine(std::span<const std::string> args);
 
 // The --help text.
 std::string UsageText();
+
+// The usage of one command ("sweep --help", "help sweep"): its lines of the command list and
+// the options it takes, and nothing else.
+std::string CommandUsageText(CommandKind kind);
 
 // The --version text: "plovix-cli VERSION" and a line end, VERSION as the build names it.
 std::string VersionText();

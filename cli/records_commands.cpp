@@ -18,6 +18,7 @@
 #include "core/move_log.h"
 #include "core/printable_text.h"
 #include "core/random_board.h"
+#include "core/version.h"
 #include "game/analysis.h"
 #include "game/best_line.h"
 #include "game/bounded_read.h"

@@ -11,6 +11,7 @@
 
 #include "core/board_code.h"
 #include "core/move_log.h"
+#include "core/version.h"
 #include "game/best_line.h"
 #include "game/data_folder.h"
 

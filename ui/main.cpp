@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/printable_text.h"
+#include "core/version.h"
 #include "game/data_folder.h"
 #include "game/game_file.h"
 #include "game/parse_error_text.h"
@@ -45,7 +46,7 @@ dialog, then the board. plovix-cli plays, suggests and solves without a window.
 
 Options:
   -h, --help     This text.
-  -v, --version  The program's name and version.
+  -V, --version  The program's name and version (-v too).
   --no-records   Neither read nor write the records library (best known lines, your
                  finished games and bests), which is otherwise
                  $XDG_DATA_HOME/plovix/records.sqlite (~/.local/share/plovix/ by default).
@@ -84,7 +85,8 @@ CommandLine HandleCommandLine(int argc, char** argv) {
 
   QCommandLineParser parser;
   const QCommandLineOption help(QStringList{"h", "help"});
-  const QCommandLineOption version(QStringList{"v", "version"});
+  // -V and --version as plovix-cli takes them; -v as earlier releases did.
+  const QCommandLineOption version(QStringList{"V", "v", "version"});
   const QCommandLineOption no_records(QStringList{"no-records"});
   const QCommandLineOption no_autosave(QStringList{"no-autosave"});
   parser.addOption(help);

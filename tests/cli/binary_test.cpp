@@ -25,6 +25,7 @@
 
 #include "cli/options.h"
 #include "core/board.h"
+#include "core/version.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/sanitizer.h"
@@ -969,8 +970,11 @@ TEST(CliGrammar, EverySpellingOfACommandLinePrintsTheSame) {
 }
 
 TEST(CliVersion, PrintsTheProjectVersion) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--version"}, {"solve", "dcba", "--version"}}) {
+  // -V and --version, as the window takes them.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                               {"solve", "dcba", "--version"},
+                                               {"-V"},
+                                               {"sweep", "-V"}}) {
     const CliRun run = RunCli(args);
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, std::string("plovix-cli ") + PLOVIX_VERSION + "\n");
@@ -985,6 +989,14 @@ TEST(CliHelp, PrintsUsageAndSucceeds) {
     EXPECT_EQ(run.out.rfind("Usage: plovix-cli", 0), 0u);
     EXPECT_TRUE(run.err.empty());
   }
+  // One command's usage, asked either way, names its own options and no other.
+  const CliRun sweep = RunCli({"sweep", "--help"});
+  EXPECT_EQ(sweep.code, 0);
+  EXPECT_EQ(sweep.out.rfind("Usage: plovix-cli sweep", 0), 0u) << sweep.out;
+  EXPECT_NE(sweep.out.find("\n  --shard=K/N "), std::string::npos) << sweep.out;
+  EXPECT_EQ(sweep.out.find("--board-only"), std::string::npos) << sweep.out;
+  EXPECT_EQ(RunCli({"help", "sweep"}).out, sweep.out);
+  EXPECT_EQ(RunCli({"help"}).out, RunCli({"--help"}).out);
 }
 
 TEST(CliErrors, BadInputIsOneLineOnStderrAndExitTwo) {

@@ -268,5 +268,108 @@ TEST(ParseCommandLine, RefusesWhatDoesNotFitTheCommand) {
   }
 }
 
+// The option labels that a usage text lists under "Options:", in order.
+std::vector<std::string> ListedOptions(const std::string& usage) {
+  std::vector<std::string> labels;
+  const std::size_t options = usage.find("\nOptions:\n");
+  if (options == std::string::npos) return labels;
+  std::size_t at = options + 10;
+  for (std::size_t end; (end = usage.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = usage.substr(at, end - at);
+    if (line.empty()) break;
+    if (line.starts_with("  -")) labels.push_back(line.substr(2, line.find("  ", 2) - 2));
+  }
+  return labels;
+}
+
+// Each command's usage, asked as "COMMAND --help" or "help COMMAND", lists exactly the
+// options that the table says it takes, in the table's order.
+TEST(ParseCommandLine, HelpForOneCommandListsItsOptionsAlone) {
+  for (const CommandRow& command : CommandTable()) {
+    const std::string name(command.name);
+    SCOPED_TRACE(name);
+    for (const auto& args : {std::vector<std::string>{name, "--help"},
+                             {"-h", name},
+                             {"help", name},
+                             {"help", name, "--help"}}) {
+      const ParseResult help = Parse(args);
+      ASSERT_TRUE(help.command) << help.error;
+      EXPECT_EQ(help.command->kind, CommandKind::kHelp);
+      EXPECT_EQ(help.command->help_topic, command.kind);
+    }
+    std::vector<std::string> expected;
+    for (const OptionRow& row : OptionTable()) {
+      if ((row.commands & Only(command.kind)) != 0) expected.push_back(OptionLabel(row));
+    }
+    const std::string usage = CommandUsageText(command.kind);
+    EXPECT_EQ(usage.rfind("Usage: plovix-cli " + name + " ", 0), 0u) << usage;
+    EXPECT_EQ(ListedOptions(usage), expected);
+  }
+  // Without a command, or with one that is not known, the whole text.
+  for (const auto& args : {std::vector<std::string>{"help"}, {"--help"}, {"bogus", "--help"}}) {
+    const ParseResult help = Parse(args);
+    ASSERT_TRUE(help.command) << help.error;
+    EXPECT_FALSE(help.command->help_topic);
+  }
+  EXPECT_EQ(ListedOptions(UsageText()).size(), OptionTable().size());
+}
+
+// The whole --help says under each option which commands take it, as the parser decides.
+TEST(ParseCommandLine, HelpNamesTheCommandsThatTakeEachOption) {
+  struct Case {
+    std::string option;
+    std::string commands;
+  };
+  const Case cases[] = {
+      {"--threads=N", "Commands: solve, suggest, analyse, sweep."},
+      {"--game=FILE|CODE|-", "Commands: play, render, analyse."},
+      {"--no-records", "Commands: solve, analyse, sweep."},
+      {"--strategy=lookahead|beam", "Commands: solve."},
+  };
+  const std::string usage = UsageText();
+  for (const Case& c : cases) {
+    const std::size_t entry = usage.find("\n  " + c.option + " ");
+    ASSERT_NE(entry, std::string::npos) << c.option;
+    const std::size_t next = usage.find("\n  -", entry + 1);
+    const std::string text = usage.substr(entry, next - entry);
+    EXPECT_NE(text.find(c.commands), std::string::npos) << text;
+  }
+}
+
+// --json wherever the output is JSON, with or without it; analyse takes --no-records as the
+// other searching commands do; help takes one command's name.
+TEST(ParseCommandLine, TakesEachOptionWhereverItMeansSomething) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"sweep", "--sequences", "--json"}, ""},
+      {{"records", "export", "--json"}, ""},
+      {{"records", "list", "--json"}, ""},
+      {{"analyse", "--game=g.plovix", "--no-records"}, ""},
+      {{"analyse", "--game=g.plovix", "--records=r"}, ""},
+      {{"analyse", "--game=g.plovix", "--no-records", "--records=r"},
+       "option --records and --no-records: not both"},
+      {{"records", "check", "--json"}, "option --json is for records list and export only"},
+      {{"records", "import", "-", "--json"}, "option --json is for records list and export only"},
+      {{"records", "list", "x"}, "unexpected argument 'x' for records"},
+      {{"help", "bogus"}, "unknown command 'bogus' (try plovix-cli --help)"},
+      {{"help", "solve", "sweep"}, "unexpected argument 'sweep' for help"},
+      {{"help", "--json"}, "unknown option '--json' for help"},
+  };
+  for (const Case& c : cases) {
+    const ParseResult result = Parse(c.args);
+    EXPECT_EQ(result.error, c.error) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(result.command.has_value(), c.error.empty()) << c.args[0] << " " << c.args[1];
+  }
+  const ParseResult sweep = Parse({"sweep", "--sequences", "--json"});
+  ASSERT_TRUE(sweep.command);
+  EXPECT_TRUE(sweep.command->options.json);
+  const ParseResult analyse = Parse({"analyse", "--game=g.plovix", "--no-records"});
+  ASSERT_TRUE(analyse.command);
+  EXPECT_TRUE(analyse.command->no_records);
+}
+
 }  // namespace
 }  // namespace plovix::cli

@@ -93,7 +93,7 @@ TEST(RecordsOptions, RefusesWhatCannotBeMeant) {
       {{"records", "frob"}, "unknown records action 'frob' (check, import or export)"},
       {{"records", "import"}, "records import needs a FILE or -"},
       {{"records", "export", "x"}, "unexpected argument 'x' for records"},
-      {{"records", "check", "--json"}, "option --json is for the records list only"},
+      {{"records", "check", "--json"}, "option --json is for records list and export only"},
       {{"records", "--no-records"}, "unknown option '--no-records' for records"},
   };
   for (const Case& c : cases) {

@@ -31,11 +31,11 @@ check() {
 starting_dc=$(plovix-cli sequences | grep '^dc' | paste -sd ' ' -)
 [[ -n $starting_dc ]] || { echo "plovix-cli sequences gave no sequence starting dc"; exit 1; }
 
-check "plovix-cli " "analyse code play random records render sequences solve suggest sweep"
+check "plovix-cli " "analyse code help play random records render sequences solve suggest sweep"
 check "plovix-cli s" "sequences solve suggest sweep"
 check "plovix-cli --" "--board-only --board= --boards= --colours= --depth-triggers= --format= --game= --help --json --line-triggers= --line= --no-records --no-regions --output= --progress --random= --records= --save= --seed= --sequences --shard= --strategy= --threads= --time-limit= --version --width="
 check "plovix-cli --th" "--threads="
-check "plovix-cli --json " "analyse code play random records render sequences solve suggest sweep"
+check "plovix-cli --json " "analyse code help play random records render sequences solve suggest sweep"
 check "plovix-cli --threads 2 s" "sequences solve suggest sweep"
 check "plovix-cli sequences --" "--help --json"
 check "plovix-cli play dcba --" "--board-only --board= --game= --help --json"
@@ -76,4 +76,31 @@ check "plovix-cli --strategy beam solve dc" "$starting_dc"
 check "plovix-cli solve --threads 2 dc" "$starting_dc"
 check "plovix-cli solve --json=" ""
 check "plovix-cli play --board-only dc" "$starting_dc"
+# records' subcommands, and import's file; help's commands.
+check "plovix-cli records " "check export import list"
+check "plovix-cli --json records e" "export"
+check "plovix-cli records import " "- board.txt"
+check "plovix-cli records import bo" "board.txt"
+check "plovix-cli records --records=x import " "- board.txt"
+check "plovix-cli records check " ""
+check "plovix-cli records import board.txt " ""
+check "plovix-cli help sw" "sweep"
+check "plovix-cli help sweep " ""
+# --boards: the file name after the last comma.
+check "plovix-cli sweep --boards=" "board.txt"
+check "plovix-cli sweep --boards=P1x,bo" "P1x,board.txt"
+check "plovix-cli sweep --boards bo" "board.txt"
+check "plovix-cli sweep --boards " "board.txt"
+
+# Each command's options are the ones its own --help lists: "--name" for a flag, "--name="
+# for an option that takes a value.
+for command in $_plovix_cli_commands; do
+  listed=$(plovix-cli "$command" --help |
+    sed -n '/^Options:$/,/^$/s/^  \(-., \)\?\(--[a-z-]*=\?\).*/\2/p' | sort | paste -sd ' ' -)
+  if [[ -z $listed ]]; then
+    echo "plovix-cli $command --help lists no option"
+    failures=$((failures + 1))
+  fi
+  check "plovix-cli $command --" "$listed"
+done
 exit $((failures > 0))

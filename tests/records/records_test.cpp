@@ -816,6 +816,23 @@ TEST(Sweep, ResumesWhereItStoppedAndSearchesAgainWithOtherOptions) {
                Library::DefaultPath().find(folder.File("")) == 0);
 }
 
+// sweep and records export write JSON lines anyway: --json is taken, and changes nothing.
+TEST(Sweep, JsonIsTakenWhereTheOutputIsJsonAnyway) {
+  TempFolder folder;
+  const std::string boards = "--boards=" + SmallBoardsList();
+  const std::string library = "--records=" + folder.File("r.sqlite");
+  const cli::RunOutput plain = Cli({"sweep", boards, "--width=4", "--threads=1", "--no-records"});
+  const cli::RunOutput json = Cli({"sweep", boards, "--width=4", "--threads=1", "--json", library});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(SweptLines(json.out), SweptLines(plain.out));
+  const cli::RunOutput exported = Cli({"records", "export", library});
+  const cli::RunOutput exported_json = Cli({"records", "export", "--json", library});
+  ASSERT_EQ(exported_json.exit_code, 0) << exported_json.err;
+  EXPECT_EQ(exported_json.out, exported.out);
+  EXPECT_EQ(SweptLines(exported_json.out), SweptLines(plain.out));
+}
+
 TEST(RecordsCommand, ImportRefusesALineThatDoesNotClearAndChecksTheLibrary) {
   TempFolder folder;
   const std::string library = "--records=" + folder.File("r.sqlite");

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "core/version.h"
 #include "tests/support/sanitizer.h"
 
 namespace plovix {
@@ -78,6 +79,8 @@ class StartupTest : public QObject {
                                << "" << 0 << version << "" << false;
     QTest::newRow("-v") << QStringList{"-v"} << ""
                         << "" << 0 << version << "" << false;
+    QTest::newRow("-V, as plovix-cli takes it") << QStringList{"-V"} << ""
+                                                << "" << 0 << version << "" << false;
     QTest::newRow("--version, display with no server")
         << QStringList{"--version"} << "xcb" << DeadDisplay() << 0 << version << "" << false;
     QTest::newRow("unknown option")
