@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "cli/output_sink.h"
 #include "search/deadline.h"
+#include "search/system_memory.h"
 
 namespace plovix::cli {
 
@@ -42,6 +44,11 @@ struct RunOutput {
 struct RunHooks {
   const SearchClock* clock = nullptr;  // nothing: SteadySearchClock()
   std::function<void()> after_search;
+  // Where a command that streams (sweep) writes each piece of its standard output as soon as
+  // it is whole; a write that fails ends the command. Nothing: appended to RunOutput::out.
+  OutputWriter write_out;
+  // The memory figures a sweep's beam is fitted to; nothing: the system's (ReadMemoryReadings).
+  std::function<MemoryReadings()> read_memory;
 };
 
 // A failure: exit `code`, nothing on standard output, `message` as one line on standard error.
