@@ -39,7 +39,8 @@ wait_for() {
   done
 }
 
-mkdir -p "$scratch"/{local,remote}
+# The remote folder is not made here: parallel makes it, as on a host that never ran a shard.
+mkdir -p "$scratch"/local
 ssh-keygen -q -t ed25519 -N '' -f "$scratch/host_key" || fail "no host key"
 ssh-keygen -q -t ed25519 -N '' -f "$scratch/user_key" || fail "no user key"
 cp "$scratch/user_key.pub" "$scratch/authorized_keys"
