@@ -313,9 +313,14 @@ RunOutput SweepCommand(const Command& command, ProgressOutput progress, const Ru
     line.proven_shortest = result.optimal;
     line.source = std::string(records::kSourceSweep);
     // A first beam the time limit cut is not the search asked for: a run again searches anew.
-    line.options =
-        run_text +
-        (result.timed_out && !result.rounds.front().completed ? " cut-by-time-limit" : "");
+    const bool cut = result.timed_out && !result.rounds.empty() && !result.rounds.front().completed;
+    line.options = run_text + (cut ? " cut-by-time-limit" : "");
+    if (cut) {
+      err += "plovix-cli: sweep: " + position.name +
+             ": the time limit ended the search before its first beam (width " +
+             std::to_string(result.rounds.front().width) + ") was done: kept as '" + line.options +
+             "'\n";
+    }
     line.work = result.work;
     line.version = PLOVIX_VERSION;
     line.date = records::UtcNow();

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "search/system_memory.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_clock.h"
 
 namespace plovix::cli {
 namespace {
@@ -263,6 +265,46 @@ TEST(SweepStream, ANarrowedBeamIsKeptUnderTheWidthsItRan) {
   std::string after_full;
   run(tight, after_full);
   EXPECT_EQ(after_full, full_out);
+}
+
+// A first beam that the time limit cut is not the search asked for: kept apart, said, and
+// searched again by the same command; one that ran to its end is taken as searched.
+TEST(SweepStream, ABeamTheTimeLimitCutIsSearchedAgain) {
+  plovix::testing::TempFolder folder("plovix-sweep");
+  const std::vector<std::string> args = {"--random=2", "--width=64", "--time-limit=5",
+                                         "--threads=1", "--records=" + folder / "r.sqlite"};
+  const auto run = [&](const SearchClock* clock, std::string& out) {
+    RunHooks hooks;
+    hooks.clock = clock;
+    hooks.write_out = [&](std::string_view text) {
+      out.append(text);
+      return 0;
+    };
+    return Sweep(args, hooks);
+  };
+  // Every reading a minute on: the limit is past at the first layer.
+  const plovix::testing::TestClock racing(std::chrono::minutes(1));
+  std::string cut_out;
+  const RunOutput cut = run(&racing, cut_out);
+  ASSERT_EQ(cut.exit_code, kExitOk) << cut.err;
+  EXPECT_NE(cut.err.find("the time limit ended the search before its first beam"),
+            std::string::npos)
+      << cut.err;
+  ASSERT_EQ(Lines(cut_out).size(), 2u) << cut.err;
+  for (const std::string& line : Lines(cut_out))
+    EXPECT_NE(line.find("\"options\": \"beam width=64 time-limit=5 cut-by-time-limit\""),
+              std::string::npos)
+        << line;
+  // Standing still, the clock lets the beam run to its end.
+  const plovix::testing::TestClock still;
+  std::string whole_out;
+  const RunOutput whole = run(&still, whole_out);
+  EXPECT_NE(whole.err.find("2 searched, 0 already searched"), std::string::npos) << whole.err;
+  EXPECT_EQ(whole.err.find("time limit ended"), std::string::npos) << whole.err;
+  std::string again_out;
+  const RunOutput again = run(&still, again_out);
+  EXPECT_NE(again.err.find("0 searched, 2 already searched"), std::string::npos) << again.err;
+  EXPECT_EQ(again_out, whole_out);
 }
 
 }  // namespace
