@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/output_sink.h"
 #include "cli/stop_signals.h"
+#include "game/file_save.h"
 #include "search/system_memory.h"
 
 namespace {
@@ -43,21 +43,19 @@ int main(int argc, char** argv) {
   const plovix::cli::ProgressOutput progress(&std::cerr, isatty(STDERR_FILENO) == 1);
   // A sweep writes each line as its search ends, so a killed sweep has printed what it kept.
   plovix::cli::RunHooks hooks;
-  hooks.write_out = [](std::string_view text) {
-    return plovix::cli::WriteAll(STDOUT_FILENO, text);
-  };
+  hooks.write_out = [](std::string_view text) { return plovix::WriteAll(STDOUT_FILENO, text); };
   const plovix::cli::RunOutput output = plovix::cli::RunCli(args, STDIN_FILENO, progress, hooks);
   // Held already after a beam solve; held here after the others, whose pools are gone by now,
   // so that no stop signal cuts the output in the middle.
   plovix::cli::HoldStopSignals();
   // Output that did not reach its destination is a failure, whatever the command did.
-  if (const int error = plovix::cli::WriteAll(STDOUT_FILENO, output.out); error != 0) {
-    plovix::cli::WriteAll(STDERR_FILENO, std::string("plovix-cli: cannot write the output: ") +
-                                             std::strerror(error) + "\n");
+  if (const int error = plovix::WriteAll(STDOUT_FILENO, output.out); error != 0) {
+    plovix::WriteAll(STDERR_FILENO, std::string("plovix-cli: cannot write the output: ") +
+                                        std::strerror(error) + "\n");
     return plovix::cli::kExitOutputFailed;
   }
-  plovix::cli::WriteAll(STDERR_FILENO,
-                        output.err);  // best effort: there is nowhere to report its failure
+  plovix::WriteAll(STDERR_FILENO,
+                   output.err);  // best effort: there is nowhere to report its failure
   // A stop signal held since the search ended acts now, on a whole output.
   plovix::cli::ReleaseStopSignals();
   return output.exit_code;

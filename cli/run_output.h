@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
-#include "cli/output_sink.h"
 #include "search/deadline.h"
 #include "search/system_memory.h"
 
@@ -37,6 +37,10 @@ struct RunOutput {
   std::string out;
   std::string err;
 };
+
+// Takes one whole piece of a command's standard output; returns 0, or the errno of the write
+// that failed.
+using OutputWriter = std::function<int(std::string_view text)>;
 
 // What a run depends on besides its command and its input, for a test to set: the clock a beam
 // search reads its time limit and progress on, and a call made on the calling thread once a

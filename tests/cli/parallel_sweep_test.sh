@@ -7,37 +7,18 @@
 # ssh or sshd are not installed.
 #   parallel_sweep_test.sh PLOVIX_CLI [SHARDS] [POSITIONS] [WIDTH]
 set -u
+. "$(dirname "$0")/recipe_common.sh"
 cli=$(realpath "$1")
 shards=${2:-3}
 positions=${3:-30}
 width=${4:-128}
-skip() { echo "skipped: $*"; exit 77; }
 for tool in parallel rsync ssh ssh-keygen python3; do
   command -v "$tool" > /dev/null || skip "$tool is not installed"
 done
 sshd=$(command -v sshd || echo /usr/sbin/sshd)
 [ -x "$sshd" ] || skip "sshd is not installed (openssh-server)"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/plovix-parallel-XXXXXX")
-pids=()
-finish() {
-  # Only what this script started, by its own process ids.
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null; done
-  rm -rf "$scratch"
-}
-trap finish EXIT
 fail() { echo "FAILED: $*"; tail -n 20 "$scratch"/*.log 2> /dev/null; exit 1; }
-# Waits until `$@` succeeds, a second between tries, bounded by a count of tries: only a hang
-# rests on the machine's speed, never a verdict.
-wait_for() {
-  local tries=600
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 1
-  done
-}
 
 # The remote folder is not made here: parallel makes it, as on a host that never ran a shard.
 mkdir -p "$scratch"/local
@@ -46,7 +27,7 @@ ssh-keygen -q -t ed25519 -N '' -f "$scratch/user_key" || fail "no user key"
 cp "$scratch/user_key.pub" "$scratch/authorized_keys"
 chmod 700 "$scratch"
 chmod 600 "$scratch/authorized_keys"
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(free_port)
 cat > "$scratch/sshd_config" << EOF
 Port $port
 ListenAddress 127.0.0.1
@@ -102,7 +83,6 @@ echo "run again: $merged of $positions lines brought back"
 
 "$cli" sweep --random="$positions" --seed=9 --width="$width" --threads=2 --no-records \
   > whole.jsonl 2> whole.err || fail "the sweep never interrupted failed"
-undated() { sed 's/, "date": "[^"]*"//' "$@" | sort; }
 undated shard*.jsonl > shards.sorted
 undated whole.jsonl > whole.sorted
 [ "$(wc -l < whole.sorted)" = "$positions" ] || fail "the whole sweep printed $(wc -l < whole.sorted) lines"

@@ -6,36 +6,17 @@
 # not installed or the cluster cannot run as this user.
 #   slurm_sweep_test.sh PLOVIX_CLI [TASKS] [POSITIONS] [WIDTH]
 set -u
+. "$(dirname "$0")/recipe_common.sh"
 cli=$1
 tasks=${2:-4}
 positions=${3:-60}
 width=${4:-128}
-skip() { echo "skipped: $*"; exit 77; }
 for tool in sbatch squeue scancel sinfo slurmctld slurmd munged python3; do
   command -v "$tool" > /dev/null || skip "$tool is not installed (apt-get install slurm-wlm munge)"
 done
 [ "$(id -u)" = 0 ] || skip "the one-node cluster's slurmd runs as root"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/plovix-slurm-XXXXXX")
-pids=()
-finish() {
-  # Only what this script started, by its own process ids.
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null; done
-  rm -rf "$scratch"
-}
-trap finish EXIT
 fail() { echo "FAILED: $*"; for f in "$scratch"/log/*; do echo "== $f"; tail -n 20 "$f"; done; exit 1; }
-# Waits, without a clock of its own, until `$@` succeeds: bounded by a count of tries, each a
-# second apart, so a verdict never rests on the machine's speed, only a hang does.
-wait_for() {
-  local tries=600
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 1
-  done
-}
 
 mkdir -p "$scratch"/{log,state,spool,run,work}
 chmod 700 "$scratch"/run
@@ -48,12 +29,8 @@ munged -f --foreground --key-file="$scratch/munge.key" --socket="$socket" \
 pids+=($!)
 wait_for test -S "$socket" || fail "munged did not start"
 
-read -r ctld_port slurmd_port < <(python3 -c '
-import socket
-ports = []
-for _ in range(2):
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); ports.append(s); 
-print(*[s.getsockname()[1] for s in ports])')
+ctld_port=$(free_port)
+slurmd_port=$(free_port)
 node=$(hostname -s)
 cpus=2
 cat > "$scratch/slurm.conf" << EOF
@@ -124,8 +101,6 @@ plovix-cli records export --records=merged.sqlite > exported.jsonl
 
 plovix-cli sweep --random="$positions" --seed=7 --width="$width" --threads=2 --no-records \
   > whole.jsonl 2> whole.err || fail "the sweep never interrupted failed"
-# Lines as the searches decide them: the date of the run apart, in one order.
-undated() { sed 's/, "date": "[^"]*"//' "$@" | sort; }
 [ "$(wc -l < whole.jsonl)" = "$positions" ] || fail "the whole sweep printed $(wc -l < whole.jsonl) lines"
 undated shard*.jsonl > shards.sorted
 undated whole.jsonl > whole.sorted

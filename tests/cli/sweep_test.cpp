@@ -91,6 +91,15 @@ RunOutput Sweep(const std::vector<std::string>& args, Writer& writer) {
   return Sweep(args, hooks);
 }
 
+// A sweep on `hooks`, what it writes collected into `out`.
+RunOutput SweepInto(const std::vector<std::string>& args, std::string& out, RunHooks hooks) {
+  hooks.write_out = [&out](std::string_view text) {
+    out.append(text);
+    return 0;
+  };
+  return Sweep(args, hooks);
+}
+
 // The output stops at the write that failed, and nothing from there on is marked: run again,
 // the sweep searches exactly what it could not print and prints the whole, equal to a sweep
 // never stopped. A write that fails on a line read back from the library changes nothing.
@@ -236,11 +245,7 @@ TEST(SweepStream, ANarrowedBeamIsKeptUnderTheWidthsItRan) {
   const auto run = [&](const std::function<MemoryReadings()>& memory, std::string& out) {
     RunHooks hooks;
     hooks.read_memory = memory;
-    hooks.write_out = [&](std::string_view text) {
-      out.append(text);
-      return 0;
-    };
-    return Sweep(args, hooks);
+    return SweepInto(args, out, hooks);
   };
   std::string narrowed_out;
   const RunOutput narrowed = run(tight, narrowed_out);
@@ -276,11 +281,7 @@ TEST(SweepStream, ABeamTheTimeLimitCutIsSearchedAgain) {
   const auto run = [&](const SearchClock* clock, std::string& out) {
     RunHooks hooks;
     hooks.clock = clock;
-    hooks.write_out = [&](std::string_view text) {
-      out.append(text);
-      return 0;
-    };
-    return Sweep(args, hooks);
+    return SweepInto(args, out, hooks);
   };
   // Every reading a minute on: the limit is past at the first layer.
   const plovix::testing::TestClock racing(std::chrono::minutes(1));
