@@ -105,6 +105,14 @@ struct SweepList {
   std::size_t random_count = 0;
 
   std::size_t size() const { return random_count ? random_count : listed.size(); }
+  // The blocks of the fullest board. A random board is full: any one is the fullest.
+  int MostBlocks() const {
+    if (random_count) return CountBlocks(At(0).start.board);
+    int most = 0;
+    for (const SweepPosition& position : listed)
+      most = std::max(most, CountBlocks(position.start.board));
+    return most;
+  }
   SweepPosition At(std::size_t i) const {
     if (!random_count) return listed[i];
     RandomBoardOptions options;
@@ -222,9 +230,7 @@ RunOutput SweepCommand(const Command& command, ProgressOutput progress, const Ru
     library.reset();
   };
   // One memory fit and one pool for the whole sweep: for the fullest board.
-  int blocks = 0;
-  for (std::size_t i = 0; i < positions.size(); ++i)
-    blocks = std::max(blocks, CountBlocks(positions.At(i).start.board));
+  const int blocks = positions.MostBlocks();
   BestLineRequest request = BeamRequest(command, Board{}, hooks.clock);
   if (hooks.read_memory) request.read_memory = hooks.read_memory;
   BestLineSearch search(request, blocks);
