@@ -155,6 +155,25 @@ TEST(SweepStream, AWriteThatFailsStopsTheSweepAndARunAgainPrintsTheWhole) {
   }
 }
 
+// Gives `number` its default action while it lives (the test runner may have left it ignored,
+// and an ignored signal stays ignored), then puts back what it found.
+class DefaultAction {
+ public:
+  explicit DefaultAction(int number) : number_(number) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(number_, &action, &previous_);
+  }
+  ~DefaultAction() { sigaction(number_, &previous_, nullptr); }
+  DefaultAction(const DefaultAction&) = delete;
+  DefaultAction& operator=(const DefaultAction&) = delete;
+
+ private:
+  int number_;
+  struct sigaction previous_ {};
+};
+
 // A stop signal during a sweep ends it after the position whose line is being written, which is
 // kept; each signal has its own exit.
 TEST(SweepStream, AStopSignalEndsTheSweepWithItsOwnExitAndKeepsWhatWasPrinted) {
@@ -162,6 +181,7 @@ TEST(SweepStream, AStopSignalEndsTheSweepWithItsOwnExitAndKeepsWhatWasPrinted) {
        {std::pair{SIGHUP, kExitHungUp}, std::pair{SIGINT, kExitInterrupted},
         std::pair{SIGTERM, kExitTerminated}}) {
     SCOPED_TRACE(number);
+    const DefaultAction by_default(number);
     plovix::testing::TempFolder folder("plovix-sweep");
     const std::vector<std::string> args = {SmallBoards(), "--width=4", "--threads=1",
                                            "--records=" + folder / "r.sqlite"};
@@ -223,6 +243,7 @@ TEST(SweepStream, AnalyseEndsWithEachStopSignalsOwnExit) {
        {std::pair{SIGHUP, kExitHungUp}, std::pair{SIGINT, kExitInterrupted},
         std::pair{SIGTERM, kExitTerminated}}) {
     SCOPED_TRACE(number);
+    const DefaultAction by_default(number);
     RaisingBuffer buffer(number);
     std::ostream progress(&buffer);
     const RunOutput run =
