@@ -44,10 +44,6 @@
 namespace plovix::cli {
 namespace {
 
-static_assert(kExitHungUp == 128 + SIGHUP && kExitInterrupted == 128 + SIGINT &&
-                  kExitTerminated == 128 + SIGTERM,
-              "a stopped search exits with 128 + its signal");
-
 constexpr std::string_view kRefusedText = "Combinaison invalide car elle provoque des clusters";
 
 // The game file of a game played from the command's start: a game begun on the start layout
@@ -234,7 +230,8 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, Progres
   const std::string widths =
       std::to_string(first_round.width) + " / " + std::to_string(first_round.restart_width);
   // What the search found is kept for the next time; a library that fails says so in one line.
-  if (cleared && exact) err += StoreSolvedLine(command, GameStart{command.sequence, start}, result);
+  if (cleared && exact)
+    err += StoreSolvedLine(command, GameStart{command.sequence, start}, result, found.memory);
   if (stop_signal != 0) {
     err += "plovix-cli: interrupted: the best line found so far is printed\n";
   } else if (result.timed_out && !first_round.completed) {
@@ -246,9 +243,7 @@ RunOutput SolveByBeamCommand(const Command& command, const Board& start, Progres
   }
   RunOutput output = SolveReport(command, game, cleared ? "board_empty" : "not_cleared",
                                  std::move(err), BeamJson(result));
-  // 128 + the signal, as a shell reports a program it ended: kExitHungUp, kExitInterrupted or
-  // kExitTerminated.
-  if (stop_signal != 0) output.exit_code = 128 + stop_signal;
+  if (stop_signal != 0) output.exit_code = StopSignalExit(stop_signal);
   return output;
 }
 
@@ -397,7 +392,7 @@ RunOutput RunCommand(const Command& command, int input_fd, ProgressOutput progre
   if (command.kind == CommandKind::kVersion) return {kExitOk, VersionText(), ""};
   if (command.kind == CommandKind::kSequences) return Sequences(command);
   if (command.kind == CommandKind::kRandom) return RandomCommand(command);
-  if (command.kind == CommandKind::kSweep) return SweepCommand(command, progress);
+  if (command.kind == CommandKind::kSweep) return SweepCommand(command, progress, hooks);
   if (command.kind == CommandKind::kRecords) return RecordsCommand(command, input_fd);
 
   LoadedGame saved;

@@ -13,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
+#include "game/file_save.h"
 #include "search/system_memory.h"
 
 namespace {
@@ -28,20 +29,6 @@ void HoldClosedStandardDescriptors() {
   }
 }
 
-// Writes all of `text` to `fd`; returns 0, or the errno of the write that failed.
-int WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;  // nothing taken and no error: do not spin
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,17 +41,21 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // A person watching gets the progress unasked; a file or a pipe only with --progress.
   const plovix::cli::ProgressOutput progress(&std::cerr, isatty(STDERR_FILENO) == 1);
-  const plovix::cli::RunOutput output = plovix::cli::RunCli(args, STDIN_FILENO, progress);
+  // A sweep writes each line as its search ends, so a killed sweep has printed what it kept.
+  plovix::cli::RunHooks hooks;
+  hooks.write_out = [](std::string_view text) { return plovix::WriteAll(STDOUT_FILENO, text); };
+  const plovix::cli::RunOutput output = plovix::cli::RunCli(args, STDIN_FILENO, progress, hooks);
   // Held already after a beam solve; held here after the others, whose pools are gone by now,
   // so that no stop signal cuts the output in the middle.
   plovix::cli::HoldStopSignals();
   // Output that did not reach its destination is a failure, whatever the command did.
-  if (const int error = WriteAll(STDOUT_FILENO, output.out); error != 0) {
-    WriteAll(STDERR_FILENO,
-             std::string("plovix-cli: cannot write the output: ") + std::strerror(error) + "\n");
+  if (const int error = plovix::WriteAll(STDOUT_FILENO, output.out); error != 0) {
+    plovix::WriteAll(STDERR_FILENO, std::string("plovix-cli: cannot write the output: ") +
+                                        std::strerror(error) + "\n");
     return plovix::cli::kExitOutputFailed;
   }
-  WriteAll(STDERR_FILENO, output.err);  // best effort: there is nowhere to report its failure
+  plovix::WriteAll(STDERR_FILENO,
+                   output.err);  // best effort: there is nowhere to report its failure
   // A stop signal held since the search ended acts now, on a whole output.
   plovix::cli::ReleaseStopSignals();
   return output.exit_code;

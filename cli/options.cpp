@@ -588,7 +588,8 @@ constexpr CommandRow kCommands[] = {
      "sweep --sequences\tOne beam search per position (--width, --time-limit,\n"
      "sweep --boards=FILE|CODE,...\t--threads), each result a JSON line on standard output and\n"
      "sweep --random=N [--seed=S]\tin the records library; positions searched before with the\n"
-     "same options are skipped. --shard=K/N takes a share.\n"},
+     "same options are not searched again, their lines printed again.\n"
+     "--shard=K/N takes a share.\n"},
     {CommandKind::kRecords, "records", Operands::kWords,
      "records\tThe records library: each position, its best known hits and\n"
      "where they came from, and the player's best.\n"

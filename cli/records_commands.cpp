@@ -3,6 +3,8 @@
 // they store goes to the library as they go, so an interrupted sweep keeps what it finished.
 #include "cli/records_commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -69,8 +71,10 @@ std::optional<Library> OpenLibrary(const Command& command, std::string& err) {
 }
 
 // The options that decide a beam's line, as the library keeps them: a sweep skips a position
-// searched with the same text. Threads are not part of it: they never change the line.
-std::string BeamOptionsText(const CliOptions& options) {
+// searched with the same text. Threads are not part of it: they never change the line. Widths
+// that the memory fit narrowed are: such a search is not the one asked for, and a search with
+// the options asked for does not take it for its own.
+std::string BeamOptionsText(const CliOptions& options, const BeamFit* fit = nullptr) {
   std::string text = "beam";
   if (options.width) text += " width=" + std::to_string(*options.width);
   if (options.time_limit_seconds) {
@@ -79,6 +83,12 @@ std::string BeamOptionsText(const CliOptions& options) {
     text += " time-limit=" + seconds.str();
   }
   if (!options.width && !options.time_limit_seconds) text += " default";
+  if (fit && fit->narrowed) {
+    text += " narrowed=" + std::to_string(fit->options.width) + "/" +
+            std::to_string(fit->options.restart_width);
+    if (fit->options.grow_width && fit->options.time_limit_seconds)
+      text += " max-width=" + std::to_string(fit->options.max_width);
+  }
   return text;
 }
 
@@ -88,8 +98,33 @@ struct SweepPosition {
   std::string name;
 };
 
-std::optional<RunOutput> SweepPositions(const Command& command,
-                                        std::vector<SweepPosition>& positions) {
+// A sweep's positions, made one at a time when asked: a random sweep of any count holds one
+// board at once.
+struct SweepList {
+  std::vector<SweepPosition> listed;  // --sequences, --boards
+  std::uint64_t first_seed = 0;       // --random: seeds first_seed, first_seed + 1, ...
+  std::size_t random_count = 0;
+
+  std::size_t size() const { return random_count ? random_count : listed.size(); }
+  // The blocks of the fullest board. A random board is full: any one is the fullest.
+  int MostBlocks() const {
+    if (random_count) return CountBlocks(At(0).start.board);
+    int most = 0;
+    for (const SweepPosition& position : listed)
+      most = std::max(most, CountBlocks(position.start.board));
+    return most;
+  }
+  SweepPosition At(std::size_t i) const {
+    if (!random_count) return listed[i];
+    RandomBoardOptions options;
+    options.seed = first_seed + static_cast<std::uint64_t>(i);
+    return {GameStart{"", RandomBoard(options)},
+            std::string("seed ").append(std::to_string(options.seed))};
+  }
+};
+
+std::optional<RunOutput> SweepPositions(const Command& command, SweepList& list) {
+  std::vector<SweepPosition>& positions = list.listed;
   if (command.sweep_sequences) {
     for (int code = 0; code < 256; ++code) {
       std::string sequence;
@@ -99,13 +134,8 @@ std::optional<RunOutput> SweepPositions(const Command& command,
         positions.push_back({GameStart{sequence, TemplateWithSequence(sequence)}, sequence});
     }
   } else if (command.random_count) {
-    const std::uint64_t seed = command.seed.value_or(0);
-    for (int i = 0; i < *command.random_count; ++i) {
-      RandomBoardOptions options;
-      options.seed = seed + static_cast<std::uint64_t>(i);
-      positions.push_back({GameStart{"", RandomBoard(options)},
-                           std::string("seed ").append(std::to_string(options.seed))});
-    }
+    list.first_seed = command.seed.value_or(0);
+    list.random_count = static_cast<std::size_t>(*command.random_count);
   } else {
     for (const std::string& source : command.sweep_boards) {
       // Read as every --board is; a sweep has no standard input to give "-".
@@ -123,7 +153,7 @@ std::optional<RunOutput> SweepPositions(const Command& command,
 }  // namespace
 
 std::string StoreSolvedLine(const Command& command, const GameStart& start,
-                            const BeamResult& result) {
+                            const BeamResult& result, const BeamFit& fit) {
   std::string err;
   std::optional<Library> library = OpenLibrary(command, err);
   if (!library) return err;
@@ -131,7 +161,7 @@ std::string StoreSolvedLine(const Command& command, const GameStart& start,
   line.clicks = result.clicks;
   line.proven_shortest = result.optimal;
   line.source = std::string(records::kSourceBeam);
-  line.options = BeamOptionsText(command.options);
+  line.options = BeamOptionsText(command.options, &fit);
   line.work = result.work;
   // A line that does not clear is simply not a record: nothing to say about it.
   if (auto error = library->OfferLine(start, line);
@@ -247,14 +277,13 @@ RunOutput AnalyseCommand(const Command& command, const GameFile& game, ProgressO
   }
   if (stop_signal != 0) {
     output.err += "plovix-cli: interrupted: the positions analysed so far are printed\n";
-    // 128 + the signal, as a shell reports a program it ended.
-    output.exit_code = 128 + stop_signal;
+    output.exit_code = StopSignalExit(stop_signal);
   }
   return output;
 }
 
-RunOutput SweepCommand(const Command& command, ProgressOutput progress) {
-  std::vector<SweepPosition> positions;
+RunOutput SweepCommand(const Command& command, ProgressOutput progress, const RunHooks& hooks) {
+  SweepList positions;
   if (std::optional<RunOutput> failure = SweepPositions(command, positions)) return *failure;
   std::string err;
   std::optional<Library> library = OpenLibrary(command, err);
@@ -263,16 +292,10 @@ RunOutput SweepCommand(const Command& command, ProgressOutput progress) {
     err += ErrorLine(error);
     library.reset();
   };
-  const std::string options_text = BeamOptionsText(command.options);
   // One memory fit and one pool for the whole sweep: for the fullest board.
-  BestLineRequest request;
-  request.width = command.options.width;
-  request.time_limit_seconds = command.options.time_limit_seconds;
-  request.threads =
-      command.options.threads > 0 ? static_cast<unsigned>(command.options.threads) : 0;
-  int blocks = 0;
-  for (const SweepPosition& position : positions)
-    blocks = std::max(blocks, CountBlocks(position.start.board));
+  const int blocks = positions.MostBlocks();
+  BestLineRequest request = BeamRequest(command, Board{}, hooks.clock);
+  if (hooks.read_memory) request.read_memory = hooks.read_memory;
   BestLineSearch search(request, blocks);
   if (search.refusal()) {
     if (search.refusal()->reason != BestLineRefusal::Reason::kMemoryTooSmall)
@@ -281,34 +304,64 @@ RunOutput SweepCommand(const Command& command, ProgressOutput progress) {
                 "the sweep's beam does not fit in memory: try a smaller --width or fewer "
                 "--threads");
   }
+  // What was asked, and what runs: they differ when the memory narrowed the widths, and then
+  // a position searched as asked is still taken from the library, never marked so anew.
+  const std::string asked_text = BeamOptionsText(command.options);
+  const std::string run_text = BeamOptionsText(command.options, &search.fit());
+  err += MemoryNote(search.fit());
+  // A line is out before the library marks its position: a sweep killed at any moment has
+  // printed every position it marked, and a run again prints them all.
+  std::string buffered;
+  const OutputWriter write_out =
+      hooks.write_out ? hooks.write_out : [&buffered](std::string_view text) {
+        buffered.append(text);
+        return 0;
+      };
+  const auto share_of = [&](std::size_t i) {
+    return static_cast<int>(i % static_cast<std::size_t>(command.shard_count)) ==
+           command.shard_index;
+  };
+  int share = 0;
+  for (std::size_t i = 0; i < positions.size(); ++i) share += share_of(i) ? 1 : 0;
   const StopOnSignals stop;
-  std::ostringstream out;
   int searched = 0;
   int skipped = 0;
-  int share = 0;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    if (static_cast<int>(i % static_cast<std::size_t>(command.shard_count)) == command.shard_index)
-      ++share;
-  }
   int done = 0;
+  int write_error = 0;
   ProgressLine progress_line(progress);
-  for (std::size_t i = 0; i < positions.size() && stop.signal() == 0; ++i) {
-    if (static_cast<int>(i % static_cast<std::size_t>(command.shard_count)) != command.shard_index)
-      continue;
-    const SweepPosition& position = positions[i];
+  // Lines and progress on one terminal: the progress line is ended before a line is printed.
+  const bool one_terminal = progress.stream && progress.terminal && isatty(STDOUT_FILENO) == 1;
+  const OutputWriter print = [&](std::string_view text) {
+    if (one_terminal) progress_line.End();
+    return write_out(text);
+  };
+  for (std::size_t i = 0; i < positions.size() && stop.signal() == 0 && write_error == 0; ++i) {
+    if (!share_of(i)) continue;
+    const SweepPosition position = positions.At(i);
     const records::PositionKey key = records::KeyOf(position.start);
     ++done;
     progress_line.Show("sweep: " + std::to_string(done) + " of " + std::to_string(share) + " (" +
                            std::to_string(skipped) + " skipped) " + position.name,
                        0, true);
-    if (library) {
-      std::variant<bool, RecordsError> seen = library->WasSearched(key, options_text);
+    std::optional<std::string> known;
+    for (const std::string* text : {&asked_text, &run_text}) {
+      if (!library || known || (text == &run_text && run_text == asked_text)) continue;
+      std::variant<std::optional<std::string>, RecordsError> seen =
+          library->SearchedLine(key, *text);
       if (auto* error = std::get_if<RecordsError>(&seen)) {
         drop_library(*error);
-      } else if (std::get<bool>(seen)) {
-        ++skipped;
-        continue;
+      } else {
+        known = std::move(std::get<0>(seen));
       }
+    }
+    if (known) {
+      ++skipped;
+      if (known->empty()) {
+        err += "plovix-cli: sweep: " + position.name + ": no full clear found\n";
+      } else {
+        write_error = print(*known + "\n");
+      }
+      continue;
     }
     const Board& board = position.start.board;
     if (!IsPackable(board)) {
@@ -328,33 +381,49 @@ RunOutput SweepCommand(const Command& command, ProgressOutput progress) {
     line.hits = check.hits;
     line.proven_shortest = result.optimal;
     line.source = std::string(records::kSourceSweep);
-    line.options = options_text;
+    // A first beam the time limit cut is not the search asked for: a run again searches anew.
+    const bool cut = result.timed_out && !result.rounds.empty() && !result.rounds.front().completed;
+    line.options = run_text + (cut ? " cut-by-time-limit" : "");
+    if (cut) {
+      err += "plovix-cli: sweep: " + position.name +
+             ": the time limit ended the search before its first beam (width " +
+             std::to_string(result.rounds.front().width) + ") was done: kept as '" + line.options +
+             "'\n";
+    }
     line.work = result.work;
     line.version = PLOVIX_VERSION;
     line.date = records::UtcNow();
-    if (!check.cleared() || !check.exact) {
-      err += "plovix-cli: sweep: " + position.name + ": no full clear found\n";
+    const bool clear = check.cleared() && check.exact;
+    const std::string json = clear ? records::LineJson(key, line) : std::string();
+    if (clear) {
+      // What could not be printed is not marked: a run again searches it.
+      if ((write_error = print(json + "\n")) != 0) break;
     } else {
-      out << records::LineJson(key, line) << "\n";
+      err += "plovix-cli: sweep: " + position.name + ": no full clear found\n";
     }
     if (library) {
       if (auto error = library->OfferLine(position.start, line);
           error && error->fault != records::RecordsFault::kLineDoesNotClear) {
         drop_library(*error);
       } else if (auto marked = library->MarkSearched(
-                     key, options_text,
-                     check.cleared() ? std::optional<int>(check.hits) : std::nullopt)) {
+                     key, line.options,
+                     check.cleared() ? std::optional<int>(check.hits) : std::nullopt, json)) {
         drop_library(*marked);
       }
     }
   }
   progress_line.End();
   err += "plovix-cli: sweep: " + std::to_string(searched) + " searched, " +
-         std::to_string(skipped) + " already searched with " + options_text + "\n";
-  RunOutput output{kExitOk, out.str(), err};
+         std::to_string(skipped) + " already searched with " + asked_text + "\n";
+  if (write_error != 0) {
+    // RunCli names the program before this first line.
+    return {kExitOutputFailed, std::move(buffered),
+            std::string("cannot write the output: ") + std::strerror(write_error) + "\n" + err};
+  }
+  RunOutput output{kExitOk, std::move(buffered), err};
   if (stop.signal() != 0) {
     output.err += "plovix-cli: interrupted: the positions searched so far are printed and kept\n";
-    output.exit_code = stop.signal() == SIGTERM ? kExitTerminated : kExitInterrupted;
+    output.exit_code = StopSignalExit(stop.signal());
   }
   return output;
 }
@@ -439,8 +508,10 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
       // A sweep's result counts as searched in the library it is merged into, so a sweep run
       // there later skips it too.
       if (parsed->line.source == records::kSourceSweep && !parsed->line.options.empty()) {
-        if (auto fault = library.MarkSearched(parsed->key, parsed->line.options,
-                                              static_cast<int>(parsed->line.clicks.size())))
+        // Offered, the line is exact: one hit a click. A sweep run there prints it again.
+        parsed->line.hits = static_cast<int>(parsed->line.clicks.size());
+        if (auto fault = library.MarkSearched(parsed->key, parsed->line.options, parsed->line.hits,
+                                              records::LineJson(parsed->key, parsed->line)))
           return {kExitRecordsFailed, "", err + ErrorLine(*fault)};
       }
     }

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "search/deadline.h"
+#include "search/system_memory.h"
 
 namespace plovix::cli {
 
@@ -36,12 +38,21 @@ struct RunOutput {
   std::string err;
 };
 
+// Takes one whole piece of a command's standard output; returns 0, or the errno of the write
+// that failed.
+using OutputWriter = std::function<int(std::string_view text)>;
+
 // What a run depends on besides its command and its input, for a test to set: the clock a beam
 // search reads its time limit and progress on, and a call made on the calling thread once a
 // beam search has ended (the stop signals held), before its report is built.
 struct RunHooks {
   const SearchClock* clock = nullptr;  // nothing: SteadySearchClock()
   std::function<void()> after_search;
+  // Where a command that streams (sweep) writes each piece of its standard output as soon as
+  // it is whole; a write that fails ends the command. Nothing: appended to RunOutput::out.
+  OutputWriter write_out;
+  // The memory figures a sweep's beam is fitted to; nothing: the system's (ReadMemoryReadings).
+  std::function<MemoryReadings()> read_memory;
 };
 
 // A failure: exit `code`, nothing on standard output, `message` as one line on standard error.

@@ -9,6 +9,8 @@
 
 #include <cassert>
 
+#include "cli/run_output.h"
+
 namespace plovix::cli {
 namespace {
 
@@ -36,7 +38,24 @@ void OnStopSignal(int number) {
   stop_flag.store(true, std::memory_order_release);
 }
 
+static_assert(kExitHungUp == 128 + SIGHUP && kExitInterrupted == 128 + SIGINT &&
+                  kExitTerminated == 128 + SIGTERM,
+              "the exit table names each stop signal's exit");
+
 }  // namespace
+
+int StopSignalExit(int signal) {
+  switch (signal) {
+    case SIGHUP:
+      return kExitHungUp;
+    case SIGINT:
+      return kExitInterrupted;
+    case SIGTERM:
+      return kExitTerminated;
+    default:
+      return signal == 0 ? kExitOk : 128 + signal;
+  }
+}
 
 void HoldStopSignals() {
   const sigset_t stop = StopSignalSet();

@@ -22,6 +22,11 @@ void HoldStopSignals();
 // Called once the output is written.
 void ReleaseStopSignals();
 
+// How a command that a stop signal ended exits: 128 + the signal, as a shell reports a program
+// it ended (kExitHungUp, kExitInterrupted, kExitTerminated); 0 for no signal. The one mapping
+// of every command.
+int StopSignalExit(int signal);
+
 // While one lives, the stop signals are unblocked on the thread that made it, and the first
 // SIGINT, SIGTERM or SIGHUP sets flag() and is remembered in signal(), instead of ending the
 // program; from then on a second signal of any of them ends the program at once (the same kind

@@ -129,20 +129,6 @@ int KeepAttributes(int fd, const struct stat& old) {
   return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
-// Writes all of `text` to `fd`, or returns the errno of the failure.
-int WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;  // nothing taken and no error: do not spin
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
 // The new file's content, attributes and flush, all before it has the target's name.
 int Fill(int fd, const Target& target, std::string_view text, Flush flush) {
   int failure = target.exists ? KeepAttributes(fd, target.status) : 0;
@@ -214,6 +200,19 @@ int SaveNamed(const Target& target, std::string_view text, Flush flush) {
 }
 
 }  // namespace
+
+int WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;  // nothing taken and no error: do not spin
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
 
 std::optional<ReplaceFault> TryReplaceFileWhole(const std::string& path, std::string_view text,
                                                 TemporaryFile temporary, Flush flush) {

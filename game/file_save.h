@@ -70,4 +70,9 @@ std::optional<std::string> ReplaceFileWhole(
 // process's temporary is never touched. Returns how many were removed. Any thread.
 int RemoveStaleTemporaries(const std::string& path);
 
+// Writes all of `text` to `fd`, again after EINTR and short writes; returns 0, or the errno of
+// the write that failed (EPIPE on a closed pipe where SIGPIPE is ignored, ENOSPC, EBADF). Any
+// thread.
+int WriteAll(int fd, std::string_view text);
+
 }  // namespace plovix

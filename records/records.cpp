@@ -21,7 +21,8 @@ namespace {
 // Each step takes the schema from the version before it to its own; a file is brought up to
 // kSchemaVersion one step at a time, each step in the same transaction as its version number.
 // Version 1: the best known line of each position. Version 2: the player's finished games and
-// the sweeps' memory of what was searched with which options.
+// the sweeps' memory of what was searched with which options. Version 3: what each sweep's
+// search printed.
 constexpr const char* kMigrations[] = {
     // to version 1
     "CREATE TABLE positions ("
@@ -37,6 +38,9 @@ constexpr const char* kMigrations[] = {
     "CREATE TABLE searched ("
     "  key TEXT NOT NULL, options TEXT NOT NULL, hits INTEGER, date TEXT NOT NULL,"
     "  PRIMARY KEY (key, options));",
+    // to version 3: the line a sweep printed, printed again when it is run again; a mark
+    // without one (NULL) is searched again
+    "ALTER TABLE searched ADD COLUMN line TEXT;",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -514,22 +518,27 @@ std::variant<std::vector<PositionRecord>, RecordsError> Library::List() {
   return records;
 }
 
-std::variant<bool, RecordsError> Library::WasSearched(const PositionKey& key,
-                                                      const std::string& options) {
-  Statement row(db_, "SELECT 1 FROM searched WHERE key = ? AND options = ?");
+std::variant<std::optional<std::string>, RecordsError> Library::SearchedLine(
+    const PositionKey& key, const std::string& options) {
+  Statement row(db_, "SELECT line FROM searched WHERE key = ? AND options = ?");
   row.Bind(1, KeyText(key)).Bind(2, options);
   const int code = row.Step();
-  if (code == SQLITE_ROW) return true;
-  if (code == SQLITE_DONE) return false;
+  if (code == SQLITE_ROW) {
+    if (row.IsNull(0)) return std::optional<std::string>{};
+    return std::optional<std::string>{row.Text(0)};
+  }
+  if (code == SQLITE_DONE) return std::optional<std::string>{};
   return ErrorOf(db_, path_);
 }
 
 std::optional<RecordsError> Library::MarkSearched(const PositionKey& key,
                                                   const std::string& options,
-                                                  std::optional<int> hits) {
+                                                  std::optional<int> hits,
+                                                  const std::string& line) {
   Statement write(db_,
-                  "INSERT OR REPLACE INTO searched (key, options, hits, date) VALUES (?, ?, ?, ?)");
-  write.Bind(1, KeyText(key)).Bind(2, options).Bind(4, UtcNow());
+                  "INSERT OR REPLACE INTO searched (key, options, hits, date, line)"
+                  " VALUES (?, ?, ?, ?, ?)");
+  write.Bind(1, KeyText(key)).Bind(2, options).Bind(4, UtcNow()).Bind(5, line);
   if (hits) {
     write.Bind(3, std::int64_t{*hits});
   } else {

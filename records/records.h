@@ -21,7 +21,7 @@ struct sqlite3;
 namespace plovix::records {
 
 // The schema version this build writes; older files are migrated on open.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // A position: a start sequence ("dcba"), or any other board by its code (core/board_code).
 // Exactly one of the two is set.
@@ -135,10 +135,15 @@ class Library {
   std::variant<std::optional<PositionRecord>, RecordsError> Find(const PositionKey& key);
   std::variant<std::vector<PositionRecord>, RecordsError> List();
 
-  // A sweep's memory: whether `key` was searched with `options` already, and marking it.
-  std::variant<bool, RecordsError> WasSearched(const PositionKey& key, const std::string& options);
+  // A sweep's memory: what a search of `key` with `options` printed (its JSON line, or ""
+  // when it found no full clear), so that a sweep run again prints it again. Nothing when it
+  // was not searched with these options, or only by a program that kept no line.
+  std::variant<std::optional<std::string>, RecordsError> SearchedLine(const PositionKey& key,
+                                                                      const std::string& options);
+  // Marks `key` searched with `options`: `hits` of the clear found (nothing: none) and the
+  // line printed for it, replacing an earlier mark of the same options.
   std::optional<RecordsError> MarkSearched(const PositionKey& key, const std::string& options,
-                                           std::optional<int> hits);
+                                           std::optional<int> hits, const std::string& line);
 
   // PRAGMA integrity_check: "ok", or SQLite's list of problems.
   std::variant<std::string, RecordsError> Check();

@@ -60,8 +60,8 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 // Where the child's standard output goes.
 // kBrokenPipe: with SIGPIPE ignored, as a caller may run it; kBrokenPipeSignalled: with
-// SIGPIPE at its default, as a shell runs it.
-enum class Stdout { kFile, kDevFull, kClosed, kBrokenPipe, kBrokenPipeSignalled };
+// SIGPIPE at its default, as a shell runs it. kPipe: a pipe the test reads (SpawnedCli::pipe).
+enum class Stdout { kFile, kDevFull, kClosed, kBrokenPipe, kBrokenPipeSignalled, kPipe };
 
 struct SpawnSetup {
   std::string input;                 // written to a file that becomes standard input
@@ -96,6 +96,7 @@ bool WaitFor(pid_t pid, int seconds, int* status) {
 struct SpawnedCli {
   pid_t pid = -1;  // -1: it could not be started
   std::string in, out, err;
+  int pipe = -1;  // Stdout::kPipe: the read end of its standard output, the test's to close
 };
 
 // Starts the binary with `args` as `setup` says, with the default SIGINT, SIGTERM and SIGHUP and
@@ -122,6 +123,12 @@ SpawnedCli SpawnCli(const std::vector<std::string>& args, const SpawnSetup& setu
       break;
     case Stdout::kClosed:
       posix_spawn_file_actions_addclose(&actions, 1);
+      break;
+    case Stdout::kPipe:
+      if (pipe2(pipe_ends, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+        child.pipe = pipe_ends[0];
+      }
       break;
     case Stdout::kBrokenPipe:
     case Stdout::kBrokenPipeSignalled:
@@ -1198,6 +1205,97 @@ TEST(CliOutput, AClosedPipeIsSigpipeWhereItIsNotIgnored) {
     const CliRun run = RunCliWith(args, setup);
     EXPECT_EQ(run.signal, SIGPIPE) << args[0] << ": exit " << run.code << ": " << run.err;
     EXPECT_EQ(run.err, "") << args[0];
+  }
+}
+
+// The lines of a sweep as its searches decide them: every field but the date of the run.
+std::vector<std::string> UndatedLines(const std::string& out) {
+  std::vector<std::string> lines = Lines(out);
+  for (std::string& line : lines) {
+    const std::size_t at = line.find(", \"date\": \"");
+    if (at != std::string::npos) line.erase(at, line.find('"', at + 11) + 1 - at);
+  }
+  return lines;
+}
+
+// Reads `fd` until `count` whole lines have come (or it ends); returns what was read.
+std::string ReadLines(int fd, std::size_t count) {
+  std::string text;
+  char buffer[4096];
+  while (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) < count) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+// kill -9 at any moment of a sweep (here: once it has printed k lines, read from its pipe):
+// the same command run again prints the line of every position, equal to a sweep never
+// killed, and what the killed one printed is where the whole begins.
+TEST(CliSweep, KilledAtAnyLineARunAgainPrintsTheWhole) {
+  const std::vector<std::string> sweep = {"sweep", "--random=8", "--seed=11", "--width=16",
+                                          "--threads=2"};
+  std::vector<std::string> alone = sweep;
+  alone.push_back("--no-records");
+  const CliRun whole = RunCli(alone);
+  ASSERT_EQ(whole.code, 0) << whole.err;
+  const std::vector<std::string> all = UndatedLines(whole.out);
+  ASSERT_EQ(all.size(), 8u);
+  for (const std::size_t k : {0u, 1u, 4u, 7u}) {
+    SCOPED_TRACE(k);
+    const std::string library = TempPath("sweep.sqlite");
+    std::vector<std::string> args = sweep;
+    args.push_back("--records=" + library);
+    SpawnSetup setup;
+    setup.stdout_to = Stdout::kPipe;
+    const SpawnedCli child = SpawnCli(args, setup);
+    ASSERT_GT(child.pid, 0);
+    const std::string printed = ReadLines(child.pipe, k);
+    kill(child.pid, SIGKILL);
+    close(child.pipe);
+    const CliRun killed = FinishCli(child, 0);
+    // Past its last line it may have ended by itself before the kill came: as good.
+    EXPECT_TRUE(killed.signal == SIGKILL || killed.code == 0) << killed.err;
+    // What the pipe held by then: at least k whole lines, the first of the whole.
+    const std::vector<std::string> before =
+        UndatedLines(printed.substr(0, printed.rfind('\n') + 1));
+    ASSERT_GE(before.size(), k);
+    ASSERT_LE(before.size(), all.size());
+    EXPECT_EQ(before, std::vector<std::string>(all.begin(),
+                                               all.begin() + static_cast<long>(before.size())));
+    const CliRun again = RunCli(args);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(UndatedLines(again.out), all);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((library + suffix).c_str());
+  }
+}
+
+// A closed pipe stops a sweep at its first line, by SIGPIPE or with exit 1 where it is
+// ignored, and marks nothing it could not print: run again, it searches every position.
+TEST(CliSweep, AClosedPipeMarksNothingItCouldNotPrint) {
+  for (const Stdout closed : {Stdout::kBrokenPipeSignalled, Stdout::kBrokenPipe}) {
+    const bool signalled = closed == Stdout::kBrokenPipeSignalled;
+    SCOPED_TRACE(signalled ? "SIGPIPE" : "EPIPE");
+    const std::string library = TempPath("sweep.sqlite");
+    const std::vector<std::string> args = {"sweep",     "--random=3",  "--seed=5",
+                                           "--width=8", "--threads=1", "--records=" + library};
+    SpawnSetup setup;
+    setup.stdout_to = closed;
+    const CliRun stopped = RunCliWith(args, setup);
+    if (signalled) {
+      EXPECT_EQ(stopped.signal, SIGPIPE) << stopped.err;
+    } else {
+      EXPECT_EQ(stopped.code, 1);
+      EXPECT_EQ(Lines(stopped.err).front(),
+                std::string("plovix-cli: cannot write the output: ") + std::strerror(EPIPE));
+    }
+    const CliRun again = RunCli(args);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(Lines(again.out).size(), 3u);
+    EXPECT_NE(again.err.find("3 searched, 0 already searched"), std::string::npos) << again.err;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((library + suffix).c_str());
   }
 }
 

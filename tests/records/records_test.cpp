@@ -265,7 +265,7 @@ TEST(RecordsLibrary, MigratesAVersionOneFileAndKeepsItsLines) {
     sqlite3_close(db);
   }
   Library library = OpenOrFail(path);
-  EXPECT_EQ(library.SchemaVersion(), 2);
+  EXPECT_EQ(library.SchemaVersion(), records::kSchemaVersion);
   const std::optional<PositionRecord> record = FindOrFail(library, records::KeyOf(start));
   ASSERT_TRUE(record && record->best);
   EXPECT_EQ(record->best->clicks, line);
@@ -273,9 +273,35 @@ TEST(RecordsLibrary, MigratesAVersionOneFileAndKeepsItsLines) {
   EXPECT_EQ(record->best->work, 7u);
   // The tables of version 2 are there.
   EXPECT_FALSE(library.RecordFinishedGame(start, line));
-  EXPECT_FALSE(library.MarkSearched(records::KeyOf(start), "beam width=8", 3));
-  EXPECT_EQ(std::get<bool>(library.WasSearched(records::KeyOf(start), "beam width=8")), true);
-  EXPECT_EQ(std::get<bool>(library.WasSearched(records::KeyOf(start), "beam width=9")), false);
+  // The sweeps' marks keep the line they printed, and a mark of no clear is kept as such.
+  const PositionKey key = records::KeyOf(start);
+  EXPECT_FALSE(library.MarkSearched(key, "beam width=8", 3, "{\"line\": 1}"));
+  EXPECT_FALSE(library.MarkSearched(key, "beam width=2", std::nullopt, ""));
+  using Seen = std::optional<std::string>;
+  EXPECT_EQ(std::get<Seen>(library.SearchedLine(key, "beam width=8")), "{\"line\": 1}");
+  EXPECT_EQ(std::get<Seen>(library.SearchedLine(key, "beam width=2")), "");
+  EXPECT_EQ(std::get<Seen>(library.SearchedLine(key, "beam width=9")), std::nullopt);
+}
+
+// A mark from before marks kept their line cannot be printed again: the position is searched
+// again, and its new mark replaces it.
+TEST(RecordsLibrary, AMarkWithoutItsLineIsNotTakenForSearched) {
+  TempFolder folder;
+  const std::string path = folder.File("v2.sqlite");
+  {
+    Library library = OpenOrFail(path);
+    ASSERT_FALSE(library.MarkSearched({"dcba", ""}, "beam width=8", 3, "{}"));
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE searched SET line = NULL", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Library library = OpenOrFail(path);
+  using Seen = std::optional<std::string>;
+  EXPECT_EQ(std::get<Seen>(library.SearchedLine({"dcba", ""}, "beam width=8")), std::nullopt);
+  ASSERT_FALSE(library.MarkSearched({"dcba", ""}, "beam width=8", 3, "{\"again\": 1}"));
+  EXPECT_EQ(std::get<Seen>(library.SearchedLine({"dcba", ""}, "beam width=8")), "{\"again\": 1}");
 }
 
 TEST(RecordsLibrary, SeveralProcessesWriteAtOnceAndNothingIsLost) {
@@ -787,10 +813,10 @@ TEST(Sweep, ShardsShareTheWholeWithNoOverlapAndMergeToTheSameLines) {
   const cli::RunOutput merged =
       Cli({"records", "export", "--records=" + folder.File("merged.sqlite")});
   EXPECT_EQ(SweptLines(merged.out), all);
-  // A sweep in the merged library finds everything searched.
+  // A sweep in the merged library finds everything searched, and prints it all again.
   const cli::RunOutput again = Cli(
       {"sweep", boards, "--width=4", "--threads=1", "--records=" + folder.File("merged.sqlite")});
-  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(SweptLines(again.out), all);
   EXPECT_NE(again.err.find("0 searched, 7 already searched"), std::string::npos) << again.err;
 }
 
@@ -804,7 +830,10 @@ TEST(Sweep, ResumesWhereItStoppedAndSearchesAgainWithOtherOptions) {
   const cli::RunOutput rest = Cli({"sweep", boards, "--width=4", "--threads=1", library});
   ASSERT_EQ(rest.exit_code, 0) << rest.err;
   EXPECT_EQ(SweptLines(half.out).size(), 4u);
-  EXPECT_EQ(SweptLines(rest.out).size(), 3u);
+  // The rest is searched, and what was searched before is printed again: the whole.
+  const cli::RunOutput whole = Cli({"sweep", boards, "--width=4", "--threads=1", "--no-records"});
+  EXPECT_EQ(SweptLines(rest.out), SweptLines(whole.out));
+  EXPECT_EQ(SweptLines(rest.out).size(), 7u);
   EXPECT_NE(rest.err.find("3 searched, 4 already searched with beam width=4"), std::string::npos)
       << rest.err;
   const cli::RunOutput wider = Cli({"sweep", boards, "--width=8", "--threads=1", library});
