@@ -202,7 +202,7 @@ class RecordsWindowTest : public QObject {
   void aLibraryFaultIsShownOnceAndTheGameGoesOn_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("why");
-    QTest::newRow("garbage") << QByteArray(4096, 'x') << Utf8("endommag\u00e9");
+    QTest::newRow("garbage") << QByteArray(4096, 'x') << Utf8("n'est pas une base de records");
     // The first page of a real database, cut short.
     QTest::newRow("truncated") << QByteArray() << Utf8("endommag\u00e9");
   }
