@@ -603,6 +603,18 @@ std::variant<Library, RecordsError> Library::Open(const std::string& path,
     if (options.quick_check) {
       if (auto error = QuickCheck(connection.db, path, options.busy_timeout_ms)) return *error;
     }
+    // An older schema is read as it is: the tables it lacks are empty ones of this
+    // connection's own, in memory.
+    for (int step = version; step < kSchemaVersion; ++step) {
+      std::string sql = kMigrations[step];
+      for (std::size_t at = 0; (at = sql.find("CREATE TABLE ", at)) != std::string::npos;
+           at += std::strlen("CREATE TEMP TABLE "))
+        sql.replace(at, std::strlen("CREATE TABLE "), "CREATE TEMP TABLE ");
+      if (sqlite3_exec(connection.db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) !=
+              SQLITE_OK ||
+          sqlite3_exec(connection.db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return ErrorOf(connection.db, path);
+    }
     return bounded();
   }
 

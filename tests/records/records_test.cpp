@@ -132,6 +132,28 @@ std::optional<PositionRecord> FindOrFail(Library& library, const PositionKey& ke
   return std::get<0>(found);
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A number of the database header ("application_id", "user_version"), read by a connection of
+// its own.
+std::int64_t HeaderNumber(const std::string& path, const std::string& pragma) {
+  sqlite3* db = nullptr;
+  std::int64_t value = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* row = nullptr;
+    sqlite3_prepare_v2(db, ("PRAGMA " + pragma).c_str(), -1, &row, nullptr);
+    if (sqlite3_step(row) == SQLITE_ROW) value = sqlite3_column_int64(row, 0);
+    sqlite3_finalize(row);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
 TEST(RecordsLibrary, CreatesItsFolderAtTheDefaultPathUnderXdgDataHome) {
   TempFolder folder;
   const char* saved = std::getenv("XDG_DATA_HOME");
@@ -260,8 +282,22 @@ TEST(RecordsLibrary, MigratesAVersionOneFileAndKeepsItsLines) {
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   }
+  // An older build's library has no mark of ours: it is known by its tables. Reading it
+  // changes nothing; the first write stamps it.
+  const std::string unmarked = FileBytes(path);
+  {
+    OpenOptions reading;
+    reading.read_only = true;
+    Library read_only = OpenOrFail(path, reading);
+    const std::optional<PositionRecord> found = FindOrFail(read_only, records::KeyOf(start));
+    EXPECT_TRUE(found && found->best);
+  }
+  EXPECT_TRUE(FileBytes(path) == unmarked);
+  EXPECT_EQ(HeaderNumber(path, "application_id"), 0);
   Library library = OpenOrFail(path);
   EXPECT_EQ(library.SchemaVersion(), 2);
+  EXPECT_EQ(HeaderNumber(path, "application_id"), records::kApplicationId);
+  EXPECT_EQ(HeaderNumber(path, "user_version"), records::kSchemaVersion);
   const std::optional<PositionRecord> record = FindOrFail(library, records::KeyOf(start));
   ASSERT_TRUE(record && record->best);
   EXPECT_EQ(record->best->clicks, line);
@@ -327,13 +363,6 @@ std::vector<Click> MakeLibraryWithOneLine(const std::string& path) {
   const std::vector<Click> line = BeamClear(SequenceStart("dcba"), 8);
   EXPECT_FALSE(library.OfferLine(SequenceStart("dcba"), LineOf(line)));
   return line;
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // What one row of the fault table saw, in a child process: the first fault of opening for
