@@ -59,6 +59,8 @@ RecordsFault FaultOf(int code) {
       return RecordsFault::kReadOnly;
     case SQLITE_FULL:
       return RecordsFault::kFull;
+    case SQLITE_IOERR:
+      return RecordsFault::kIoError;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
       return RecordsFault::kCorrupt;
@@ -259,6 +261,8 @@ std::string_view FaultName(RecordsFault fault) {
       return "not-found";
     case RecordsFault::kNotAFile:
       return "not-a-file";
+    case RecordsFault::kIoError:
+      return "io-error";
   }
   return "unknown";
 }
@@ -301,6 +305,9 @@ std::string DescribeError(const RecordsError& error) {
       break;
     case RecordsFault::kNotAFile:
       what = "not a Plovix library: not a regular file";
+      break;
+    case RecordsFault::kIoError:
+      what = "the disk failed to write or read it; what was stored before is kept";
       break;
   }
   std::string line = "records library '" + PrintableText(error.path) + "': " + what;
@@ -716,6 +723,47 @@ Library::~Library() {
   sqlite3_close(db_);
 }
 
+namespace {
+
+// Stores `line` (`hits` by the rules) as `key`'s best unless the stored one is as good, in the
+// caller's write transaction.
+std::optional<RecordsError> StoreIfBetter(sqlite3* db, const std::string& path,
+                                          const PositionKey& key, const KnownLine& line, int hits,
+                                          bool& improved) {
+  improved = false;
+  Statement read(db, "SELECT hits, proven_shortest FROM positions WHERE key = ?");
+  read.Bind(1, KeyText(key));
+  const int code = read.Step();
+  if (code == SQLITE_ROW) {
+    const std::int64_t stored = read.Int(0);
+    const bool proven = read.Int(1) != 0;
+    const bool better = hits < stored || (hits == stored && line.proven_shortest && !proven);
+    if (!better) return std::nullopt;
+  } else if (code != SQLITE_DONE) {
+    return ErrorOf(db, path);
+  }
+  Statement write(db,
+                  "INSERT OR REPLACE INTO positions (key, sequence, board_code, clicks, hits,"
+                  " proven_shortest, source, options, work, version, date)"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  write.Bind(1, KeyText(key))
+      .Bind(2, key.sequence)
+      .Bind(3, key.board_code)
+      .Bind(4, ClicksText(line.clicks))
+      .Bind(5, std::int64_t{hits})
+      .Bind(6, std::int64_t{line.proven_shortest ? 1 : 0})
+      .Bind(7, line.source)
+      .Bind(8, line.options)
+      .Bind(9, static_cast<std::int64_t>(line.work))
+      .Bind(10, line.version.empty() ? std::string(PLOVIX_VERSION) : line.version)
+      .Bind(11, line.date.empty() ? UtcNow() : line.date);
+  if (write.Step() != SQLITE_DONE) return ErrorOf(db, path);
+  improved = true;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<RecordsError> Library::OfferLine(const GameStart& start, const KnownLine& line,
                                                bool* improved) {
   if (improved) *improved = false;
@@ -726,37 +774,12 @@ std::optional<RecordsError> Library::OfferLine(const GameStart& start, const Kno
     return RecordsError{RecordsFault::kLineDoesNotClear, path_,
                         std::to_string(check.blocks_left) + " blocks left"};
   }
-  const PositionKey key = KeyOf(start);
   Transaction transaction(db_);
   if (!transaction.begun()) return ErrorOf(db_, path_);
-  Statement read(db_, "SELECT hits, proven_shortest FROM positions WHERE key = ?");
-  read.Bind(1, KeyText(key));
-  const int code = read.Step();
-  if (code == SQLITE_ROW) {
-    const std::int64_t hits = read.Int(0);
-    const bool proven = read.Int(1) != 0;
-    const bool better =
-        check.hits < hits || (check.hits == hits && line.proven_shortest && !proven);
-    if (!better) return std::nullopt;
-  } else if (code != SQLITE_DONE) {
-    return ErrorOf(db_, path_);
-  }
-  Statement write(db_,
-                  "INSERT OR REPLACE INTO positions (key, sequence, board_code, clicks, hits,"
-                  " proven_shortest, source, options, work, version, date)"
-                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  write.Bind(1, KeyText(key))
-      .Bind(2, key.sequence)
-      .Bind(3, key.board_code)
-      .Bind(4, ClicksText(line.clicks))
-      .Bind(5, std::int64_t{check.hits})
-      .Bind(6, std::int64_t{line.proven_shortest ? 1 : 0})
-      .Bind(7, line.source)
-      .Bind(8, line.options)
-      .Bind(9, static_cast<std::int64_t>(line.work))
-      .Bind(10, line.version.empty() ? std::string(PLOVIX_VERSION) : line.version)
-      .Bind(11, line.date.empty() ? UtcNow() : line.date);
-  if (write.Step() != SQLITE_DONE || !transaction.Commit()) return ErrorOf(db_, path_);
+  bool stored = false;
+  if (auto error = StoreIfBetter(db_, path_, KeyOf(start), line, check.hits, stored)) return error;
+  if (!stored) return std::nullopt;
+  if (!transaction.Commit()) return ErrorOf(db_, path_);
   if (improved) *improved = true;
   return std::nullopt;
 }
@@ -768,37 +791,37 @@ std::optional<RecordsError> Library::RecordFinishedGame(const GameStart& start,
   Game game;
   if (!StartGame(game, start)) return RecordsError{RecordsFault::kBadKey, path_, start.sequence};
   // A player's clicks on empty cells are part of the game but not of its line.
-  std::vector<Click> hits;
+  KnownLine line;
+  line.source = std::string(kSourceGame);
   for (const Click& click : clicks) {
-    if (game.PlayMove(click.col, click.row)) hits.push_back(click);
+    if (game.PlayMove(click.col, click.row)) line.clicks.push_back(click);
   }
   if (CountBlocks(game.board()) != 0) {
     return RecordsError{RecordsFault::kLineDoesNotClear, path_,
                         std::to_string(CountBlocks(game.board())) + " blocks left"};
   }
-  const std::string key = KeyText(KeyOf(start));
-  {
-    Transaction transaction(db_);
-    if (!transaction.begun()) return ErrorOf(db_, path_);
-    Statement best(db_, "SELECT min(hits) FROM games WHERE key = ?");
-    best.Bind(1, key);
-    if (best.Step() != SQLITE_ROW) return ErrorOf(db_, path_);
-    const bool first = best.IsNull(0);
-    const bool better = first || game.TotalHits < best.Int(0);
-    Statement write(db_,
-                    "INSERT INTO games (key, clicks, hits, version, date) VALUES (?, ?, ?, ?, ?)");
-    write.Bind(1, key)
-        .Bind(2, ClicksText(clicks))
-        .Bind(3, std::int64_t{game.TotalHits})
-        .Bind(4, std::string(PLOVIX_VERSION))
-        .Bind(5, UtcNow());
-    if (write.Step() != SQLITE_DONE || !transaction.Commit()) return ErrorOf(db_, path_);
-    if (own_best) *own_best = better;
-  }
-  KnownLine line;
-  line.clicks = std::move(hits);
-  line.source = std::string(kSourceGame);
-  return OfferLine(start, line);
+  const PositionKey key = KeyOf(start);
+  // The game and its line in one transaction: a fault keeps neither, so a game tried again
+  // is never counted twice.
+  Transaction transaction(db_);
+  if (!transaction.begun()) return ErrorOf(db_, path_);
+  Statement best(db_, "SELECT min(hits) FROM games WHERE key = ?");
+  best.Bind(1, KeyText(key));
+  if (best.Step() != SQLITE_ROW) return ErrorOf(db_, path_);
+  const bool better = best.IsNull(0) || game.TotalHits < best.Int(0);
+  Statement write(db_,
+                  "INSERT INTO games (key, clicks, hits, version, date) VALUES (?, ?, ?, ?, ?)");
+  write.Bind(1, KeyText(key))
+      .Bind(2, ClicksText(clicks))
+      .Bind(3, std::int64_t{game.TotalHits})
+      .Bind(4, std::string(PLOVIX_VERSION))
+      .Bind(5, UtcNow());
+  if (write.Step() != SQLITE_DONE) return ErrorOf(db_, path_);
+  bool stored = false;
+  if (auto error = StoreIfBetter(db_, path_, key, line, game.TotalHits, stored)) return error;
+  if (!transaction.Commit()) return ErrorOf(db_, path_);
+  if (own_best) *own_best = better;
+  return std::nullopt;
 }
 
 namespace {

@@ -86,6 +86,7 @@ enum class RecordsFault {
   kForeign,           // a file that is not empty and not a Plovix library: never changed
   kNotFound,          // read only: there is no library at the path (or an empty file)
   kNotAFile,          // the path names a folder, a device, a FIFO: never opened
+  kIoError,           // the system failed a read, a write or a sync of the file
   kLineDoesNotClear,  // an offered line leaves blocks, or a click hits nothing
   kBadKey,            // a position key that names no start
   kNewerSchema,       // the file was written by a newer program

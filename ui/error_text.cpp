@@ -300,6 +300,10 @@ std::string RecordsErrorText(const records::RecordsError& error) {
     case RecordsFault::kNotAFile:
       why = "n'est pas un fichier ordinaire";
       break;
+    case RecordsFault::kIoError:
+      why = "n'a pas pu \u00eatre \u00e9crit ni lu par le disque (ce qu'il contenait est "
+            "gard\u00e9)";
+      break;
     case RecordsFault::kNotFound:
       why = "n'existe pas";
       break;

@@ -377,7 +377,7 @@ struct Seen {
 
 // The faults by their names, to come back through a pipe.
 RecordsFault FaultNamed(const std::string& name) {
-  for (int i = 0; i <= static_cast<int>(RecordsFault::kNotAFile); ++i) {
+  for (int i = 0; i <= static_cast<int>(RecordsFault::kIoError); ++i) {
     const auto fault = static_cast<RecordsFault>(i);
     if (records::FaultName(fault) == name) return fault;
   }
@@ -777,6 +777,258 @@ TEST(RecordsFaults, EachFaultIsOneValueAndNothingItMustNotTouchChanges) {
       if (entry.is_directory(ec)) fs::permissions(entry.path(), fs::perms::owner_all, ec);
     }
   }
+}
+
+// A VFS over the default one whose files fail a write or a sync on demand: the disk's faults,
+// injected where SQLite lets a test inject them.
+namespace faulty {
+
+enum class Failing { kNothing, kWrite, kSync };
+
+struct Plan {
+  Failing failing = Failing::kNothing;
+  int pass = 0;             // calls that still work before the first fault
+  bool persistent = false;  // whether every call after the first fault fails too
+  bool failed = false;      // whether a fault was injected
+};
+Plan plan;  // one thread: the test's
+
+// Whether this call fails, and counts it.
+bool Fails(Failing what) {
+  if (plan.failing != what) return false;
+  if (plan.failed && plan.persistent) return true;
+  if (plan.failed || plan.pass-- > 0) return false;
+  plan.failed = true;
+  return true;
+}
+
+struct File {
+  sqlite3_file base;  // first: SQLite sees this
+  sqlite3_file* real;
+};
+
+sqlite3_file* Real(sqlite3_file* file) {
+  return reinterpret_cast<File*>(file)->real;
+}
+
+int Close(sqlite3_file* f) {
+  return Real(f)->pMethods->xClose(Real(f));
+}
+int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+  return Real(f)->pMethods->xRead(Real(f), data, amount, offset);
+}
+int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+  if (Fails(Failing::kWrite)) return SQLITE_IOERR_WRITE;
+  return Real(f)->pMethods->xWrite(Real(f), data, amount, offset);
+}
+int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+  return Real(f)->pMethods->xTruncate(Real(f), size);
+}
+int Sync(sqlite3_file* f, int flags) {
+  if (Fails(Failing::kSync)) return SQLITE_IOERR_FSYNC;
+  return Real(f)->pMethods->xSync(Real(f), flags);
+}
+int FileSize(sqlite3_file* f, sqlite3_int64* size) {
+  return Real(f)->pMethods->xFileSize(Real(f), size);
+}
+int Lock(sqlite3_file* f, int level) {
+  return Real(f)->pMethods->xLock(Real(f), level);
+}
+int Unlock(sqlite3_file* f, int level) {
+  return Real(f)->pMethods->xUnlock(Real(f), level);
+}
+int CheckReservedLock(sqlite3_file* f, int* out) {
+  return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+}
+int FileControl(sqlite3_file* f, int op, void* arg) {
+  return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
+int SectorSize(sqlite3_file* f) {
+  return Real(f)->pMethods->xSectorSize(Real(f));
+}
+int DeviceCharacteristics(sqlite3_file* f) {
+  return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+}
+int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
+}
+int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+}
+void ShmBarrier(sqlite3_file* f) {
+  Real(f)->pMethods->xShmBarrier(Real(f));
+}
+int ShmUnmap(sqlite3_file* f, int remove) {
+  return Real(f)->pMethods->xShmUnmap(Real(f), remove);
+}
+int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+  return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
+}
+int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+  return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
+}
+
+const sqlite3_io_methods kMethods = {
+    3,
+    Close,
+    Read,
+    Write,
+    Truncate,
+    Sync,
+    FileSize,
+    Lock,
+    Unlock,
+    CheckReservedLock,
+    FileControl,
+    SectorSize,
+    DeviceCharacteristics,
+    ShmMap,
+    ShmLock,
+    ShmBarrier,
+    ShmUnmap,
+    Fetch,
+    Unfetch,
+};
+
+sqlite3_vfs* Default() {
+  static sqlite3_vfs* const real = sqlite3_vfs_find(nullptr);
+  return real;
+}
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
+  File* file = reinterpret_cast<File*>(f);
+  file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+  const int code = Default()->xOpen(Default(), name, file->real, flags, out_flags);
+  file->base.pMethods = file->real->pMethods ? &kMethods : nullptr;
+  return code;
+}
+int Delete(sqlite3_vfs*, const char* name, int sync) {
+  return Default()->xDelete(Default(), name, sync);
+}
+int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return Default()->xAccess(Default(), name, flags, out);
+}
+int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+  return Default()->xFullPathname(Default(), name, size, out);
+}
+
+// Registered once, by name, beside the default (which stays the default).
+const char* Register() {
+  static sqlite3_vfs vfs;
+  static const bool registered = [] {
+    vfs = *Default();
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + Default()->szOsFile;
+    vfs.pNext = nullptr;
+    vfs.zName = "plovix-faulty";
+    vfs.xOpen = Open;
+    vfs.xDelete = Delete;
+    vfs.xAccess = Access;
+    vfs.xFullPathname = FullPathname;
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+  }();
+  return registered ? vfs.zName : nullptr;
+}
+
+}  // namespace faulty
+
+// A write or a sync that fails, once or from then on, at each call in turn of storing a line,
+// marking a search and recording a game: the call says so, and what was stored before is all
+// there when the file is opened again through the real VFS, whole.
+TEST(RecordsFaults, AFailedWriteOrSyncLosesNothingStoredBefore) {
+  const char* vfs = faulty::Register();
+  ASSERT_NE(vfs, nullptr);
+  const GameStart old_start = SequenceStart("dcba");
+  const std::vector<Click> old_line = BeamClear(old_start, 8);
+  const GameStart new_start = SequenceStart(AcceptedSequences(1)[0]);
+  const std::vector<Click> new_line = GreedyClear(new_start);
+  struct Operation {
+    const char* name;
+    std::optional<RecordsError> (*run)(Library&, const GameStart&, const std::vector<Click>&);
+    // Whether `library` holds what the operation stores.
+    bool (*stored)(Library&, const GameStart&);
+  };
+  const Operation operations[] = {
+      {"OfferLine",
+       [](Library& library, const GameStart& start, const std::vector<Click>& line) {
+         return library.OfferLine(start, LineOf(line));
+       },
+       [](Library& library, const GameStart& start) {
+         const std::optional<PositionRecord> record = FindOrFail(library, records::KeyOf(start));
+         return record && record->best;
+       }},
+      {"MarkSearched",
+       [](Library& library, const GameStart& start, const std::vector<Click>& line) {
+         return library.MarkSearched(records::KeyOf(start), "beam width=8",
+                                     static_cast<int>(line.size()));
+       },
+       [](Library& library, const GameStart& start) {
+         auto seen = library.WasSearched(records::KeyOf(start), "beam width=8");
+         return std::holds_alternative<bool>(seen) && std::get<bool>(seen);
+       }},
+      {"RecordFinishedGame",
+       [](Library& library, const GameStart& start, const std::vector<Click>& line) {
+         return library.RecordFinishedGame(start, line);
+       },
+       [](Library& library, const GameStart& start) {
+         const std::optional<PositionRecord> record = FindOrFail(library, records::KeyOf(start));
+         return record && record->games_finished == 1 && record->best;
+       }},
+  };
+  int injected = 0;
+  for (const Operation& operation : operations) {
+    for (const faulty::Failing failing : {faulty::Failing::kWrite, faulty::Failing::kSync}) {
+      for (const bool persistent : {false, true}) {
+        for (int pass = 0;; ++pass) {
+          SCOPED_TRACE(std::string(operation.name) +
+                       (failing == faulty::Failing::kWrite ? ", write " : ", sync ") +
+                       std::to_string(pass + 1) + (persistent ? " and after" : " only"));
+          ASSERT_LT(pass, 100) << "the faults never ran out";
+          TempFolder folder;
+          const std::string path = folder.File("r.sqlite");
+          {
+            Library before = OpenOrFail(path);
+            ASSERT_FALSE(before.OfferLine(old_start, LineOf(old_line)));
+            ASSERT_FALSE(before.MarkSearched(records::KeyOf(old_start), "beam width=8", 3));
+            ASSERT_FALSE(before.RecordFinishedGame(old_start, old_line));
+          }
+          bool failed = false;
+          {
+            OpenOptions through;
+            through.vfs = vfs;
+            Library library = OpenOrFail(path, through);
+            faulty::plan = {failing, pass, persistent, false};
+            const std::optional<RecordsError> error = operation.run(library, new_start, new_line);
+            failed = faulty::plan.failed;
+            faulty::plan = {};
+            if (failed) {
+              ++injected;
+              ASSERT_TRUE(error) << "a failed "
+                                 << (failing == faulty::Failing::kWrite ? "write" : "sync")
+                                 << " was taken for success";
+              EXPECT_EQ(error->fault, RecordsFault::kIoError) << records::DescribeError(*error);
+              // The connection goes on once the disk does.
+              EXPECT_FALSE(operation.run(library, new_start, new_line));
+            } else {
+              EXPECT_FALSE(error) << records::DescribeError(*error);
+            }
+          }
+          Library reopened = OpenOrFail(path);
+          EXPECT_EQ(std::get<std::string>(reopened.Check()), "ok");
+          const std::optional<PositionRecord> old_record =
+              FindOrFail(reopened, records::KeyOf(old_start));
+          ASSERT_TRUE(old_record && old_record->best);
+          EXPECT_EQ(old_record->best->clicks, old_line);
+          EXPECT_EQ(old_record->games_finished, 1);
+          auto searched = reopened.WasSearched(records::KeyOf(old_start), "beam width=8");
+          EXPECT_TRUE(std::holds_alternative<bool>(searched) && std::get<bool>(searched));
+          // Stored whole, after the retry or at once.
+          EXPECT_TRUE(operation.stored(reopened, new_start));
+          if (!failed) break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(injected, 0);
 }
 
 TEST(RecordsFaults, AReadOnlyLibraryStillReadsAndRefusesWrites) {
