@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "search/beam_solver.h"
 #include "search/thread_pool.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/library_files.h"
 
 namespace plovix {
 namespace {
@@ -41,6 +41,9 @@ using records::PositionRecord;
 using records::RecordsError;
 using records::RecordsFault;
 using testing::BottomRows;
+using testing::DamageAPage;
+using testing::MakeForeignDatabase;
+using testing::Mount;
 
 namespace fs = std::filesystem;
 
@@ -461,26 +464,6 @@ std::set<std::string> NamesIn(const fs::path& folder) {
   return names;
 }
 
-// A tmpfs of `size` mounted on `folder`, unmounted when done; nothing where this process may
-// not mount (not root, or no such right in its container).
-class Mount {
- public:
-  Mount(const std::string& folder, const std::string& size) : folder_(folder) {
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-  }
-  ~Mount() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  bool MakeReadOnly() {
-    return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-};
-
 // A second connection that holds the write lock of `path` with BEGIN EXCLUSIVE until it is
 // destroyed: by SQLite's C library in this process, or by the sqlite3 program, whose answer to
 // a query after the BEGIN says the lock is held (no wait on a clock).
@@ -534,34 +517,6 @@ class Holder {
   int input_ = -1;
   bool held_ = false;
 };
-
-// Another program's SQLite database: a table of its own, in WAL mode, with `application_id`.
-void MakeForeignDatabase(const std::string& path, int application_id) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  const std::string sql =
-      "PRAGMA journal_mode = WAL; PRAGMA application_id = " + std::to_string(application_id) +
-      "; CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');";
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
-}
-
-// Damages the first page of the sweeps' table in a closed library: a page that storing a line
-// never reads, so only the check when opening sees it.
-void DamageAPage(const std::string& path) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* row = nullptr;
-  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'searched'", -1, &row,
-                     nullptr);
-  ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
-  const std::int64_t page = sqlite3_column_int64(row, 0);
-  sqlite3_finalize(row);
-  sqlite3_close(db);
-  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-  file.seekp((page - 1) * 4096);
-  file << std::string(16, '\x55');
-}
 
 // A library made with one line: one line before.
 int OneLine(const std::vector<Click>& line) {
