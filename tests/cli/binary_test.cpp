@@ -1275,10 +1275,10 @@ TEST(CliRecords, NoCommandChangesAForeignADamagedOrAReadOnlyLibrary) {
   WriteFile(lines, exported.out);
 
   const std::string foreign = folder / "foreign.db";
-  plovix::testing::MakeForeignDatabase(foreign, 0);
+  ASSERT_TRUE(plovix::testing::MakeForeignDatabase(foreign, 0));
   const std::string damaged = folder / "damaged.sqlite";
   std::filesystem::copy_file(good, damaged);
-  plovix::testing::DamageAPage(damaged);
+  ASSERT_TRUE(plovix::testing::DamageAPage(damaged));
   // Read-only: a read-only mount where this process may mount one (root writes through any
   // permission), else a read-only file in a read-only folder.
   std::filesystem::create_directory(folder / "ro");

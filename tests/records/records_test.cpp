@@ -638,7 +638,7 @@ TEST(RecordsFaults, EachFaultIsOneValueAndNothingItMustNotTouchChanges) {
       {"a damaged page",
        [](const std::string& folder, RowSetup&) {
          MakeLibraryWithOneLine(folder + "/r.sqlite");
-         DamageAPage(folder + "/r.sqlite");
+         EXPECT_TRUE(DamageAPage(folder + "/r.sqlite"));
        },
        RecordsFault::kCorrupt, RecordsFault::kCorrupt, 0, Touch::kNotItsBytes},
       {"a truncated file",
@@ -656,11 +656,13 @@ TEST(RecordsFaults, EachFaultIsOneValueAndNothingItMustNotTouchChanges) {
        },
        RecordsFault::kCorrupt, RecordsFault::kCorrupt, 0, Touch::kNothing},
       {"another program's database, unmarked",
-       [](const std::string& folder, RowSetup&) { MakeForeignDatabase(folder + "/r.sqlite", 0); },
+       [](const std::string& folder, RowSetup&) {
+         EXPECT_TRUE(MakeForeignDatabase(folder + "/r.sqlite", 0));
+       },
        RecordsFault::kForeign, RecordsFault::kForeign, 0, Touch::kNothing},
       {"another program's database, marked as its own",
        [](const std::string& folder, RowSetup&) {
-         MakeForeignDatabase(folder + "/r.sqlite", 0x12345678);
+         EXPECT_TRUE(MakeForeignDatabase(folder + "/r.sqlite", 0x12345678));
        },
        RecordsFault::kForeign, RecordsFault::kForeign, 0, Touch::kNothing},
       {"a file that is no database",

@@ -3,7 +3,6 @@
 // small or read-only disk.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 
@@ -14,31 +13,36 @@
 namespace plovix::testing {
 
 // Another program's SQLite database: a table of its own, in WAL mode, with `application_id`.
-inline void MakeForeignDatabase(const std::string& path, int application_id) {
+// Whether it was made.
+inline bool MakeForeignDatabase(const std::string& path, int application_id) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  bool made = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
   const std::string sql =
       "PRAGMA journal_mode = WAL; PRAGMA application_id = " + std::to_string(application_id) +
       "; CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');";
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  made = made && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
+  return made;
 }
 
 // Damages the first page of the sweeps' table in a closed library: a page that storing a line
-// never reads, so only the check when opening sees it.
-inline void DamageAPage(const std::string& path) {
+// never reads, so only the check when opening sees it. Whether it was damaged.
+inline bool DamageAPage(const std::string& path) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* row = nullptr;
-  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'searched'", -1, &row,
-                     nullptr);
-  ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
-  const std::int64_t page = sqlite3_column_int64(row, 0);
-  sqlite3_finalize(row);
+  std::int64_t page = 0;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* row = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'searched'", -1, &row,
+                       nullptr);
+    if (sqlite3_step(row) == SQLITE_ROW) page = sqlite3_column_int64(row, 0);
+    sqlite3_finalize(row);
+  }
   sqlite3_close(db);
+  if (page < 2) return false;
   std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
   file.seekp((page - 1) * 4096);
   file << std::string(16, '\x55');
+  return static_cast<bool>(file.flush());
 }
 
 // A tmpfs of `size` mounted on `folder`, unmounted when done; nothing where this process may

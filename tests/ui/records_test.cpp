@@ -15,6 +15,7 @@
 #include "records/records.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"
+#include "tests/support/library_files.h"
 #include "ui/analysis_dialog.h"
 #include "ui_test_support.h"
 
@@ -201,20 +202,34 @@ class RecordsWindowTest : public QObject {
 
   void aLibraryFaultIsShownOnceAndTheGameGoesOn_data() {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("made");  // how the file is made when `content` is empty
     QTest::addColumn<QString>("why");
-    QTest::newRow("garbage") << QByteArray(4096, 'x') << Utf8("n'est pas une base de records");
+    QTest::newRow("garbage") << QByteArray(4096, 'x') << QString()
+                             << Utf8("n'est pas une base de records");
     // The first page of a real database, cut short.
-    QTest::newRow("truncated") << QByteArray() << Utf8("endommag\u00e9");
+    QTest::newRow("truncated") << QByteArray() << QString("truncated") << Utf8("endommag\u00e9");
+    QTest::newRow("another program's database")
+        << QByteArray() << QString("foreign") << Utf8("n'est pas une base de records de Plovix");
+    QTest::newRow("a damaged page")
+        << QByteArray() << QString("damaged") << Utf8("endommag\u00e9 (sa v\u00e9rification");
   }
   void aLibraryFaultIsShownOnceAndTheGameGoesOn() {
     QFETCH(QByteArray, content);
+    QFETCH(QString, made);
     QFETCH(QString, why);
     const QString path = QString::fromStdString(Library::DefaultPath());
-    if (content.isEmpty()) {
-      StoreLine(Cells(2), CellClicks(2));
+    if (!made.isEmpty()) {
+      QFile::remove(path);
+      if (made == "foreign") {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(plovix::testing::MakeForeignDatabase(path.toStdString(), 0));
+      } else {
+        StoreLine(Cells(2), CellClicks(2));
+        if (made == "damaged") QVERIFY(plovix::testing::DamageAPage(path.toStdString()));
+      }
       QFile whole(path);
       QVERIFY(whole.open(QIODevice::ReadOnly));
-      content = whole.read(1024);
+      content = made == "truncated" ? whole.read(1024) : whole.readAll();
       whole.close();
       QFile::remove(path + "-wal");
       QFile::remove(path + "-shm");
@@ -245,6 +260,10 @@ class RecordsWindowTest : public QObject {
     w.form1.Records1->trigger();
     QCOMPARE(w.form1.RecordsList->Table->rowCount(), 0);
     w.form1.RecordsList->close();
+    // The game finished, and nothing was written into the file.
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), content);
   }
 
   void theRecordsTableSortsByEachColumn() {
