@@ -301,8 +301,9 @@ std::string RecordsErrorText(const records::RecordsError& error) {
       why = "n'est pas un fichier ordinaire";
       break;
     case RecordsFault::kIoError:
-      why = "n'a pas pu \u00eatre \u00e9crit ni lu par le disque (ce qu'il contenait est "
-            "gard\u00e9)";
+      why =
+          "n'a pas pu \u00eatre \u00e9crit ni lu par le disque (ce qu'il contenait est "
+          "conserv\u00e9)";
       break;
     case RecordsFault::kNotFound:
       why = "n'existe pas";

@@ -288,10 +288,9 @@ class ErrorTextTest : public QObject {
                 "est en lecture seule\u00a0: rien n'y est enregistr\u00e9");
     records_row("records: a device or a folder", RecordsFault::kNotAFile,
                 "n'est pas un fichier ordinaire");
-    records_row("records: a disk that fails",
-                RecordsFault::kIoError,
+    records_row("records: a disk that fails", RecordsFault::kIoError,
                 "n'a pas pu \u00eatre \u00e9crit ni lu par le disque (ce qu'il contenait est "
-                "gard\u00e9)");
+                "conserv\u00e9)");
     records_row("records: full", RecordsFault::kFull,
                 "ne peut plus grandir\u00a0: le disque est plein");
     row("threshold box", plovix::ui::ConversionErrorText("25 "),
