@@ -3,12 +3,15 @@
 // the best-line dialog's known lines, a library fault, the game's analysis (injected and real)
 // and the records table. The library is the program's default one, under a temporary
 // XDG_DATA_HOME.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -264,6 +267,47 @@ class RecordsWindowTest : public QObject {
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), content);
+  }
+
+  // A library that cannot be written still shows its targets; the first game finished says
+  // that it is read-only, and nothing is written.
+  void aReadOnlyLibraryShowsItsTargetsAndRefusesTheFirstWrite() {
+    const QString folder = data_.path() + "/plovix";
+    QVERIFY(QDir().mkpath(folder));
+    std::optional<plovix::testing::Mount> mount;
+    if (geteuid() == 0) {
+      // Root writes through any permission: a read-only mount instead.
+      mount.emplace(folder.toStdString(), "1m");
+      if (!mount->mounted()) QSKIP("root, and no tmpfs can be mounted here");
+    }
+    StoreLine(Cells(2), CellClicks(2));
+    const QString path = QString::fromStdString(Library::DefaultPath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (mount) {
+      QVERIFY(mount->MakeReadOnly());
+    } else {
+      QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+      QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    {
+      Windows w;
+      Start(w, Cells(2));
+      QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
+      w.form1.PlayMove(0, 15);
+      w.form1.PlayMove(2, 15);
+      QCOMPARE(w.form1.Records->text(), Utf8("Records d\u00e9sactiv\u00e9s"));
+      QVERIFY2(w.form1.Records->toolTip().contains(Utf8("est en lecture seule")),
+               qPrintable(w.form1.Records->toolTip()));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    if (!mount) {
+      QVERIFY(QFile::setPermissions(
+          folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
   }
 
   void theRecordsTableSortsByEachColumn() {
