@@ -469,9 +469,11 @@ std::set<std::string> NamesIn(const fs::path& folder) {
 // a query after the BEGIN says the lock is held (no wait on a clock).
 class Holder {
  public:
-  Holder(const std::string& path, bool by_program) {
+  // `first` runs before the BEGIN, on the connection of this process.
+  Holder(const std::string& path, bool by_program, const char* first = "") {
     if (!by_program) {
       held_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK &&
+              sqlite3_exec(db_, first, nullptr, nullptr, nullptr) == SQLITE_OK &&
               sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
       return;
     }
@@ -663,6 +665,13 @@ TEST(RecordsFaults, EachFaultIsOneValueAndNothingItMustNotTouchChanges) {
       {"another program's database, marked as its own",
        [](const std::string& folder, RowSetup&) {
          EXPECT_TRUE(MakeForeignDatabase(folder + "/r.sqlite", 0x12345678));
+       },
+       RecordsFault::kForeign, RecordsFault::kForeign, 0, Touch::kNothing},
+      {"another program's database, open in that program with its last write in the -wal",
+       [](const std::string& folder, RowSetup& s) {
+         EXPECT_TRUE(MakeForeignDatabase(folder + "/r.sqlite", 0));
+         s.holder.emplace(folder + "/r.sqlite", false, "INSERT INTO notes VALUES ('later')");
+         if (!s.holder->held()) s.skip = "the other program's connection has no lock";
        },
        RecordsFault::kForeign, RecordsFault::kForeign, 0, Touch::kNothing},
       {"a file that is no database",
