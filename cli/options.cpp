@@ -331,6 +331,10 @@ std::optional<std::string> CheckRender(Command& command) {
 std::optional<std::string> StoreRecords(const GivenOption& given, Command& command) {
   if (!given.value || given.value->empty())
     return "option --records needs a file name: " + Quote(given.text);
+  // "-" names no file: a library is a file SQLite opens by name, never a stream.
+  if (*given.value == "-")
+    return "option --records: a records library is a file, not standard input or output: " +
+           Quote(given.text);
   command.records_path = *given.value;
   return std::nullopt;
 }

@@ -58,10 +58,18 @@ std::optional<std::string> RecordsPath(const Command& command) {
   return path;
 }
 
-// Opens the command's library; `err` gets the one line that says why it is not used.
+// Opens the command's library to store in it; `err` gets the one line that says why it is not
+// used (a library is never needed for the command itself to succeed).
 std::optional<Library> OpenLibrary(const Command& command, std::string& err) {
   const std::optional<std::string> path = RecordsPath(command);
-  if (!path) return std::nullopt;
+  if (!path) {
+    if (!command.no_records) {
+      err +=
+          "plovix-cli: nothing is kept: neither HOME nor XDG_DATA_HOME is set, so there is "
+          "no records library (--records=FILE names one)\n";
+    }
+    return std::nullopt;
+  }
   std::variant<Library, RecordsError> opened = Library::Open(*path);
   if (auto* error = std::get_if<RecordsError>(&opened)) {
     err += ErrorLine(*error);
@@ -431,29 +439,35 @@ RunOutput SweepCommand(const Command& command, ProgressOutput progress, const Ru
 RunOutput RecordsCommand(const Command& command, int input_fd) {
   const std::optional<std::string> path = RecordsPath(command);
   if (!path) return Fail(kExitRecordsFailed, "plovix-cli: no records library: HOME is not set");
-  records::OpenOptions open_options;
-  // Reading needs no write: a library on a read-only disk still lists and checks.
-  open_options.read_only = command.records_action != "import";
-  // No library yet: nothing to list or export (reading must not make one).
-  if (open_options.read_only && command.records_action != "check" &&
-      !std::filesystem::exists(*path)) {
-    return {kExitOk,
-            command.records_action == "export" ? ""
-            : command.options.json             ? JsonStart() + "\"records\": []}\n"
-                                               : std::string(kListHeader),
-            ""};
-  }
-  std::variant<Library, RecordsError> opened = Library::Open(*path, open_options);
-  if (auto* error = std::get_if<RecordsError>(&opened))
-    return Fail(kExitRecordsFailed, "plovix-cli: " + records::DescribeError(*error));
-  Library& library = std::get<Library>(opened);
   const std::string& action = command.records_action;
+  records::OpenOptions open_options;
+  // Reading needs no write: a library on a read-only disk still lists, checks and exports,
+  // and reading never makes a library where there is none.
+  open_options.read_only = action != "import";
+  // The check runs the full integrity check itself, and reports what it finds.
+  open_options.quick_check = action != "check";
+  std::variant<Library, RecordsError> opened = Library::Open(*path, open_options);
+  if (auto* error = std::get_if<RecordsError>(&opened)) {
+    // Nothing to list or export is not a failure, but it is said: a mistyped name shows.
+    if (error->fault == records::RecordsFault::kNotFound && action != "check") {
+      return {kExitOk,
+              action == "export"     ? ""
+              : command.options.json ? JsonStart() + "\"records\": []}\n"
+                                     : std::string(kListHeader),
+              ErrorLine(*error)};
+    }
+    return Fail(kExitRecordsFailed, "plovix-cli: " + records::DescribeError(*error));
+  }
+  Library& library = std::get<Library>(opened);
   if (action == "check") {
     std::variant<std::string, RecordsError> report = library.Check();
     if (auto* error = std::get_if<RecordsError>(&report))
       return Fail(kExitRecordsFailed, "plovix-cli: " + records::DescribeError(*error));
     const std::string& text = std::get<std::string>(report);
-    return {text == "ok" ? kExitOk : kExitRecordsFailed, text + "\n", ""};
+    if (text == "ok") return {kExitOk, "ok\n", ""};
+    // SQLite's list of problems, and the one line that says what it means.
+    return {kExitRecordsFailed, text + "\n",
+            ErrorLine({records::RecordsFault::kCorrupt, *path, ""})};
   }
   if (action == "import") {
     const bool from_input = command.records_file == "-";

@@ -3,7 +3,16 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +20,7 @@
 
 #include "core/board_code.h"
 #include "core/move_log.h"
+#include "core/printable_text.h"
 #include "core/version.h"
 #include "game/best_line.h"
 #include "game/data_folder.h"
@@ -54,6 +64,8 @@ RecordsFault FaultOf(int code) {
       return RecordsFault::kReadOnly;
     case SQLITE_FULL:
       return RecordsFault::kFull;
+    case SQLITE_IOERR:
+      return RecordsFault::kIoError;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
       return RecordsFault::kCorrupt;
@@ -251,6 +263,14 @@ std::string_view FaultName(RecordsFault fault) {
       return "bad-key";
     case RecordsFault::kNewerSchema:
       return "newer-schema";
+    case RecordsFault::kForeign:
+      return "foreign";
+    case RecordsFault::kNotFound:
+      return "not-found";
+    case RecordsFault::kNotAFile:
+      return "not-a-file";
+    case RecordsFault::kIoError:
+      return "io-error";
   }
   return "unknown";
 }
@@ -270,7 +290,7 @@ const char* FaultText(RecordsFault fault) {
     case RecordsFault::kFull:
       return "the disk is full";
     case RecordsFault::kCorrupt:
-      return "not a records library, or a damaged one";
+      return "damaged: it fails its integrity check; left unchanged";
     case RecordsFault::kCannotOpen:
       return "cannot be opened";
     case RecordsFault::kLineDoesNotClear:
@@ -279,6 +299,14 @@ const char* FaultText(RecordsFault fault) {
       return "a position that names no start was not stored";
     case RecordsFault::kNewerSchema:
       return "written by a newer Plovix; left unchanged";
+    case RecordsFault::kForeign:
+      return "not a Plovix library; left unchanged";
+    case RecordsFault::kNotFound:
+      return "no records library there";
+    case RecordsFault::kNotAFile:
+      return "not a Plovix library: not a regular file";
+    case RecordsFault::kIoError:
+      return "the disk failed to write or read it; what was stored before is kept";
   }
   return "unknown fault";
 }
@@ -287,65 +315,240 @@ const char* FaultText(RecordsFault fault) {
 
 std::string DescribeError(const RecordsError& error) {
   const char* what = FaultText(error.fault);
-  std::string line = "records library '" + error.path + "': " + what;
+  std::string line = "records library '" + PrintableText(error.path) + "': " + what;
   if (!error.detail.empty()) line += " (" + error.detail + ")";
   return line;
 }
 
-std::variant<Library, RecordsError> Library::Open(const std::string& path,
-                                                  const OpenOptions& options) {
-  if (path.empty()) return RecordsError{RecordsFault::kCannotOpen, path, "no path"};
-  if (!options.read_only) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (ec) return RecordsError{RecordsFault::kCannotOpen, path, ec.message()};
+namespace {
+
+// A connection that closes unless it is handed on.
+struct Connection {
+  sqlite3* db = nullptr;
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { sqlite3_close(db); }
+  sqlite3* release() { return std::exchange(db, nullptr); }
+};
+
+RecordsError Fault(RecordsFault fault, const std::string& path, std::string detail) {
+  return {fault, path, std::move(detail)};
+}
+
+// A system error as a fault: what cannot be written is read-only, the rest cannot be opened.
+RecordsError SystemFault(int error, const std::string& path) {
+  const bool read_only = error == EACCES || error == EPERM || error == EROFS;
+  return Fault(read_only ? RecordsFault::kReadOnly : RecordsFault::kCannotOpen, path,
+               std::strerror(error));
+}
+
+// What the first bytes of a file say about it.
+enum class Kind { kMissing, kEmpty, kOurs, kNoMark, kForeign, kDamaged };
+
+struct Looked {
+  Kind kind = Kind::kMissing;
+  std::optional<RecordsError> error;  // a file that cannot be looked at
+};
+
+std::uint32_t BigEndian(const unsigned char* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+}
+
+// Looks at `path` without SQLite: whether it is there, a regular file, empty, an SQLite
+// database, marked as ours or as another program's. Opened without blocking, so a FIFO put in
+// its place is refused rather than waited on.
+Looked LookAt(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return {Kind::kMissing, std::nullopt};
+    return {Kind::kMissing, Fault(RecordsFault::kCannotOpen, path, std::strerror(errno))};
   }
-  sqlite3* raw = nullptr;
-  const int flags =
-      options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    RecordsError error = ErrorOf(raw, path);
-    sqlite3_close(raw);
+  struct stat status {};
+  Looked looked;
+  unsigned char header[100];
+  ssize_t got = 0;
+  if (::fstat(fd, &status) != 0) {
+    looked.error = Fault(RecordsFault::kCannotOpen, path, std::strerror(errno));
+  } else if (!S_ISREG(status.st_mode)) {
+    looked.error = Fault(RecordsFault::kNotAFile, path, "");
+  } else if (status.st_size == 0) {
+    looked.kind = Kind::kEmpty;
+  } else {
+    while (got < static_cast<ssize_t>(sizeof header)) {
+      const ssize_t n = ::read(fd, header + got, sizeof header - static_cast<std::size_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += n;
+    }
+    // "SQLite format 3" and its NUL: a file that starts otherwise is no database at all.
+    constexpr char kMagic[] = "SQLite format 3";
+    const std::size_t compared = std::min(static_cast<std::size_t>(got), sizeof kMagic);
+    if (compared == 0 || std::memcmp(header, kMagic, compared) != 0) {
+      looked.kind = Kind::kForeign;
+    } else if (got < static_cast<ssize_t>(sizeof header)) {
+      looked.kind = Kind::kDamaged;  // the start of a database, cut short
+    } else {
+      const std::uint32_t id = BigEndian(header + 68);
+      looked.kind = id == static_cast<std::uint32_t>(kApplicationId) ? Kind::kOurs
+                    : id == 0                                        ? Kind::kNoMark
+                                                                     : Kind::kForeign;
+    }
+  }
+  ::close(fd);
+  return looked;
+}
+
+// A file: URI of `path`, so that SQLite takes query parameters.
+std::string UriOf(const std::string& path, bool immutable) {
+  std::string uri = path.starts_with('/') ? "file://" : "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  uri += "?mode=ro";
+  if (immutable) uri += "&immutable=1";
+  return uri;
+}
+
+const char* VfsName(const OpenOptions& options) {
+  return options.vfs.empty() ? nullptr : options.vfs.c_str();
+}
+
+// Opens `path` for reading only and reads its schema version, as immutable when `immutable`
+// or when a normal reader cannot work (no -shm file can be made beside a WAL library: a
+// read-only folder or mount). Nothing is written, created or locked for writing.
+std::optional<RecordsError> OpenReading(const std::string& path, const OpenOptions& options,
+                                        bool immutable, Connection& connection, int& version) {
+  for (;; immutable = true) {
+    sqlite3_close(connection.release());
+    const std::string uri = UriOf(path, immutable);
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    const int opened = sqlite3_open_v2(uri.c_str(), &connection.db, flags, VfsName(options));
+    if (connection.db) {
+      sqlite3_extended_result_codes(connection.db, 1);
+      sqlite3_busy_timeout(connection.db, options.busy_timeout_ms);
+    }
+    if (opened == SQLITE_OK && WhileBusy(connection.db, options.busy_timeout_ms, [&] {
+          version = ReadVersion(connection.db);
+          return version >= 0;
+        }))
+      return std::nullopt;
+    const int code = connection.db ? sqlite3_extended_errcode(connection.db) : opened;
+    const bool no_shm = (code & 0xFF) == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_READONLY;
+    if (immutable || !no_shm) return ErrorOf(connection.db, path);
+  }
+}
+
+// A file with no mark of ours: a library of an older build when it has our tables (it is
+// stamped on its next write), else another program's database.
+std::optional<RecordsError> CheckUnmarked(const std::string& path, const OpenOptions& options) {
+  // With no -wal beside it, the file is the whole database: read as immutable, so that no
+  // -shm or -wal file is made beside another program's database.
+  std::error_code ec;
+  const bool immutable = !std::filesystem::exists(path + "-wal", ec);
+  Connection probe;
+  int version = 0;
+  if (auto error = OpenReading(path, options, immutable, probe, version)) {
+    if (error->fault != RecordsFault::kCorrupt) return error;
+    return Fault(RecordsFault::kForeign, path, error->detail);
+  }
+  Statement tables(probe.db,
+                   "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                   " AND name IN ('schema_version', 'positions')");
+  if (tables.Step() != SQLITE_ROW) return ErrorOf(probe.db, path);
+  if (tables.Int(0) != 2 || version < 1) return Fault(RecordsFault::kForeign, path, "");
+  return std::nullopt;
+}
+
+// PRAGMA quick_check: a damaged library is never written into, nor read as if whole.
+std::optional<RecordsError> QuickCheck(sqlite3* db, const std::string& path, int timeout_ms) {
+  std::string first;
+  if (!WhileBusy(db, timeout_ms, [&] {
+        Statement check(db, "PRAGMA quick_check(1)");
+        if (check.Step() != SQLITE_ROW) return false;
+        // SQLite's report names the schema on a line of its own: one line is kept, the fault.
+        first = check.Text(0);
+        if (const std::size_t end = first.rfind('\n'); end != std::string::npos)
+          first.erase(0, end + 1);
+        return true;
+      })) {
+    RecordsError error = ErrorOf(db, path);
+    if (error.fault == RecordsFault::kCannotOpen) error.fault = RecordsFault::kCorrupt;
     return error;
   }
-  Library library(raw, path);
-  sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, options.busy_timeout_ms);
-  // Reading the schema is the first read of the file: a file of garbage fails here.
-  int version = -1;
-  if (!WhileBusy(raw, options.busy_timeout_ms, [&] {
-        version = ReadVersion(raw);
-        return version >= 0;
-      }))
-    return ErrorOf(raw, path);
-  if (version > kSchemaVersion) {
-    return RecordsError{RecordsFault::kNewerSchema, path,
-                        "schema version " + std::to_string(version)};
+  if (first != "ok") return Fault(RecordsFault::kCorrupt, path, first);
+  return std::nullopt;
+}
+
+// Whether the system lets this process write `path` and make files beside it (-wal, -shm).
+std::optional<RecordsError> CheckWritable(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (::access(path.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0)
+    return SystemFault(errno, path);
+  return std::nullopt;
+}
+
+// SQLite makes NAME-journal beside a database it creates: a name with no room for that
+// suffix would leave an empty file and no library.
+std::optional<RecordsError> CheckNameRoom(const std::string& path) {
+  const std::filesystem::path name = std::filesystem::path(path).filename();
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (most <= 0) most = NAME_MAX;
+  constexpr std::size_t kSuffix = std::char_traits<char>::length("-journal");
+  if (name.empty() || name.string().size() + kSuffix > static_cast<std::size_t>(most)) {
+    return Fault(RecordsFault::kCannotOpen, path,
+                 "a name too long for SQLite's -journal file beside it (at most " +
+                     std::to_string(most - static_cast<long>(kSuffix)) + " bytes)");
   }
-  // The bound applies to what is written after opening; the schema itself is never refused.
-  auto bounded = [&]() -> std::variant<Library, RecordsError> {
-    if (options.max_page_count > 0) {
-      const std::string pragma =
-          "PRAGMA max_page_count = " + std::to_string(options.max_page_count);
-      sqlite3_exec(raw, pragma.c_str(), nullptr, nullptr, nullptr);
-    }
-    return std::move(library);
-  };
-  if (options.read_only) return bounded();
-  // WAL: readers never wait for the writer, and writers wait for each other up to the busy
-  // timeout rather than failing at once.
-  if (!WhileBusy(raw, options.busy_timeout_ms, [&] {
-        return sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) ==
-               SQLITE_OK;
+  return std::nullopt;
+}
+
+// The folders above `path` that are missing, the deepest first.
+std::vector<std::filesystem::path> MissingFolders(const std::string& path) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code ec;
+  for (std::filesystem::path folder = std::filesystem::path(path).parent_path();
+       !folder.empty() && !std::filesystem::exists(folder, ec) && folder != folder.parent_path();
+       folder = folder.parent_path())
+    missing.push_back(folder);
+  return missing;
+}
+
+// Brings an open library of ours to this build's schema and mark, in one transaction; a file
+// already there is not written.
+std::optional<RecordsError> Migrate(sqlite3* raw, const std::string& path, int version,
+                                    int timeout_ms) {
+  std::int64_t mark = 0;
+  if (!WhileBusy(raw, timeout_ms, [&] {
+        Statement read(raw, "PRAGMA application_id");
+        if (read.Step() != SQLITE_ROW) return false;
+        mark = read.Int(0);
+        return true;
       }))
     return ErrorOf(raw, path);
-  if (version == kSchemaVersion) return bounded();
-  Transaction transaction(raw);
-  if (!transaction.begun()) return ErrorOf(raw, path);
+  if (version == kSchemaVersion && mark == kApplicationId) return std::nullopt;
+  std::optional<Transaction> transaction;
+  if (!WhileBusy(raw, timeout_ms, [&] {
+        transaction.emplace(raw);
+        return transaction->begun();
+      }))
+    return ErrorOf(raw, path);
   // Another process may have migrated it meanwhile.
   int now = ReadVersion(raw);
   if (now < 0) return ErrorOf(raw, path);
+  if (now > kSchemaVersion) {
+    return Fault(RecordsFault::kNewerSchema, path, "schema version " + std::to_string(now));
+  }
   if (now == 0 && sqlite3_exec(raw,
                                "CREATE TABLE schema_version (version INTEGER NOT NULL);"
                                "INSERT INTO schema_version VALUES (0);",
@@ -355,9 +558,159 @@ std::variant<Library, RecordsError> Library::Open(const std::string& path,
     if (sqlite3_exec(raw, kMigrations[now], nullptr, nullptr, nullptr) != SQLITE_OK)
       return ErrorOf(raw, path);
   }
+  const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                            "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  if (sqlite3_exec(raw, stamp.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    return ErrorOf(raw, path);
   Statement set(raw, "UPDATE schema_version SET version = ?");
   set.Bind(1, std::int64_t{kSchemaVersion});
-  if (set.Step() != SQLITE_DONE || !transaction.Commit()) return ErrorOf(raw, path);
+  if (set.Step() != SQLITE_DONE || !transaction->Commit()) return ErrorOf(raw, path);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<Library, RecordsError> Library::Open(const std::string& path,
+                                                  const OpenOptions& options) {
+  if (path.empty()) return RecordsError{RecordsFault::kCannotOpen, path, "no path"};
+  // What names standard input or output on a command line is never taken for a file's name.
+  if (path == "-")
+    return Fault(RecordsFault::kCannotOpen, path, "a library is a file, not a stream");
+  const Looked looked = LookAt(path);
+  if (looked.error) return *looked.error;
+  switch (looked.kind) {
+    case Kind::kForeign:
+      return Fault(RecordsFault::kForeign, path, "");
+    case Kind::kDamaged:
+      return Fault(RecordsFault::kCorrupt, path, "the file is cut short");
+    case Kind::kNoMark:
+      if (auto error = CheckUnmarked(path, options)) return *error;
+      break;
+    case Kind::kMissing:
+    case Kind::kEmpty:
+      if (options.read_only) {
+        return Fault(RecordsFault::kNotFound, path,
+                     looked.kind == Kind::kEmpty ? "an empty file" : "");
+      }
+      break;
+    case Kind::kOurs:
+      break;
+  }
+  Connection connection;
+  int version = 0;
+  auto bounded = [&]() -> std::variant<Library, RecordsError> {
+    // The bound applies to what is written after opening; the schema itself is never refused.
+    if (options.max_page_count > 0) {
+      const std::string pragma =
+          "PRAGMA max_page_count = " + std::to_string(options.max_page_count);
+      sqlite3_exec(connection.db, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
+    return Library(connection.release(), path);
+  };
+  if (options.read_only) {
+    if (auto error = OpenReading(path, options, false, connection, version)) return *error;
+    if (version > kSchemaVersion) {
+      return Fault(RecordsFault::kNewerSchema, path, "schema version " + std::to_string(version));
+    }
+    if (options.quick_check) {
+      if (auto error = QuickCheck(connection.db, path, options.busy_timeout_ms)) return *error;
+    }
+    // An older schema is read as it is: the tables it lacks are empty ones of this
+    // connection's own, in memory.
+    for (int step = version; step < kSchemaVersion; ++step) {
+      std::string sql = kMigrations[step];
+      // A column added to a table is read by writers alone (the sweep's printed line), and a
+      // file opened to read cannot take it.
+      if (sql.starts_with("ALTER TABLE ")) continue;
+      for (std::size_t at = 0; (at = sql.find("CREATE TABLE ", at)) != std::string::npos;
+           at += std::strlen("CREATE TEMP TABLE "))
+        sql.replace(at, std::strlen("CREATE TABLE "), "CREATE TEMP TABLE ");
+      if (sqlite3_exec(connection.db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) !=
+              SQLITE_OK ||
+          sqlite3_exec(connection.db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return ErrorOf(connection.db, path);
+    }
+    return bounded();
+  }
+
+  // A new library: made with O_EXCL, so that only the process that made the file removes it
+  // when the library cannot be made in it.
+  const bool missing = looked.kind == Kind::kMissing;
+  bool made = false;
+  std::vector<std::filesystem::path> made_folders;
+  if (missing) {
+    if (auto error = CheckNameRoom(path)) return *error;
+    made_folders = MissingFolders(path);
+    std::error_code ec;
+    if (!made_folders.empty()) std::filesystem::create_directories(made_folders.front(), ec);
+    if (ec) {
+      for (const std::filesystem::path& folder : made_folders) std::filesystem::remove(folder, ec);
+      return SystemFault(ec.value(), path);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      made = true;
+      ::close(fd);
+    } else if (errno != EEXIST) {
+      const RecordsError error = SystemFault(errno, path);
+      for (const std::filesystem::path& folder : made_folders) std::filesystem::remove(folder, ec);
+      return error;
+    }
+  }
+  // Undoes what this call made when it fails: the file, unless a library was made in it (by
+  // another process meanwhile), its journals, and the folders made for it.
+  auto failed = [&](RecordsError error) -> std::variant<Library, RecordsError> {
+    // A file with no schema in it holds no library, this process's or another's.
+    const int schema = made && connection.db ? ReadVersion(connection.db) : -1;
+    const bool no_library = made && (schema == 0 || LookAt(path).kind == Kind::kEmpty);
+    sqlite3_close(connection.release());
+    std::error_code ec;
+    if (no_library) {
+      for (const char* suffix : {"-journal", "-wal", "-shm", ""})
+        std::filesystem::remove(path + suffix, ec);
+    }
+    for (const std::filesystem::path& folder : made_folders) std::filesystem::remove(folder, ec);
+    return error;
+  };
+  if (auto error = CheckWritable(path)) return failed(*error);
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &connection.db, flags, VfsName(options)) != SQLITE_OK)
+    return failed(ErrorOf(connection.db, path));
+  sqlite3* raw = connection.db;
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, options.busy_timeout_ms);
+  if (sqlite3_db_readonly(raw, "main") == 1)
+    return failed(Fault(RecordsFault::kReadOnly, path, "opened for reading only"));
+  // Reading the schema is the first read of the file.
+  if (!WhileBusy(raw, options.busy_timeout_ms, [&] {
+        version = ReadVersion(raw);
+        return version >= 0;
+      }))
+    return failed(ErrorOf(raw, path));
+  if (version > kSchemaVersion) {
+    return failed(
+        Fault(RecordsFault::kNewerSchema, path, "schema version " + std::to_string(version)));
+  }
+  if (looked.kind == Kind::kOurs || looked.kind == Kind::kNoMark || version > 0) {
+    if (auto error = QuickCheck(raw, path, options.busy_timeout_ms)) return failed(*error);
+  } else {
+    // An empty file: marked ours before anything else is written, so that no other process
+    // ever sees it non-empty and unmarked, and takes it for another program's.
+    const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId);
+    if (!WhileBusy(raw, options.busy_timeout_ms, [&] {
+          return sqlite3_exec(raw, stamp.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }))
+      return failed(ErrorOf(raw, path));
+  }
+  // WAL: readers never wait for the writer, and writers wait for each other up to the busy
+  // timeout rather than failing at once.
+  if (!WhileBusy(raw, options.busy_timeout_ms, [&] {
+        return sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
+      }))
+    return failed(ErrorOf(raw, path));
+  if (auto error = Migrate(raw, path, version, options.busy_timeout_ms)) return failed(*error);
+  made = false;  // a library now: kept whatever follows
   return bounded();
 }
 
@@ -378,6 +731,47 @@ Library::~Library() {
   sqlite3_close(db_);
 }
 
+namespace {
+
+// Stores `line` (`hits` by the rules) as `key`'s best unless the stored one is as good, in the
+// caller's write transaction.
+std::optional<RecordsError> StoreIfBetter(sqlite3* db, const std::string& path,
+                                          const PositionKey& key, const KnownLine& line, int hits,
+                                          bool& improved) {
+  improved = false;
+  Statement read(db, "SELECT hits, proven_shortest FROM positions WHERE key = ?");
+  read.Bind(1, KeyText(key));
+  const int code = read.Step();
+  if (code == SQLITE_ROW) {
+    const std::int64_t stored = read.Int(0);
+    const bool proven = read.Int(1) != 0;
+    const bool better = hits < stored || (hits == stored && line.proven_shortest && !proven);
+    if (!better) return std::nullopt;
+  } else if (code != SQLITE_DONE) {
+    return ErrorOf(db, path);
+  }
+  Statement write(db,
+                  "INSERT OR REPLACE INTO positions (key, sequence, board_code, clicks, hits,"
+                  " proven_shortest, source, options, work, version, date)"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  write.Bind(1, KeyText(key))
+      .Bind(2, key.sequence)
+      .Bind(3, key.board_code)
+      .Bind(4, ClicksText(line.clicks))
+      .Bind(5, std::int64_t{hits})
+      .Bind(6, std::int64_t{line.proven_shortest ? 1 : 0})
+      .Bind(7, line.source)
+      .Bind(8, line.options)
+      .Bind(9, static_cast<std::int64_t>(line.work))
+      .Bind(10, line.version.empty() ? std::string(PLOVIX_VERSION) : line.version)
+      .Bind(11, line.date.empty() ? UtcNow() : line.date);
+  if (write.Step() != SQLITE_DONE) return ErrorOf(db, path);
+  improved = true;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<RecordsError> Library::OfferLine(const GameStart& start, const KnownLine& line,
                                                bool* improved) {
   if (improved) *improved = false;
@@ -388,37 +782,12 @@ std::optional<RecordsError> Library::OfferLine(const GameStart& start, const Kno
     return RecordsError{RecordsFault::kLineDoesNotClear, path_,
                         std::to_string(check.blocks_left) + " blocks left"};
   }
-  const PositionKey key = KeyOf(start);
   Transaction transaction(db_);
   if (!transaction.begun()) return ErrorOf(db_, path_);
-  Statement read(db_, "SELECT hits, proven_shortest FROM positions WHERE key = ?");
-  read.Bind(1, KeyText(key));
-  const int code = read.Step();
-  if (code == SQLITE_ROW) {
-    const std::int64_t hits = read.Int(0);
-    const bool proven = read.Int(1) != 0;
-    const bool better =
-        check.hits < hits || (check.hits == hits && line.proven_shortest && !proven);
-    if (!better) return std::nullopt;
-  } else if (code != SQLITE_DONE) {
-    return ErrorOf(db_, path_);
-  }
-  Statement write(db_,
-                  "INSERT OR REPLACE INTO positions (key, sequence, board_code, clicks, hits,"
-                  " proven_shortest, source, options, work, version, date)"
-                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  write.Bind(1, KeyText(key))
-      .Bind(2, key.sequence)
-      .Bind(3, key.board_code)
-      .Bind(4, ClicksText(line.clicks))
-      .Bind(5, std::int64_t{check.hits})
-      .Bind(6, std::int64_t{line.proven_shortest ? 1 : 0})
-      .Bind(7, line.source)
-      .Bind(8, line.options)
-      .Bind(9, static_cast<std::int64_t>(line.work))
-      .Bind(10, line.version.empty() ? std::string(PLOVIX_VERSION) : line.version)
-      .Bind(11, line.date.empty() ? UtcNow() : line.date);
-  if (write.Step() != SQLITE_DONE || !transaction.Commit()) return ErrorOf(db_, path_);
+  bool stored = false;
+  if (auto error = StoreIfBetter(db_, path_, KeyOf(start), line, check.hits, stored)) return error;
+  if (!stored) return std::nullopt;
+  if (!transaction.Commit()) return ErrorOf(db_, path_);
   if (improved) *improved = true;
   return std::nullopt;
 }
@@ -430,37 +799,37 @@ std::optional<RecordsError> Library::RecordFinishedGame(const GameStart& start,
   Game game;
   if (!StartGame(game, start)) return RecordsError{RecordsFault::kBadKey, path_, start.sequence};
   // A player's clicks on empty cells are part of the game but not of its line.
-  std::vector<Click> hits;
+  KnownLine line;
+  line.source = std::string(kSourceGame);
   for (const Click& click : clicks) {
-    if (game.PlayMove(click.col, click.row)) hits.push_back(click);
+    if (game.PlayMove(click.col, click.row)) line.clicks.push_back(click);
   }
   if (CountBlocks(game.board()) != 0) {
     return RecordsError{RecordsFault::kLineDoesNotClear, path_,
                         std::to_string(CountBlocks(game.board())) + " blocks left"};
   }
-  const std::string key = KeyText(KeyOf(start));
-  {
-    Transaction transaction(db_);
-    if (!transaction.begun()) return ErrorOf(db_, path_);
-    Statement best(db_, "SELECT min(hits) FROM games WHERE key = ?");
-    best.Bind(1, key);
-    if (best.Step() != SQLITE_ROW) return ErrorOf(db_, path_);
-    const bool first = best.IsNull(0);
-    const bool better = first || game.TotalHits < best.Int(0);
-    Statement write(db_,
-                    "INSERT INTO games (key, clicks, hits, version, date) VALUES (?, ?, ?, ?, ?)");
-    write.Bind(1, key)
-        .Bind(2, ClicksText(clicks))
-        .Bind(3, std::int64_t{game.TotalHits})
-        .Bind(4, std::string(PLOVIX_VERSION))
-        .Bind(5, UtcNow());
-    if (write.Step() != SQLITE_DONE || !transaction.Commit()) return ErrorOf(db_, path_);
-    if (own_best) *own_best = better;
-  }
-  KnownLine line;
-  line.clicks = std::move(hits);
-  line.source = std::string(kSourceGame);
-  return OfferLine(start, line);
+  const PositionKey key = KeyOf(start);
+  // The game and its line in one transaction: a fault keeps neither, so a game tried again
+  // is never counted twice.
+  Transaction transaction(db_);
+  if (!transaction.begun()) return ErrorOf(db_, path_);
+  Statement best(db_, "SELECT min(hits) FROM games WHERE key = ?");
+  best.Bind(1, KeyText(key));
+  if (best.Step() != SQLITE_ROW) return ErrorOf(db_, path_);
+  const bool better = best.IsNull(0) || game.TotalHits < best.Int(0);
+  Statement write(db_,
+                  "INSERT INTO games (key, clicks, hits, version, date) VALUES (?, ?, ?, ?, ?)");
+  write.Bind(1, KeyText(key))
+      .Bind(2, ClicksText(clicks))
+      .Bind(3, std::int64_t{game.TotalHits})
+      .Bind(4, std::string(PLOVIX_VERSION))
+      .Bind(5, UtcNow());
+  if (write.Step() != SQLITE_DONE) return ErrorOf(db_, path_);
+  bool stored = false;
+  if (auto error = StoreIfBetter(db_, path_, key, line, game.TotalHits, stored)) return error;
+  if (!transaction.Commit()) return ErrorOf(db_, path_);
+  if (own_best) *own_best = better;
+  return std::nullopt;
 }
 
 namespace {

@@ -22,6 +22,10 @@ namespace plovix::records {
 
 // The schema version this build writes; older files are migrated on open.
 inline constexpr int kSchemaVersion = 3;
+// The SQLite header's application_id that marks a file as a Plovix records library ("PLVX").
+// Libraries made by older builds lack it: they are known by their tables and stamped on
+// their next write.
+inline constexpr std::int32_t kApplicationId = 0x504C5658;
 
 // A position: a start sequence ("dcba"), or any other board by its code (core/board_code).
 // Exactly one of the two is set.
@@ -77,8 +81,12 @@ enum class RecordsFault {
   kLocked,            // another connection holds the database past the busy timeout
   kReadOnly,          // the file or its folder cannot be written
   kFull,              // the disk or the quota is full
-  kCorrupt,           // not a database, or a damaged one
+  kCorrupt,           // a library of ours that is damaged (its check fails)
   kCannotOpen,        // the file or its folder cannot be made or opened
+  kForeign,           // a file that is not empty and not a Plovix library: never changed
+  kNotFound,          // read only: there is no library at the path (or an empty file)
+  kNotAFile,          // the path names a folder, a device, a FIFO: never opened
+  kIoError,           // the system failed a read, a write or a sync of the file
   kLineDoesNotClear,  // an offered line leaves blocks, or a click hits nothing
   kBadKey,            // a position key that names no start
   kNewerSchema,       // the file was written by a newer program
@@ -99,16 +107,28 @@ std::string DescribeError(const RecordsError& error);
 struct OpenOptions {
   // How long a write waits for another writer; tests pass 0 to see kLocked at once.
   int busy_timeout_ms = 5000;
-  // Opened for reading only: nothing is created or migrated.
+  // Opened for reading only: nothing is created, migrated or stamped, and a library that
+  // cannot have its -shm file beside it (a read-only folder or mount) is read as immutable.
   bool read_only = false;
+  // Whether opening runs SQLite's quick check (a damaged library is refused); `records check`
+  // turns it off to run the full check itself.
+  bool quick_check = true;
   // The most pages the file may grow to (0: no bound): a full disk, for tests.
   int max_page_count = 0;
+  // The SQLite VFS to open the file through ("" for the default one).
+  std::string vfs;
 };
 
 // One connection to a library file. Move-only; one thread at a time.
+//
+// What Open never does: change a file that is not empty and not a Plovix library (kForeign),
+// open anything but a regular file (kNotAFile), write into a library whose quick check fails
+// (kCorrupt), or leave a file behind when it could not make the library it was to create.
 class Library {
  public:
-  // Opens `path`, creating it and its folder when missing, migrating an older schema.
+  // Opens `path`. For writing, a missing file (and its folder) or an empty one becomes a new
+  // library, and an older schema is migrated and stamped; for reading, nothing is created and
+  // a missing or empty file is kNotFound.
   static std::variant<Library, RecordsError> Open(const std::string& path,
                                                   const OpenOptions& options = {});
   // $XDG_DATA_HOME/plovix/records.sqlite, else $HOME/.local/share/plovix/records.sqlite;
@@ -145,7 +165,7 @@ class Library {
   std::optional<RecordsError> MarkSearched(const PositionKey& key, const std::string& options,
                                            std::optional<int> hits, const std::string& line);
 
-  // PRAGMA integrity_check: "ok", or SQLite's list of problems.
+  // PRAGMA integrity_check (the full check): "ok", or SQLite's list of problems.
   std::variant<std::string, RecordsError> Check();
 
   // The schema version of the open file.

@@ -283,13 +283,30 @@ std::string RecordsErrorText(const records::RecordsError& error) {
       why = "est verrouill\u00e9 par un autre programme";
       break;
     case RecordsFault::kReadOnly:
-      why = "est en lecture seule";
+      why = "est en lecture seule\u00a0: rien n'y est enregistr\u00e9";
       break;
     case RecordsFault::kFull:
       why = "ne peut plus grandir\u00a0: le disque est plein";
       break;
     case RecordsFault::kCorrupt:
-      why = "est endommag\u00e9 ou n'est pas une base de records";
+      why =
+          "est endommag\u00e9 (sa v\u00e9rification d'int\u00e9grit\u00e9 \u00e9choue) et reste "
+          "tel "
+          "quel";
+      break;
+    case RecordsFault::kForeign:
+      why = "n'est pas une base de records de Plovix et reste tel quel";
+      break;
+    case RecordsFault::kNotAFile:
+      why = "n'est pas un fichier ordinaire";
+      break;
+    case RecordsFault::kIoError:
+      why =
+          "n'a pas pu \u00eatre \u00e9crit ni lu par le disque (ce qu'il contenait est "
+          "conserv\u00e9)";
+      break;
+    case RecordsFault::kNotFound:
+      why = "n'existe pas";
       break;
     case RecordsFault::kNewerSchema:
       why = "vient d'une version plus r\u00e9cente de Plovix";

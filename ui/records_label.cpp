@@ -63,6 +63,16 @@ void RecordsLabel::Open(const std::string& path) {
   library_.reset();
   fault_.reset();
   auto opened = records::Library::Open(path);
+  // A library that cannot be written is still read: its targets show, and the first write
+  // says it is read-only.
+  if (auto* error = std::get_if<records::RecordsError>(&opened);
+      error && error->fault == records::RecordsFault::kReadOnly) {
+    records::OpenOptions reading;
+    reading.read_only = true;
+    if (auto read_only = records::Library::Open(path, reading);
+        std::holds_alternative<records::Library>(read_only))
+      opened = std::move(read_only);
+  }
   if (auto* error = std::get_if<records::RecordsError>(&opened)) {
     Failed(*error);
     return;

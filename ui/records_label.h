@@ -34,7 +34,8 @@ class RecordsLabel : public QLabel {
  public:
   explicit RecordsLabel(QWidget* client);
 
-  // Opens (or creates) the library at `path`; a fault is shown and leaves records off.
+  // Opens (or creates) the library at `path`; a fault is shown and leaves records off. A
+  // library that cannot be written is opened to read: its first write is its fault.
   void Open(const std::string& path);
   bool active() const { return library_.has_value(); }
   // The last fault shown, if any.

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,7 +29,9 @@
 #include "core/version.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"
+#include "tests/support/library_files.h"
 #include "tests/support/sanitizer.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -1482,6 +1485,174 @@ TEST(CliMemory, WidthsAreNarrowedToFitTheLimit) {
     EXPECT_EQ(out.back(), "Blocs left: 0") << joined;
     EXPECT_EQ(out[out.size() - 2].rfind("Total Hits: ", 0), 0u) << joined;
   }
+}
+
+// Every command, run with --records on another program's database, a damaged library and a
+// read-only one: none changes a byte of them; each says what stands in its way in one line,
+// and the read-only library is listed, checked and exported as it is.
+TEST(CliRecords, NoCommandChangesAForeignADamagedOrAReadOnlyLibrary) {
+  plovix::testing::TempFolder folder("plovix-cli-records");
+  const std::string game = folder / "g.plovix";
+  ASSERT_EQ(RunCli({"solve", "dcba", "--strategy=beam", "--width=8", "--threads=1",
+                    "--save=" + game, "--no-records"})
+                .code,
+            0);
+  // A good library, and its export to import.
+  const std::string good = folder / "good.sqlite";
+  ASSERT_EQ(
+      RunCli({"solve", "dcba", "--strategy=beam", "--width=8", "--threads=1", "--records=" + good})
+          .code,
+      0);
+  const CliRun exported = RunCli({"records", "export", "--records=" + good});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  const std::string lines = folder / "lines.jsonl";
+  WriteFile(lines, exported.out);
+
+  const std::string foreign = folder / "foreign.db";
+  ASSERT_TRUE(plovix::testing::MakeForeignDatabase(foreign, 0));
+  const std::string damaged = folder / "damaged.sqlite";
+  std::filesystem::copy_file(good, damaged);
+  ASSERT_TRUE(plovix::testing::DamageAPage(damaged));
+  // Read-only: a read-only mount where this process may mount one (root writes through any
+  // permission), else a read-only file in a read-only folder.
+  std::filesystem::create_directory(folder / "ro");
+  const std::string read_only = folder / "ro/records.sqlite";
+  std::optional<plovix::testing::Mount> mount;
+  if (geteuid() == 0) {
+    mount.emplace(folder / "ro", "1m");
+    if (!mount->mounted()) GTEST_SKIP() << "root, and no read-only mount can be made here";
+  }
+  std::filesystem::copy_file(good, read_only);
+  if (mount) {
+    ASSERT_TRUE(mount->MakeReadOnly());
+  } else {
+    std::filesystem::permissions(read_only, std::filesystem::perms::owner_read);
+    std::filesystem::permissions(
+        folder / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+
+  struct Library {
+    std::string path;
+    const char* says;  // the line every command that meets it prints
+    bool lists;        // whether the read-only commands read it
+  };
+  const Library libraries[] = {
+      {foreign, "not a Plovix library; left unchanged", false},
+      {damaged, "damaged", false},
+      {read_only, "cannot be written (read-only)", true},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"play", "dcba", "0,F"},
+      {"solve", "dcba", "--strategy=beam", "--width=64", "--threads=2"},
+      {"sweep", "--random=2", "--width=64", "--threads=2"},
+      {"analyse", "--game=" + game, "--width=4", "--threads=1"},
+      {"records"},
+      {"records", "check"},
+      {"records", "export"},
+      {"records", "import", lines},
+  };
+  for (const Library& library : libraries) {
+    const std::string bytes = ReadFile(library.path);
+    ASSERT_FALSE(bytes.empty());
+    for (std::vector<std::string> args : commands) {
+      const std::string name =
+          args[0] + (args.size() > 1 && args[0] == "records" ? " " + args[1] : "");
+      SCOPED_TRACE(name + " on " + library.path);
+      args.push_back("--records=" + library.path);
+      const CliRun run = RunCli(args);
+      EXPECT_TRUE(ReadFile(library.path) == bytes) << "the library was changed";
+      const std::vector<std::string> err = Lines(run.err);
+      const auto named = std::count_if(err.begin(), err.end(), [&](const std::string& line) {
+        return line.find("records library") != std::string::npos ||
+               line.find("--records") != std::string::npos;
+      });
+      // The analysis reads the library's lines, and writes none.
+      const bool reads = (args[0] == "records" && args[1] != "import") || args[0] == "analyse";
+      if (library.lists && reads) {
+        // Read as it is: the line it holds, and nothing to say.
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(named, 0) << run.err;
+        if (args[0] == "analyse") {
+          EXPECT_FALSE(run.out.empty());
+        } else {
+          EXPECT_NE(run.out.find(name == "records check" ? "ok" : "dcba"), std::string::npos)
+              << run.out;
+        }
+        continue;
+      }
+      EXPECT_EQ(named, 1) << run.err;
+      if (args[0] == "play") {
+        // It keeps nothing: --records is not one of its options.
+        EXPECT_EQ(run.code, 2) << run.err;
+        continue;
+      }
+      EXPECT_NE(run.err.find(library.says), std::string::npos) << run.err;
+      if (args[0] == "solve" || args[0] == "sweep" || args[0] == "analyse") {
+        // The search is not the library's: it succeeds and prints its result.
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_FALSE(run.out.empty());
+      } else {
+        EXPECT_EQ(run.code, 5) << run.err;
+      }
+    }
+  }
+  // Nothing was made beside the other program's database (a library of ours may have its
+  // -wal and -shm beside it, as SQLite keeps them).
+  std::set<std::string> beside;
+  for (const std::string& name : folder.Names()) {
+    if (name.starts_with("foreign.db")) beside.insert(name);
+  }
+  EXPECT_EQ(beside, std::set<std::string>{"foreign.db"});
+  // Writable again, so that the folder can be removed.
+  if (!mount) std::filesystem::permissions(folder / "ro", std::filesystem::perms::owner_all);
+}
+
+// Commands that only read make nothing where there is no library, and say so; "-" is no
+// library; with no home nothing is kept, and the commands that would keep something say so
+// once.
+TEST(CliRecords, ReadingMakesNothingAndAMissingHomeIsSaidOnce) {
+  plovix::testing::TempFolder folder("plovix-cli-records");
+  const std::string missing = folder / "typo/records.sqlite";
+  for (const char* action : {"", "check", "export"}) {
+    SCOPED_TRACE(action);
+    std::vector<std::string> args = {"records"};
+    if (*action) args.push_back(action);
+    args.push_back("--records=" + missing);
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.code, std::string(action) == "check" ? 5 : 0) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("no records library there"), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(folder.Names().empty()) << "reading made a file or a folder";
+
+  const CliRun dash = RunCli({"solve", "dcba", "--strategy=beam", "--width=8", "--records=-"});
+  EXPECT_EQ(dash.code, 2);
+  EXPECT_NE(dash.err.find("a records library is a file"), std::string::npos) << dash.err;
+
+  // No HOME and no XDG_DATA_HOME: the children inherit this process's environment.
+  const char* home = std::getenv("HOME");
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string saved_home = home ? home : "", saved_data = data ? data : "";
+  unsetenv("HOME");
+  unsetenv("XDG_DATA_HOME");
+  const CliRun solved = RunCli({"solve", "dcba", "--strategy=beam", "--width=8", "--threads=1"});
+  const CliRun swept = RunCli({"sweep", "--random=1", "--width=8", "--threads=1"});
+  const CliRun listed = RunCli({"records"});
+  if (home) setenv("HOME", saved_home.c_str(), 1);
+  if (data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+  for (const CliRun* run : {&solved, &swept}) {
+    EXPECT_EQ(run->code, 0) << run->err;
+    EXPECT_FALSE(run->out.empty());
+    const std::vector<std::string> err = Lines(run->err);
+    EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                            [](const std::string& line) {
+                              return line.find("nothing is kept") != std::string::npos;
+                            }),
+              1)
+        << run->err;
+  }
+  EXPECT_EQ(listed.code, 5);
+  EXPECT_NE(listed.err.find("HOME is not set"), std::string::npos) << listed.err;
 }
 
 }  // namespace

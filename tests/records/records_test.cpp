@@ -2,11 +2,13 @@
 // The records library against temporary databases: what it keeps, what it refuses, the
 // faults it turns into one value, several processes writing at once; the game analysis; the
 // sweep's resume and shards through the command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include "search/beam_solver.h"
 #include "search/thread_pool.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/library_files.h"
 
 namespace plovix {
 namespace {
@@ -39,6 +42,9 @@ using records::PositionRecord;
 using records::RecordsError;
 using records::RecordsFault;
 using testing::BottomRows;
+using testing::DamageAPage;
+using testing::MakeForeignDatabase;
+using testing::Mount;
 
 namespace fs = std::filesystem;
 
@@ -134,6 +140,28 @@ std::optional<PositionRecord> FindOrFail(Library& library, const PositionKey& ke
     return std::nullopt;
   }
   return std::get<0>(found);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A number of the database header ("application_id", "user_version"), read by a connection of
+// its own.
+std::int64_t HeaderNumber(const std::string& path, const std::string& pragma) {
+  sqlite3* db = nullptr;
+  std::int64_t value = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* row = nullptr;
+    sqlite3_prepare_v2(db, ("PRAGMA " + pragma).c_str(), -1, &row, nullptr);
+    if (sqlite3_step(row) == SQLITE_ROW) value = sqlite3_column_int64(row, 0);
+    sqlite3_finalize(row);
+  }
+  sqlite3_close(db);
+  return value;
 }
 
 TEST(RecordsLibrary, CreatesItsFolderAtTheDefaultPathUnderXdgDataHome) {
@@ -264,8 +292,22 @@ TEST(RecordsLibrary, MigratesAVersionOneFileAndKeepsItsLines) {
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   }
+  // An older build's library has no mark of ours: it is known by its tables. Reading it
+  // changes nothing; the first write stamps it.
+  const std::string unmarked = FileBytes(path);
+  {
+    OpenOptions reading;
+    reading.read_only = true;
+    Library read_only = OpenOrFail(path, reading);
+    const std::optional<PositionRecord> found = FindOrFail(read_only, records::KeyOf(start));
+    EXPECT_TRUE(found && found->best);
+  }
+  EXPECT_TRUE(FileBytes(path) == unmarked);
+  EXPECT_EQ(HeaderNumber(path, "application_id"), 0);
   Library library = OpenOrFail(path);
   EXPECT_EQ(library.SchemaVersion(), records::kSchemaVersion);
+  EXPECT_EQ(HeaderNumber(path, "application_id"), records::kApplicationId);
+  EXPECT_EQ(HeaderNumber(path, "user_version"), records::kSchemaVersion);
   const std::optional<PositionRecord> record = FindOrFail(library, records::KeyOf(start));
   ASSERT_TRUE(record && record->best);
   EXPECT_EQ(record->best->clicks, line);
@@ -277,10 +319,10 @@ TEST(RecordsLibrary, MigratesAVersionOneFileAndKeepsItsLines) {
   const PositionKey key = records::KeyOf(start);
   EXPECT_FALSE(library.MarkSearched(key, "beam width=8", 3, "{\"line\": 1}"));
   EXPECT_FALSE(library.MarkSearched(key, "beam width=2", std::nullopt, ""));
-  using Seen = std::optional<std::string>;
-  EXPECT_EQ(std::get<Seen>(library.SearchedLine(key, "beam width=8")), "{\"line\": 1}");
-  EXPECT_EQ(std::get<Seen>(library.SearchedLine(key, "beam width=2")), "");
-  EXPECT_EQ(std::get<Seen>(library.SearchedLine(key, "beam width=9")), std::nullopt);
+  using Printed = std::optional<std::string>;
+  EXPECT_EQ(std::get<Printed>(library.SearchedLine(key, "beam width=8")), "{\"line\": 1}");
+  EXPECT_EQ(std::get<Printed>(library.SearchedLine(key, "beam width=2")), "");
+  EXPECT_EQ(std::get<Printed>(library.SearchedLine(key, "beam width=9")), std::nullopt);
 }
 
 // A mark from before marks kept their line cannot be printed again: the position is searched
@@ -298,10 +340,10 @@ TEST(RecordsLibrary, AMarkWithoutItsLineIsNotTakenForSearched) {
             SQLITE_OK);
   sqlite3_close(db);
   Library library = OpenOrFail(path);
-  using Seen = std::optional<std::string>;
-  EXPECT_EQ(std::get<Seen>(library.SearchedLine({"dcba", ""}, "beam width=8")), std::nullopt);
+  using Printed = std::optional<std::string>;
+  EXPECT_EQ(std::get<Printed>(library.SearchedLine({"dcba", ""}, "beam width=8")), std::nullopt);
   ASSERT_FALSE(library.MarkSearched({"dcba", ""}, "beam width=8", 3, "{\"again\": 1}"));
-  EXPECT_EQ(std::get<Seen>(library.SearchedLine({"dcba", ""}, "beam width=8")), "{\"again\": 1}");
+  EXPECT_EQ(std::get<Printed>(library.SearchedLine({"dcba", ""}, "beam width=8")), "{\"again\": 1}");
 }
 
 TEST(RecordsLibrary, SeveralProcessesWriteAtOnceAndNothingIsLost) {
@@ -359,59 +401,637 @@ std::vector<Click> MakeLibraryWithOneLine(const std::string& path) {
   return line;
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+// What one row of the fault table saw, in a child process: the first fault of opening for
+// writing and writing (kNone: both worked), the fault of opening for reading and listing, how
+// many lines the writes stored and how many the listing found.
+struct Seen {
+  RecordsFault write = RecordsFault::kNone;
+  RecordsFault read = RecordsFault::kNone;
+  int stored = 0;
+  int listed = 0;
+};
+
+// The faults by their names, to come back through a pipe.
+RecordsFault FaultNamed(const std::string& name) {
+  for (int i = 0; i <= static_cast<int>(RecordsFault::kIoError); ++i) {
+    const auto fault = static_cast<RecordsFault>(i);
+    if (records::FaultName(fault) == name) return fault;
+  }
+  return RecordsFault::kNone;
 }
 
-// A damaged file is named corrupt, on opening or on the first read, and is left as it was.
-TEST(RecordsFaults, AGarbageOrTruncatedFileIsCorruptAndLeftUnchanged) {
-  struct Case {
+// Offers one line per accepted sequence, up to `most` lines or the first fault.
+std::optional<RecordsError> OfferLines(Library& library, std::size_t most, int& stored) {
+  for (const std::string& sequence : AcceptedSequences(most)) {
+    if (auto error = library.OfferLine(SequenceStart(sequence),
+                                       LineOf(GreedyClear(SequenceStart(sequence)))))
+      return error;
+    ++stored;
+  }
+  return std::nullopt;
+}
+
+// Opens `path` for writing and offers `lines` lines, then opens it for reading and lists it;
+// in a child process, as `uid` when it is not -1 (root writes wherever it likes: a read-only
+// file is only read-only to someone else), from `folder` as its working folder.
+Seen WriteThenRead(const std::string& folder, const std::string& path, const OpenOptions& options,
+                   std::size_t lines, uid_t uid) {
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    if (uid != static_cast<uid_t>(-1) && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(20);
+    if (chdir(folder.c_str()) != 0) _exit(21);
+    Seen seen;
+    {
+      std::variant<Library, RecordsError> opened = Library::Open(path, options);
+      if (auto* refused = std::get_if<RecordsError>(&opened)) {
+        seen.write = refused->fault;
+      } else if (auto error = OfferLines(std::get<Library>(opened), lines, seen.stored)) {
+        seen.write = error->fault;
+      }
+    }
+    OpenOptions reading = options;
+    reading.read_only = true;
+    std::variant<Library, RecordsError> opened = Library::Open(path, reading);
+    if (auto* error = std::get_if<RecordsError>(&opened)) {
+      seen.read = error->fault;
+    } else {
+      auto listed = std::get<Library>(opened).List();
+      if (auto* failed = std::get_if<RecordsError>(&listed)) {
+        seen.read = failed->fault;
+      } else {
+        seen.listed = static_cast<int>(std::get<0>(listed).size());
+      }
+    }
+    const std::string report = std::string(records::FaultName(seen.write)) + " " +
+                               std::string(records::FaultName(seen.read)) + " " +
+                               std::to_string(seen.stored) + " " + std::to_string(seen.listed);
+    if (write(ends[1], report.data(), report.size()) < 0) _exit(22);
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  close(ends[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  std::istringstream fields(report);
+  std::string write_name, read_name;
+  Seen seen;
+  fields >> write_name >> read_name >> seen.stored >> seen.listed;
+  seen.write = FaultNamed(write_name);
+  seen.read = FaultNamed(read_name);
+  return seen;
+}
+
+// The names a folder holds.
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A second connection that holds the write lock of `path` with BEGIN EXCLUSIVE until it is
+// destroyed: by SQLite's C library in this process, or by the sqlite3 program, whose answer to
+// a query after the BEGIN says the lock is held (no wait on a clock).
+class Holder {
+ public:
+  // `first` runs before the BEGIN, on the connection of this process.
+  Holder(const std::string& path, bool by_program, const char* first = "") {
+    if (!by_program) {
+      held_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK &&
+              sqlite3_exec(db_, first, nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      return;
+    }
+    int to_child[2], from_child[2];
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      execlp("sqlite3", "sqlite3", path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    input_ = to_child[1];
+    constexpr std::string_view kBegin = "BEGIN EXCLUSIVE;\nSELECT 'held';\n";
+    if (write(input_, kBegin.data(), kBegin.size()) < 0) return;
+    std::string answer;
+    char buffer[64];
+    for (ssize_t n; answer.find("held") == std::string::npos &&
+                    (n = read(from_child[0], buffer, sizeof buffer)) > 0;)
+      answer.append(buffer, n);
+    close(from_child[0]);
+    held_ = answer.find("held") != std::string::npos;
+  }
+  ~Holder() {
+    if (db_) {
+      sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(db_);
+    }
+    if (pid_ > 0) {
+      constexpr std::string_view kEnd = "COMMIT;\n.quit\n";
+      if (write(input_, kEnd.data(), kEnd.size()) < 0) kill(pid_, SIGKILL);
+      close(input_);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool held() const { return held_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool held_ = false;
+};
+
+// A library made with one line: one line before.
+int OneLine(const std::vector<Click>& line) {
+  return line.empty() ? 0 : 1;
+}
+
+// What a row may change: anything, not the file's bytes (a library of ours that is read may
+// have its -wal and -shm files made beside it), or nothing at all.
+enum class Touch { kAnything, kNotItsBytes, kNothing };
+constexpr int kAll = -1;
+
+// How a row of the fault table is set up.
+struct RowSetup {
+  std::string path;                    // the library's path, from the row's folder
+  OpenOptions options;                 // busy timeout 0: a lock is seen at once
+  std::size_t lines = 1;               // lines offered
+  int before = 0;                      // lines the library held before
+  uid_t uid = static_cast<uid_t>(-1);  // the child's user, -1 for this process's
+  std::optional<Mount> mount;
+  std::optional<Holder> holder;
+  std::string skip;  // why the row cannot run here
+};
+// Root passes any permission: a read-only file or folder is tried as nobody, who owns them.
+void AsNobody(const std::string& folder, RowSetup& setup) {
+  if (geteuid() != 0) return;
+  setup.uid = 65534;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    EXPECT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+  EXPECT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+}
+
+// Every fault the library can meet, as one value, opening for writing and for reading; a file
+// that is not ours or is damaged keeps its bytes, and what cannot be made leaves nothing.
+TEST(RecordsFaults, EachFaultIsOneValueAndNothingItMustNotTouchChanges) {
+  struct Row {
     const char* name;
-    void (*damage)(const std::string& path);
+    void (*prepare)(const std::string& folder, RowSetup& setup);
+    RecordsFault write;
+    RecordsFault read;
+    int listed;  // kAll: the lines made before and every line stored
+    Touch touch;
   };
-  const Case cases[] = {
-      {"garbage",
-       [](const std::string& path) {
-         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-         for (int i = 0; i < 200; ++i) out << "this is not a records library " << i << "\n";
-       }},
-      {"truncated",
-       [](const std::string& path) {
+  const Row rows[] = {
+      {"a missing folder is made to write, and not to read",
+       [](const std::string&, RowSetup& s) { s.path = "new/folder/r.sqlite"; }, RecordsFault::kNone,
+       RecordsFault::kNone, kAll, Touch::kAnything},
+      {"a read-only file",
+       [](const std::string& folder, RowSetup& s) {
+         s.before = OneLine(MakeLibraryWithOneLine(folder + "/r.sqlite"));
+         fs::permissions(folder + "/r.sqlite", fs::perms::owner_read);
+         AsNobody(folder, s);
+       },
+       RecordsFault::kReadOnly, RecordsFault::kNone, kAll, Touch::kNotItsBytes},
+      {"a read-only folder: no -shm can be made, the library is read as immutable",
+       [](const std::string& folder, RowSetup& s) {
+         s.path = "ro/r.sqlite";
+         fs::create_directory(folder + "/ro");
+         s.before = OneLine(MakeLibraryWithOneLine(folder + "/ro/r.sqlite"));
+         AsNobody(folder, s);
+         fs::permissions(folder + "/ro", fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       RecordsFault::kReadOnly, RecordsFault::kNone, kAll, Touch::kNothing},
+      {"a read-only mount",
+       [](const std::string& folder, RowSetup& s) {
+         s.path = "mount/r.sqlite";
+         fs::create_directory(folder + "/mount");
+         s.mount.emplace(folder + "/mount", "1m");
+         if (!s.mount->mounted()) {
+           s.skip = "cannot mount a tmpfs here";
+           return;
+         }
+         s.before = OneLine(MakeLibraryWithOneLine(folder + "/mount/r.sqlite"));
+         if (!s.mount->MakeReadOnly()) s.skip = "cannot make the mount read-only";
+       },
+       RecordsFault::kReadOnly, RecordsFault::kNone, kAll, Touch::kNothing},
+      {"locked by a second connection",
+       [](const std::string& folder, RowSetup& s) {
+         s.before = OneLine(MakeLibraryWithOneLine(folder + "/r.sqlite"));
+         s.holder.emplace(folder + "/r.sqlite", false);
+         if (!s.holder->held()) s.skip = "the second connection has no lock";
+       },
+       RecordsFault::kLocked, RecordsFault::kNone, kAll, Touch::kNotItsBytes},
+      {"locked by the sqlite3 program",
+       [](const std::string& folder, RowSetup& s) {
+         s.before = OneLine(MakeLibraryWithOneLine(folder + "/r.sqlite"));
+         s.holder.emplace(folder + "/r.sqlite", true);
+         if (!s.holder->held()) s.skip = "no sqlite3 program holds the lock";
+       },
+       RecordsFault::kLocked, RecordsFault::kNone, kAll, Touch::kNotItsBytes},
+      {"full: a bound on the pages",
+       [](const std::string&, RowSetup& s) {
+         s.options.max_page_count = 6;
+         s.lines = 91;
+       },
+       RecordsFault::kFull, RecordsFault::kNone, kAll, Touch::kAnything},
+      {"full: a 64 KiB disk, a library on it",
+       [](const std::string& folder, RowSetup& s) {
+         s.path = "small/r.sqlite";
+         fs::create_directory(folder + "/small");
+         s.before = OneLine(MakeLibraryWithOneLine(folder + "/r.sqlite"));
+         s.mount.emplace(folder + "/small", "64k");
+         if (!s.mount->mounted()) {
+           s.skip = "cannot mount a tmpfs here";
+           return;
+         }
+         fs::copy_file(folder + "/r.sqlite", folder + "/small/r.sqlite");
+         fs::remove(folder + "/r.sqlite");
+         s.lines = 91;
+       },
+       RecordsFault::kFull, RecordsFault::kNone, kAll, Touch::kAnything},
+      {"full: a 64 KiB disk, no room for a new library",
+       [](const std::string& folder, RowSetup& s) {
+         s.path = "small/r.sqlite";
+         fs::create_directory(folder + "/small");
+         s.mount.emplace(folder + "/small", "64k");
+         if (!s.mount->mounted()) s.skip = "cannot mount a tmpfs here";
+       },
+       RecordsFault::kFull, RecordsFault::kNotFound, 0, Touch::kNothing},
+      {"a damaged page",
+       [](const std::string& folder, RowSetup&) {
+         MakeLibraryWithOneLine(folder + "/r.sqlite");
+         EXPECT_TRUE(DamageAPage(folder + "/r.sqlite"));
+       },
+       RecordsFault::kCorrupt, RecordsFault::kCorrupt, 0, Touch::kNotItsBytes},
+      {"a truncated file",
+       [](const std::string& folder, RowSetup&) {
+         const std::string path = folder + "/r.sqlite";
          MakeLibraryWithOneLine(path);
          fs::resize_file(path, fs::file_size(path) / 2 + 100);
-       }},
-      {"truncated header",
-       [](const std::string& path) {
+       },
+       RecordsFault::kCorrupt, RecordsFault::kCorrupt, 0, Touch::kNotItsBytes},
+      {"a truncated header",
+       [](const std::string& folder, RowSetup&) {
+         const std::string path = folder + "/r.sqlite";
          MakeLibraryWithOneLine(path);
          fs::resize_file(path, 60);
+       },
+       RecordsFault::kCorrupt, RecordsFault::kCorrupt, 0, Touch::kNothing},
+      {"another program's database, unmarked",
+       [](const std::string& folder, RowSetup&) {
+         EXPECT_TRUE(MakeForeignDatabase(folder + "/r.sqlite", 0));
+       },
+       RecordsFault::kForeign, RecordsFault::kForeign, 0, Touch::kNothing},
+      {"another program's database, marked as its own",
+       [](const std::string& folder, RowSetup&) {
+         EXPECT_TRUE(MakeForeignDatabase(folder + "/r.sqlite", 0x12345678));
+       },
+       RecordsFault::kForeign, RecordsFault::kForeign, 0, Touch::kNothing},
+      {"another program's database, open in that program with its last write in the -wal",
+       [](const std::string& folder, RowSetup& s) {
+         EXPECT_TRUE(MakeForeignDatabase(folder + "/r.sqlite", 0));
+         s.holder.emplace(folder + "/r.sqlite", false, "INSERT INTO notes VALUES ('later')");
+         if (!s.holder->held()) s.skip = "the other program's connection has no lock";
+       },
+       RecordsFault::kForeign, RecordsFault::kForeign, 0, Touch::kNothing},
+      {"a file that is no database",
+       [](const std::string& folder, RowSetup&) {
+         std::ofstream out(folder + "/r.sqlite", std::ios::binary);
+         for (int i = 0; i < 200; ++i) out << "this is not a records library " << i << "\n";
+       },
+       RecordsFault::kForeign, RecordsFault::kForeign, 0, Touch::kNothing},
+      {"a device", [](const std::string&, RowSetup& s) { s.path = "/dev/null"; },
+       RecordsFault::kNotAFile, RecordsFault::kNotAFile, 0, Touch::kNothing},
+      {"an empty file becomes a library",
+       [](const std::string& folder, RowSetup&) { std::ofstream(folder + "/r.sqlite"); },
+       RecordsFault::kNone, RecordsFault::kNone, kAll, Touch::kAnything},
+      {"a name of 255 bytes: no room for its -journal",
+       [](const std::string&, RowSetup& s) { s.path = std::string(255, 'n'); },
+       RecordsFault::kCannotOpen, RecordsFault::kNotFound, 0, Touch::kNothing},
+      {"a name of 256 bytes",
+       [](const std::string&, RowSetup& s) { s.path = std::string(256, 'n'); },
+       RecordsFault::kCannotOpen, RecordsFault::kCannotOpen, 0, Touch::kNothing},
+      {"-: standard input is no library", [](const std::string&, RowSetup& s) { s.path = "-"; },
+       RecordsFault::kCannotOpen, RecordsFault::kCannotOpen, 0, Touch::kNothing},
+      {"HOME unset: no default path",
+       [](const std::string&, RowSetup& s) {
+         const char* home = std::getenv("HOME");
+         const char* data = std::getenv("XDG_DATA_HOME");
+         const std::string saved_home = home ? home : "", saved_data = data ? data : "";
+         unsetenv("HOME");
+         unsetenv("XDG_DATA_HOME");
+         s.path = Library::DefaultPath();
+         if (home) setenv("HOME", saved_home.c_str(), 1);
+         if (data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+       },
+       RecordsFault::kCannotOpen, RecordsFault::kCannotOpen, 0, Touch::kNothing},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder temp;
+    const std::string folder = temp.File("");
+    RowSetup setup;
+    setup.path = "r.sqlite";
+    setup.options.busy_timeout_ms = 0;
+    row.prepare(folder, setup);
+    if (!setup.skip.empty()) {
+      std::printf("[  SKIPPED ] %s: %s\n", row.name, setup.skip.c_str());
+      continue;
+    }
+    const fs::path file = fs::path(folder) / setup.path;  // an absolute path stays itself
+    std::error_code ec;
+    const bool is_file = fs::is_regular_file(file, ec);
+    const std::string bytes = is_file ? FileBytes(file) : "";
+    const fs::path beside = file.parent_path();
+    const std::set<std::string> names = NamesIn(beside);
+    const Seen seen = WriteThenRead(folder, setup.path, setup.options, setup.lines, setup.uid);
+    EXPECT_EQ(records::FaultName(seen.write), records::FaultName(row.write));
+    EXPECT_EQ(records::FaultName(seen.read), records::FaultName(row.read));
+    if (row.write == RecordsFault::kFull && row.listed == kAll) {
+      EXPECT_GT(seen.stored + setup.before, 0) << "nothing was ever stored";
+    }
+    // What was stored before a fault stays: the listing finds every line there was.
+    EXPECT_EQ(seen.listed, row.listed == kAll ? setup.before + seen.stored : row.listed);
+    if (row.touch != Touch::kAnything && is_file) {
+      EXPECT_TRUE(FileBytes(file) == bytes) << "the file was written to";
+    }
+    if (row.touch == Touch::kNothing) {
+      EXPECT_EQ(NamesIn(beside), names) << "a file was made or left beside it";
+    }
+    // Writable again, so that the folder can be removed.
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+      if (entry.is_directory(ec)) fs::permissions(entry.path(), fs::perms::owner_all, ec);
+    }
+  }
+}
+
+// A VFS over the default one whose files fail a write or a sync on demand: the disk's faults,
+// injected where SQLite lets a test inject them.
+namespace faulty {
+
+enum class Failing { kNothing, kWrite, kSync };
+
+struct Plan {
+  Failing failing = Failing::kNothing;
+  int pass = 0;             // calls that still work before the first fault
+  bool persistent = false;  // whether every call after the first fault fails too
+  bool failed = false;      // whether a fault was injected
+};
+Plan plan;  // one thread: the test's
+
+// Whether this call fails, and counts it.
+bool Fails(Failing what) {
+  if (plan.failing != what) return false;
+  if (plan.failed && plan.persistent) return true;
+  if (plan.failed || plan.pass-- > 0) return false;
+  plan.failed = true;
+  return true;
+}
+
+struct File {
+  sqlite3_file base;  // first: SQLite sees this
+  sqlite3_file* real;
+};
+
+sqlite3_file* Real(sqlite3_file* file) {
+  return reinterpret_cast<File*>(file)->real;
+}
+
+int Close(sqlite3_file* f) {
+  return Real(f)->pMethods->xClose(Real(f));
+}
+int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+  return Real(f)->pMethods->xRead(Real(f), data, amount, offset);
+}
+int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+  if (Fails(Failing::kWrite)) return SQLITE_IOERR_WRITE;
+  return Real(f)->pMethods->xWrite(Real(f), data, amount, offset);
+}
+int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+  return Real(f)->pMethods->xTruncate(Real(f), size);
+}
+int Sync(sqlite3_file* f, int flags) {
+  if (Fails(Failing::kSync)) return SQLITE_IOERR_FSYNC;
+  return Real(f)->pMethods->xSync(Real(f), flags);
+}
+int FileSize(sqlite3_file* f, sqlite3_int64* size) {
+  return Real(f)->pMethods->xFileSize(Real(f), size);
+}
+int Lock(sqlite3_file* f, int level) {
+  return Real(f)->pMethods->xLock(Real(f), level);
+}
+int Unlock(sqlite3_file* f, int level) {
+  return Real(f)->pMethods->xUnlock(Real(f), level);
+}
+int CheckReservedLock(sqlite3_file* f, int* out) {
+  return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+}
+int FileControl(sqlite3_file* f, int op, void* arg) {
+  return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
+int SectorSize(sqlite3_file* f) {
+  return Real(f)->pMethods->xSectorSize(Real(f));
+}
+int DeviceCharacteristics(sqlite3_file* f) {
+  return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+}
+int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
+}
+int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+}
+void ShmBarrier(sqlite3_file* f) {
+  Real(f)->pMethods->xShmBarrier(Real(f));
+}
+int ShmUnmap(sqlite3_file* f, int remove) {
+  return Real(f)->pMethods->xShmUnmap(Real(f), remove);
+}
+int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+  return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
+}
+int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+  return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
+}
+
+const sqlite3_io_methods kMethods = {
+    3,
+    Close,
+    Read,
+    Write,
+    Truncate,
+    Sync,
+    FileSize,
+    Lock,
+    Unlock,
+    CheckReservedLock,
+    FileControl,
+    SectorSize,
+    DeviceCharacteristics,
+    ShmMap,
+    ShmLock,
+    ShmBarrier,
+    ShmUnmap,
+    Fetch,
+    Unfetch,
+};
+
+sqlite3_vfs* Default() {
+  static sqlite3_vfs* const real = sqlite3_vfs_find(nullptr);
+  return real;
+}
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
+  File* file = reinterpret_cast<File*>(f);
+  file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+  const int code = Default()->xOpen(Default(), name, file->real, flags, out_flags);
+  file->base.pMethods = file->real->pMethods ? &kMethods : nullptr;
+  return code;
+}
+int Delete(sqlite3_vfs*, const char* name, int sync) {
+  return Default()->xDelete(Default(), name, sync);
+}
+int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return Default()->xAccess(Default(), name, flags, out);
+}
+int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+  return Default()->xFullPathname(Default(), name, size, out);
+}
+
+// Registered once, by name, beside the default (which stays the default).
+const char* Register() {
+  static sqlite3_vfs vfs;
+  static const bool registered = [] {
+    vfs = *Default();
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + Default()->szOsFile;
+    vfs.pNext = nullptr;
+    vfs.zName = "plovix-faulty";
+    vfs.xOpen = Open;
+    vfs.xDelete = Delete;
+    vfs.xAccess = Access;
+    vfs.xFullPathname = FullPathname;
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+  }();
+  return registered ? vfs.zName : nullptr;
+}
+
+}  // namespace faulty
+
+// A write or a sync that fails, once or from then on, at each call in turn of storing a line,
+// marking a search and recording a game: the call says so, and what was stored before is all
+// there when the file is opened again through the real VFS, whole.
+TEST(RecordsFaults, AFailedWriteOrSyncLosesNothingStoredBefore) {
+  const char* vfs = faulty::Register();
+  ASSERT_NE(vfs, nullptr);
+  const GameStart old_start = SequenceStart("dcba");
+  const std::vector<Click> old_line = BeamClear(old_start, 8);
+  const GameStart new_start = SequenceStart(AcceptedSequences(1)[0]);
+  const std::vector<Click> new_line = GreedyClear(new_start);
+  struct Operation {
+    const char* name;
+    std::optional<RecordsError> (*run)(Library&, const GameStart&, const std::vector<Click>&);
+    // Whether `library` holds what the operation stores.
+    bool (*stored)(Library&, const GameStart&);
+  };
+  const Operation operations[] = {
+      {"OfferLine",
+       [](Library& library, const GameStart& start, const std::vector<Click>& line) {
+         return library.OfferLine(start, LineOf(line));
+       },
+       [](Library& library, const GameStart& start) {
+         const std::optional<PositionRecord> record = FindOrFail(library, records::KeyOf(start));
+         return record && record->best;
+       }},
+      {"MarkSearched",
+       [](Library& library, const GameStart& start, const std::vector<Click>& line) {
+         return library.MarkSearched(records::KeyOf(start), "beam width=8",
+                                     static_cast<int>(line.size()), "{\"new\": 1}");
+       },
+       [](Library& library, const GameStart& start) {
+         auto seen = library.SearchedLine(records::KeyOf(start), "beam width=8");
+         using Printed = std::optional<std::string>;
+         return std::holds_alternative<Printed>(seen) && std::get<Printed>(seen) == "{\"new\": 1}";
+       }},
+      {"RecordFinishedGame",
+       [](Library& library, const GameStart& start, const std::vector<Click>& line) {
+         return library.RecordFinishedGame(start, line);
+       },
+       [](Library& library, const GameStart& start) {
+         const std::optional<PositionRecord> record = FindOrFail(library, records::KeyOf(start));
+         return record && record->games_finished == 1 && record->best;
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    const std::string path = folder.File("r.sqlite");
-    c.damage(path);
-    const std::string before = FileBytes(path);
-    std::variant<Library, RecordsError> opened = Library::Open(path);
-    std::optional<RecordsError> error;
-    if (auto* open_error = std::get_if<RecordsError>(&opened)) {
-      error = *open_error;
-    } else {
-      Library& library = std::get<Library>(opened);
-      auto listed = library.List();
-      if (auto* list_error = std::get_if<RecordsError>(&listed)) error = *list_error;
-      auto offered =
-          library.OfferLine(SequenceStart("dcba"), LineOf(BeamClear(SequenceStart("dcba"), 8)));
-      if (!error && offered) error = offered;
+  int injected = 0;
+  for (const Operation& operation : operations) {
+    for (const faulty::Failing failing : {faulty::Failing::kWrite, faulty::Failing::kSync}) {
+      for (const bool persistent : {false, true}) {
+        for (int pass = 0;; ++pass) {
+          SCOPED_TRACE(std::string(operation.name) +
+                       (failing == faulty::Failing::kWrite ? ", write " : ", sync ") +
+                       std::to_string(pass + 1) + (persistent ? " and after" : " only"));
+          ASSERT_LT(pass, 100) << "the faults never ran out";
+          TempFolder folder;
+          const std::string path = folder.File("r.sqlite");
+          {
+            Library before = OpenOrFail(path);
+            ASSERT_FALSE(before.OfferLine(old_start, LineOf(old_line)));
+            ASSERT_FALSE(
+                before.MarkSearched(records::KeyOf(old_start), "beam width=8", 3, "{\"old\": 1}"));
+            ASSERT_FALSE(before.RecordFinishedGame(old_start, old_line));
+          }
+          bool failed = false;
+          {
+            OpenOptions through;
+            through.vfs = vfs;
+            Library library = OpenOrFail(path, through);
+            faulty::plan = {failing, pass, persistent, false};
+            const std::optional<RecordsError> error = operation.run(library, new_start, new_line);
+            failed = faulty::plan.failed;
+            faulty::plan = {};
+            if (failed) {
+              ++injected;
+              ASSERT_TRUE(error) << "a failed "
+                                 << (failing == faulty::Failing::kWrite ? "write" : "sync")
+                                 << " was taken for success";
+              EXPECT_EQ(error->fault, RecordsFault::kIoError) << records::DescribeError(*error);
+              // The connection goes on once the disk does.
+              EXPECT_FALSE(operation.run(library, new_start, new_line));
+            } else {
+              EXPECT_FALSE(error) << records::DescribeError(*error);
+            }
+          }
+          Library reopened = OpenOrFail(path);
+          EXPECT_EQ(std::get<std::string>(reopened.Check()), "ok");
+          const std::optional<PositionRecord> old_record =
+              FindOrFail(reopened, records::KeyOf(old_start));
+          ASSERT_TRUE(old_record && old_record->best);
+          EXPECT_EQ(old_record->best->clicks, old_line);
+          EXPECT_EQ(old_record->games_finished, 1);
+          auto searched = reopened.SearchedLine(records::KeyOf(old_start), "beam width=8");
+          using Printed = std::optional<std::string>;
+          EXPECT_TRUE(std::holds_alternative<Printed>(searched) &&
+                      std::get<Printed>(searched) == "{\"old\": 1}");
+          // Stored whole, after the retry or at once.
+          EXPECT_TRUE(operation.stored(reopened, new_start));
+          if (!failed) break;
+        }
+      }
     }
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->fault, RecordsFault::kCorrupt) << records::DescribeError(*error);
-    EXPECT_EQ(error->path, path);
-    EXPECT_EQ(FileBytes(path), before) << "a damaged library was written to";
   }
+  EXPECT_GT(injected, 0);
 }
 
 TEST(RecordsFaults, AReadOnlyLibraryStillReadsAndRefusesWrites) {
@@ -478,31 +1098,6 @@ TEST(RecordsFaults, ALibraryLockedByAnotherConnectionIsLockedUntilItIsReleased) 
       FindOrFail(library, records::KeyOf(SequenceStart("dcba")));
   ASSERT_TRUE(kept && kept->best);
   EXPECT_EQ(kept->best->clicks, line);
-}
-
-TEST(RecordsFaults, AFullLibraryRefusesTheNewLineAndKeepsTheOldOnes) {
-  TempFolder folder;
-  const std::string path = folder.File("r.sqlite");
-  OpenOptions small;
-  small.max_page_count = 6;
-  Library library = OpenOrFail(path, small);
-  std::optional<RecordsError> full;
-  int stored = 0;
-  std::vector<std::string> sequences;
-  for (const std::string& sequence : AcceptedSequences(91)) {
-    if (full) break;
-    full = library.OfferLine(SequenceStart(sequence), LineOf(GreedyClear(SequenceStart(sequence))));
-    if (!full) {
-      ++stored;
-      sequences.push_back(sequence);
-    }
-  }
-  ASSERT_TRUE(full) << "the library never filled";
-  EXPECT_EQ(full->fault, RecordsFault::kFull) << records::DescribeError(*full);
-  ASSERT_GT(stored, 0);
-  auto listed = library.List();
-  ASSERT_TRUE(std::holds_alternative<std::vector<PositionRecord>>(listed));
-  EXPECT_EQ(std::get<0>(listed).size(), sequences.size());
 }
 
 TEST(RecordsJson, ALineReadsBackAsItWasWritten) {
@@ -902,7 +1497,7 @@ TEST(RecordsCommand, ImportRefusesALineThatDoesNotClearAndChecksTheLibrary) {
   std::ofstream(folder.File("bad.sqlite")) << std::string(5000, 'x');
   const cli::RunOutput bad = Cli({"records", "check", "--records=" + folder.File("bad.sqlite")});
   EXPECT_EQ(bad.exit_code, cli::kExitRecordsFailed);
-  EXPECT_NE(bad.err.find("not a records library"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("not a Plovix library"), std::string::npos) << bad.err;
 }
 
 // What another writer gives (escapes, a byte-order mark, blank lines, a claimed proof) is

@@ -270,6 +270,29 @@ class ErrorTextTest : public QObject {
             {plovix::records::RecordsFault::kLocked, "/x/records.sqlite", "database is locked"}),
         "Les records sont d\u00e9sactiv\u00e9s\u00a0: le fichier \u00ab\u00a0/x/records.sqlite"
         "\u00a0\u00bb est verrouill\u00e9 par un autre programme. La partie continue sans eux.");
+    using plovix::records::RecordsFault;
+    const auto records_row = [&](const char* name, RecordsFault fault, const char* why) {
+      const std::string text =
+          std::string(
+              "Les records sont d\u00e9sactiv\u00e9s\u00a0: le fichier \u00ab\u00a0/x/"
+              "r.sqlite\u00a0\u00bb ") +
+          why + ". La partie continue sans eux.";
+      row(name, plovix::ui::RecordsErrorText({fault, "/x/r.sqlite", "detail"}), text.c_str());
+    };
+    records_row("records: another program's database", RecordsFault::kForeign,
+                "n'est pas une base de records de Plovix et reste tel quel");
+    records_row("records: damaged", RecordsFault::kCorrupt,
+                "est endommag\u00e9 (sa v\u00e9rification d'int\u00e9grit\u00e9 \u00e9choue) et "
+                "reste tel quel");
+    records_row("records: read-only, at a write", RecordsFault::kReadOnly,
+                "est en lecture seule\u00a0: rien n'y est enregistr\u00e9");
+    records_row("records: a device or a folder", RecordsFault::kNotAFile,
+                "n'est pas un fichier ordinaire");
+    records_row("records: a disk that fails", RecordsFault::kIoError,
+                "n'a pas pu \u00eatre \u00e9crit ni lu par le disque (ce qu'il contenait est "
+                "conserv\u00e9)");
+    records_row("records: full", RecordsFault::kFull,
+                "ne peut plus grandir\u00a0: le disque est plein");
     row("threshold box", plovix::ui::ConversionErrorText("25 "),
         "\u00ab\u00a025 \u00a0\u00bb n'est pas un nombre entier valide");
     using plovix::ui::AutosaveErrorText;

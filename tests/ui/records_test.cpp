@@ -3,18 +3,22 @@
 // the best-line dialog's known lines, a library fault, the game's analysis (injected and real)
 // and the records table. The library is the program's default one, under a temporary
 // XDG_DATA_HOME.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <variant>
 
 #include "records/records.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"
+#include "tests/support/library_files.h"
 #include "ui/analysis_dialog.h"
 #include "ui_test_support.h"
 
@@ -234,20 +238,34 @@ class RecordsWindowTest : public QObject {
 
   void aLibraryFaultIsShownOnceAndTheGameGoesOn_data() {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("made");  // how the file is made when `content` is empty
     QTest::addColumn<QString>("why");
-    QTest::newRow("garbage") << QByteArray(4096, 'x') << Utf8("endommag\u00e9");
+    QTest::newRow("garbage") << QByteArray(4096, 'x') << QString()
+                             << Utf8("n'est pas une base de records");
     // The first page of a real database, cut short.
-    QTest::newRow("truncated") << QByteArray() << Utf8("endommag\u00e9");
+    QTest::newRow("truncated") << QByteArray() << QString("truncated") << Utf8("endommag\u00e9");
+    QTest::newRow("another program's database")
+        << QByteArray() << QString("foreign") << Utf8("n'est pas une base de records de Plovix");
+    QTest::newRow("a damaged page")
+        << QByteArray() << QString("damaged") << Utf8("endommag\u00e9 (sa v\u00e9rification");
   }
   void aLibraryFaultIsShownOnceAndTheGameGoesOn() {
     QFETCH(QByteArray, content);
+    QFETCH(QString, made);
     QFETCH(QString, why);
     const QString path = QString::fromStdString(Library::DefaultPath());
-    if (content.isEmpty()) {
-      StoreLine(Cells(2), CellClicks(2));
+    if (!made.isEmpty()) {
+      QFile::remove(path);
+      if (made == "foreign") {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(plovix::testing::MakeForeignDatabase(path.toStdString(), 0));
+      } else {
+        StoreLine(Cells(2), CellClicks(2));
+        if (made == "damaged") QVERIFY(plovix::testing::DamageAPage(path.toStdString()));
+      }
       QFile whole(path);
       QVERIFY(whole.open(QIODevice::ReadOnly));
-      content = whole.read(1024);
+      content = made == "truncated" ? whole.read(1024) : whole.readAll();
       whole.close();
       QFile::remove(path + "-wal");
       QFile::remove(path + "-shm");
@@ -278,6 +296,51 @@ class RecordsWindowTest : public QObject {
     w.form1.Records1->trigger();
     QCOMPARE(w.form1.RecordsList->Table->rowCount(), 0);
     w.form1.RecordsList->close();
+    // The game finished, and nothing was written into the file.
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), content);
+  }
+
+  // A library that cannot be written still shows its targets; the first game finished says
+  // that it is read-only, and nothing is written.
+  void aReadOnlyLibraryShowsItsTargetsAndRefusesTheFirstWrite() {
+    const QString folder = data_.path() + "/plovix";
+    QVERIFY(QDir().mkpath(folder));
+    std::optional<plovix::testing::Mount> mount;
+    if (geteuid() == 0) {
+      // Root writes through any permission: a read-only mount instead.
+      mount.emplace(folder.toStdString(), "1m");
+      if (!mount->mounted()) QSKIP("root, and no tmpfs can be mounted here");
+    }
+    StoreLine(Cells(2), CellClicks(2));
+    const QString path = QString::fromStdString(Library::DefaultPath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (mount) {
+      QVERIFY(mount->MakeReadOnly());
+    } else {
+      QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+      QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    {
+      Windows w;
+      Start(w, Cells(2));
+      QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
+      w.form1.PlayMove(0, 15);
+      w.form1.PlayMove(2, 15);
+      QCOMPARE(w.form1.Records->text(), Utf8("Records d\u00e9sactiv\u00e9s"));
+      QVERIFY2(w.form1.Records->toolTip().contains(Utf8("est en lecture seule")),
+               qPrintable(w.form1.Records->toolTip()));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    if (!mount) {
+      QVERIFY(QFile::setPermissions(
+          folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
   }
 
   void theRecordsTableSortsByEachColumn() {
