@@ -305,7 +305,7 @@ RunOutput Play(const Command& command, const Board& start, const GameFile* saved
   if (saved != nullptr && !OpenGame(game, *saved, &error)) {
     return Fail(kExitBadInput, EnglishText(error));
   }
-  for (const Move& move : command.moves) game.PlayMove(move.col, move.row);
+  for (const Click& move : command.moves) game.PlayMove(move.col, move.row);
   const Board& board = game.board();
   std::ostringstream out;
   if (command.board_only) {
@@ -373,11 +373,7 @@ RunOutput CodeCommand(const Command& command, const Board& board) {
 // `saved`, when given (--game), brings the line: its clicks, drawn on its start board.
 RunOutput RenderCommand(const Command& command, const Board& board, const GameFile* saved) {
   PictureOptions options;
-  if (saved != nullptr) {
-    options.line = saved->clicks;
-  } else {
-    for (const Move& move : command.line) options.line.push_back({move.col, move.row});
-  }
+  options.line = saved != nullptr ? saved->clicks : command.line;
   std::string picture;
   if (command.format == PictureFormat::kPng) {
     PngResult png = BoardPng(board, options);

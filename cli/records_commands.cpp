@@ -14,7 +14,7 @@
 #include "cli/stop_signals.h"
 #include "core/fast_engine.h"
 #include "core/json_text.h"
-#include "core/move_log.h"
+#include "core/click_text.h"
 #include "core/printable_text.h"
 #include "core/random_board.h"
 #include "game/analysis.h"

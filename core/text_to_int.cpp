@@ -59,10 +59,4 @@ ConversionResult TextToInt(std::string_view text) {
   return {static_cast<std::int32_t>(negative ? -magnitude : magnitude), {}};
 }
 
-std::int32_t StrToInt(std::string_view text) {
-  ConversionResult result = TextToInt(text);
-  if (!result.ok()) throw ConvertError(result.error);
-  return *result.value;
-}
-
 }  // namespace plovix
