@@ -24,6 +24,7 @@
 #include "cli/stop_signals.h"
 #include "core/board.h"
 #include "core/board_code.h"
+#include "core/click_text.h"
 #include "core/fast_engine.h"
 #include "core/json_text.h"
 #include "core/printable_text.h"
@@ -277,10 +278,11 @@ RunOutput Suggest(const Command& command, const Board& board) {
     for (std::size_t i = 0; i < game.MovePlan.size(); ++i) {
       const PlanStep& step = game.MovePlan[i];
       out << (i ? ", " : "");
-      if (step == kEmptyStep) {
+      if (step == kEmptyStep || step.Col < 0 || step.Row < 0) {
         out << "null";
       } else {
         out << "{\"col\": " << step.Col << ", \"row\": " << step.Row
+            << ", \"click\": " << JsonString(ClickText({step.Col, step.Row}))
             << ", \"score\": " << step.Score << "}";
       }
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "core/click_text.h"
 #include "core/json_text.h"
 
 namespace plovix::records {
@@ -153,7 +154,7 @@ class Reader {
   std::optional<Click> Move() {
     if (!Take('{')) return std::nullopt;
     std::optional<std::uint64_t> col, row, cell;
-    std::optional<std::string> line;
+    std::optional<std::string> line, text;
     Blank();
     if (!Take('}')) {
       for (;;) {
@@ -162,9 +163,10 @@ class Reader {
         Blank();
         if (!name || !Take(':')) return std::nullopt;
         Blank();
-        if (*name == "text") {
-          line = String();
-          if (!line) return std::nullopt;
+        if (*name == "text" || *name == "click") {
+          std::optional<std::string>& field = *name == "text" ? line : text;
+          field = String();
+          if (!field) return std::nullopt;
         } else {
           std::optional<Value> number = Number();
           if (!number) return std::nullopt;
@@ -187,6 +189,7 @@ class Reader {
     const Click click{static_cast<std::int32_t>(*col), static_cast<std::int32_t>(*row)};
     if (cell && *cell != *row * 16 + *col) return std::nullopt;
     if (line && *line != MoveLogLine(click.col, click.row)) return std::nullopt;
+    if (text && *text != ClickText(click)) return std::nullopt;
     return click;
   }
 

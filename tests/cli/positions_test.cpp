@@ -63,7 +63,7 @@ TEST(CliRandom, PrintsTheSeededBoardAndNamesAChosenSeed) {
   ASSERT_EQ(json.exit_code, kExitOk) << json.err;
   const Board board = RandomBoard({18446744073709551615ULL});
   EXPECT_TRUE(
-      json.out.starts_with("{\"version\": 2, \"seed\": \"18446744073709551615\", "
+      json.out.starts_with("{\"version\": 3, \"seed\": \"18446744073709551615\", "
                            "\"colours\": 4, \"no_regions\": false, \"board\": [\"" +
                            BoardToText(board).substr(0, 16) + "\""))
       << json.out;
@@ -84,7 +84,7 @@ TEST(CliCode, ACodeStandsForItsBoardEverywhere) {
   const std::string text = code.out.substr(0, code.out.size() - 1);
   EXPECT_EQ(RunArgs({"code", "--board=" + text}).out, code.out);
   EXPECT_EQ(RunArgs({"code", "--board=" + text, "--json"}).out.substr(0, 30),
-            "{\"version\": 2, \"code\": \"" + text.substr(0, 6));
+            "{\"version\": 3, \"code\": \"" + text.substr(0, 6));
 
   EXPECT_EQ(RunArgs({"play", "--board=" + text, "3,F", "0,0"}).out,
             RunArgs({"play", "--board=" + file, "3,F", "0,0"}).out);

@@ -482,9 +482,10 @@ TEST(RecordsJson, ALineReadsBackAsItWasWritten) {
   for (const PositionKey& key : {PositionKey{"dcba", ""}, PositionKey{"", "P1abc"}}) {
     std::string error;
     const std::string written = records::LineJson(key, line);
-    EXPECT_NE(written.find("\"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, \"text\": "
-                           "\"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, "),
-              std::string::npos)
+    EXPECT_NE(
+        written.find("\"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, \"click\": "
+                     "\"3,F\", \"text\": \"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, "),
+        std::string::npos)
         << written;
     const std::optional<records::ParsedLine> parsed = records::ParseLineJson(written, &error);
     ASSERT_TRUE(parsed) << error;
@@ -504,6 +505,9 @@ TEST(RecordsJson, ReadsTheClicksAsMovesOrAsTheOlderString) {
   const std::vector<Click> want = {{3, 15}, {0, 0}};
   for (const char* text :
        {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, "
+        "\"click\": \"3,F\", \"text\": \"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, "
+        "\"click\": \"0,0\", \"text\": \"0,0 = 00\"}]}",
+        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, "
         "\"text\": \"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, \"text\": \"0,0 = 00\"}]}",
         "{\"sequence\": \"dcba\", \"clicks\": [ { \"row\": 15 , \"col\": 3 } , {\"col\": 0, "
         "\"row\": 0} ] }",
@@ -532,6 +536,8 @@ TEST(RecordsJson, RefusesWhatIsNotALine) {
         "\"cell\": 63}]}",
         "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
         "\"text\": \"F,3 = 3F\"}]}",
+        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
+        "\"click\": \"F,3\"}]}",
         "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
         "\"score\": 1}]}",
         "{\"sequence\": \"dcba\", \"clicks\": [[3, 15]]}"}) {
@@ -700,7 +706,7 @@ TEST(RecordsCommand, ImportRefusesALineThatDoesNotClearAndChecksTheLibrary) {
   const cli::RunOutput empty =
       Cli({"records", "--json", "--records=" + folder.File("none.sqlite")});
   EXPECT_EQ(empty.exit_code, 0) << empty.err;
-  EXPECT_EQ(empty.out, "{\"version\": 2, \"records\": []}\n");
+  EXPECT_EQ(empty.out, "{\"version\": 3, \"records\": []}\n");
   EXPECT_FALSE(fs::exists(folder.File("none.sqlite")));
   const cli::RunOutput checked = Cli({"records", "check", library});
   EXPECT_EQ(checked.exit_code, 0);
