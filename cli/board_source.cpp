@@ -94,7 +94,8 @@ LoadedBoard LoadBoard(const std::string& path, int input_fd) {
 }
 
 // Read as a board file is (a file, or "-" for `input_fd`), but never more than a game file may
-// hold plus one byte; then parsed whole. Every fault is bad input, named with its line.
+// hold plus one byte; then parsed whole, as a game file or else as a board (ParseGameOrBoard).
+// Every fault is bad input, named with its line.
 LoadedGame LoadGame(const std::string& path, int input_fd) {
   const bool from_input = path == "-";
   const std::string name =
@@ -106,7 +107,7 @@ LoadedGame LoadGame(const std::string& path, int input_fd) {
   if (read_text.error != 0) return fail(std::strerror(read_text.error));
   // A text cut past the limit is the parser's to refuse, after whatever says it is not text.
   ParseError error;
-  std::optional<GameFile> file = ParseGameFile(read_text.text, &error);
+  std::optional<GameFile> file = ParseGameOrBoard(read_text.text, &error);
   if (!file) return fail(EnglishText(error));
   return {std::move(file), {}};
 }

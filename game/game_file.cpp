@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/board_reader.h"
 #include "core/click_text.h"
 #include "core/printable_text.h"
 #include "game/bounded_read.h"
@@ -275,12 +276,23 @@ bool OpenGame(Game& game, const GameFile& file, ParseError* error, OpenedCounter
   return true;
 }
 
+std::optional<GameFile> ParseGameOrBoard(std::string_view text, ParseError* error) {
+  ParseError fault;
+  std::optional<GameFile> file = ParseGameFile(text, &fault);
+  if (!file && fault.kind == ParseErrorKind::kNotGameFile) {
+    if (const BoardTextRead read = ReadBoardText(text); read.board)
+      return GameFile{GameStart{"", *read.board}, {}};
+  }
+  if (!file && error != nullptr) *error = std::move(fault);
+  return file;
+}
+
 std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* error) {
   const BoundedText read_text = ReadBoundedFile(path, kMaxGameFileBytes);
   GameFileError failure{path, read_text.error, {}};
   std::optional<GameFile> file;
   // A text read whole or cut past the limit: either way the parser judges it.
-  if (failure.system_error == 0) file = ParseGameFile(read_text.text, &failure.fault);
+  if (failure.system_error == 0) file = ParseGameOrBoard(read_text.text, &failure.fault);
   if (!file && error != nullptr) *error = std::move(failure);
   return file;
 }

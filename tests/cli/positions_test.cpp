@@ -123,6 +123,8 @@ TEST(CliBoardFile, TakesWhatTheWindowCopiesOrACodeAlone) {
     EXPECT_EQ(RunArgs({"code", "--board=" + file}).out, code + "\n") << form;
   }
   WriteFile(file, copied);
+  // As a game: begun on the board, no click yet.
+  EXPECT_EQ(RunArgs({"play", "--game=" + file, "3,F", "0,0"}).out, expected);
   const RunOutput swept =
       RunArgs({"sweep", "--boards=" + file, "--width=2", "--threads=1", "--no-records"});
   EXPECT_EQ(swept.exit_code, kExitOk) << swept.err;

@@ -485,6 +485,11 @@ class BoardMenuTest : public QObject {
                                                        << "";
     QTest::newRow("text and code, as copied")
         << QString::fromStdString(plovix::ui::ClipboardText(board)) << "";
+    QTest::newRow("text and code, as copied, CRLF and a byte-order mark")
+        << QString::fromUtf8("\xEF\xBB\xBF") +
+               QString::fromStdString(plovix::ui::ClipboardText(board)).replace("\n", "\r\n")
+        << "";
+    QTest::newRow("a bad cell after two blank lines") << "\n\n" + bad_cell << "ligne 6, colonne 5";
     QTest::newRow("nothing") << "  \n"
                              << "aucun texte";
     QTest::newRow("a word") << "hello"
