@@ -14,6 +14,7 @@
 #include "cli/stop_signals.h"
 #include "core/fast_engine.h"
 #include "core/json_text.h"
+#include "core/plain_text.h"
 #include "core/click_text.h"
 #include "core/printable_text.h"
 #include "core/random_board.h"
@@ -335,7 +336,7 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
     std::string row;
     while (std::getline(lines, row)) {
       ++number;
-      if (row.find_first_not_of(" \t\r") == std::string::npos) continue;
+      if (TrimBlanks(row).empty()) continue;
       std::string error;
       std::optional<records::ParsedLine> parsed = records::ParseLineJson(row, &error);
       std::optional<GameStart> start = parsed ? records::StartOf(parsed->key) : std::nullopt;
