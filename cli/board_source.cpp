@@ -117,10 +117,11 @@ LoadedGame LoadGame(const std::string& path, int input_fd) {
 // every folder, and "./NAME" always reaches the file.
 std::optional<LoadedBoard> BoardOfCode(const std::string& text) {
   if (!LooksLikeBoardCode(text)) return std::nullopt;
-  const DecodedBoard decoded = BoardFromCode(text);
-  if (!decoded.board)
-    return LoadedBoard{std::nullopt, Fail(kExitBadInput, CodeRefusal(text, decoded))};
-  return LoadedBoard{decoded.board, {}};
+  // One line of letters and digits that starts as a code: the reader reads it as a code.
+  const BoardTextRead read = ReadBoardText(text);
+  if (!read.board)
+    return LoadedBoard{std::nullopt, Fail(kExitBadInput, CodeRefusal(text, read.fault.code))};
+  return LoadedBoard{read.board, {}};
 }
 
 }  // namespace
