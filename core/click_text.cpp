@@ -2,16 +2,10 @@
 #include "core/click_text.h"
 
 #include "core/board.h"
+#include "core/plain_text.h"
 
 namespace plovix {
 namespace {
-
-int HexDigitValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
 
 // One coordinate: -1 when it is not hexadecimal digits, kBoardSize when past the board.
 int Coordinate(std::string_view text) {
