@@ -534,11 +534,10 @@ TEST(CliSuggest, PrintsTheStoredPlan) {
 
   // An empty step is null in JSON, a step with a move has its click as play takes it.
   const CliRun json = RunCli({"suggest", "--json", "--board=-"}, StartBoardText());
-  EXPECT_EQ(
-      json.out,
-      "{\"version\": 3, \"depth\": 2, \"lines\": 2, \"blocks_left\": 94, \"plan\": "
-      "[{\"col\": 13, \"row\": 15, \"click\": \"D,F\", \"score\": 105}, "
-      "{\"col\": 5, \"row\": 14, \"click\": \"5,E\", \"score\": 57}, null, null, null]}\n");
+  EXPECT_EQ(json.out,
+            "{\"version\": 3, \"depth\": 2, \"lines\": 2, \"blocks_left\": 94, \"plan\": "
+            "[{\"col\": 13, \"row\": 15, \"click\": \"D,F\", \"score\": 105}, "
+            "{\"col\": 5, \"row\": 14, \"click\": \"5,E\", \"score\": 57}, null, null, null]}\n");
 }
 
 TEST(CliSuggest, AcceptsCrLfAndAMissingFinalNewline) {
@@ -590,7 +589,8 @@ TEST(CliPlay, PrintsTheBoardAndCounters) {
 // The clicks of a solve's JSON, each "click" as it stands, are play's arguments: played
 // again, they clear the board in the same hits.
 TEST(CliJson, ASolvesClicksArePlaysArguments) {
-  const CliRun solved = RunCli({"solve", "dcba", "--strategy=beam", "--width=64", "--json"});
+  const CliRun solved =
+      RunCli({"solve", "dcba", "--strategy=beam", "--width=64", "--json", "--no-records"});
   ASSERT_EQ(solved.code, 0) << solved.err;
   std::vector<std::string> args = {"play", "dcba"};
   const std::string key = "\"click\": \"";

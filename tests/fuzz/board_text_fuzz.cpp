@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (board && read.board != board) std::abort();
   if (read.board) {
     // Whatever form it came in, its text, its code and the two together read back.
-    for (const std::string& form : {plovix::BoardToText(*read.board),
-                                    plovix::BoardCode(*read.board),
-                                    plovix::BoardAndCodeText(*read.board)}) {
+    for (const std::string& form :
+         {plovix::BoardToText(*read.board), plovix::BoardCode(*read.board),
+          plovix::BoardAndCodeText(*read.board)}) {
       if (plovix::ReadBoardText(form).board != read.board) std::abort();
     }
     return 0;

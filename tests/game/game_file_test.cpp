@@ -342,8 +342,8 @@ TEST(GameFileParse, ABoardOpensAsAGameBegunOnIt) {
        std::nullopt, ParseErrorKind::kNotGameFile},
       {"a later version", "plovix-game 2\n" + BoardToText(board), std::nullopt,
        ParseErrorKind::kUnknownVersion},
-      {"a game file with a bad click", "plovix-game 1\nstart dcba\nclick G,0\nend\n",
-       std::nullopt, ParseErrorKind::kMalformedClick},
+      {"a game file with a bad click", "plovix-game 1\nstart dcba\nclick G,0\nend\n", std::nullopt,
+       ParseErrorKind::kMalformedClick},
   };
   for (const Case& c : cases) {
     ParseError fault;

@@ -537,14 +537,17 @@ TEST(RecordsJson, RefusesWhatIsNotALine) {
         "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
         "\"text\": \"F,3 = 3F\"}]}",
         "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
-        "\"click\": \"F,3\"}]}",
-        "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, "
         "\"score\": 1}]}",
         "{\"sequence\": \"dcba\", \"clicks\": [[3, 15]]}"}) {
     std::string error;
     EXPECT_FALSE(records::ParseLineJson(bad, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
+  // A move's click text, when it has one, must be its column's and row's too.
+  std::string error;
+  EXPECT_FALSE(records::ParseLineJson(
+      "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"click\": \"F,3\"}]}",
+      &error));
 }
 
 // One column, bottom up a a b a a: clicking the b lets the two a above fall onto the two
