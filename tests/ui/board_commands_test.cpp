@@ -252,6 +252,8 @@ class BoardEditorTest : public QObject {
     QTest::newRow("a sign") << "+5" << false << false;
     QTest::newRow("hexadecimal") << "0x10" << false << false;
     QTest::newRow("empty") << "" << false << false;
+    QTest::newRow("digits of another script")
+        << QString::fromUtf8("\u0661\u0662") << false << false;
   }
   void randomFillUsesTheSeedShown() {
     QFETCH(QString, seed);
