@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/board.h"
+#include "core/board_reader.h"
 
 namespace plovix::bench {
 
@@ -22,7 +23,8 @@ inline bool Flag(const std::string& arg, const char* name, std::string& value) {
   return true;
 }
 
-// The start board of a sequence of four letters, or the board a file holds; ends the program
+// The start board of a sequence of four letters, or the board a file holds (a board text, a
+// code, or both, as core/board_reader reads them); ends the program
 // when the file cannot be read as a board.
 inline Board LoadTarget(const std::string& target) {
   if (target.size() == 4 && target.find('/') == std::string::npos)
@@ -30,7 +32,7 @@ inline Board LoadTarget(const std::string& target) {
   std::ifstream in(target);
   std::stringstream text;
   text << in.rdbuf();
-  std::optional<Board> board = BoardFromText(text.str(), nullptr);
+  const std::optional<Board> board = ReadBoardText(text.str()).board;
   if (!board) {
     std::cerr << "cannot read " << target << "\n";
     std::exit(2);

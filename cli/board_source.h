@@ -28,7 +28,8 @@ struct LoadedGame {
 // A --board value: a board code, else the board file, or "-" for `input_fd`.
 LoadedBoard LoadBoardSource(const std::string& path, int input_fd);
 
-// --game: a code is a game begun on that board with no click; else the game file (or "-").
+// --game: a code is a game begun on that board with no click; else the game file (or "-"),
+// which may hold a board in place of a game (game/game_file.h ParseGameOrBoard).
 LoadedGame LoadGameSource(const std::string& path, int input_fd);
 
 }  // namespace plovix::cli

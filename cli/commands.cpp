@@ -24,6 +24,7 @@
 #include "cli/stop_signals.h"
 #include "core/board.h"
 #include "core/board_code.h"
+#include "core/click_text.h"
 #include "core/fast_engine.h"
 #include "core/json_text.h"
 #include "core/printable_text.h"
@@ -262,10 +263,11 @@ RunOutput Suggest(const Command& command, const Board& board) {
     for (std::size_t i = 0; i < game.MovePlan.size(); ++i) {
       const PlanStep& step = game.MovePlan[i];
       out << (i ? ", " : "");
-      if (step == kEmptyStep) {
+      if (step == kEmptyStep || step.Col < 0 || step.Row < 0) {
         out << "null";
       } else {
         out << "{\"col\": " << step.Col << ", \"row\": " << step.Row
+            << ", \"click\": " << JsonString(ClickText({step.Col, step.Row}))
             << ", \"score\": " << step.Score << "}";
       }
     }
@@ -290,7 +292,7 @@ RunOutput Play(const Command& command, const Board& start, const GameFile* saved
   if (saved != nullptr && !OpenGame(game, *saved, &error)) {
     return Fail(kExitBadInput, EnglishText(error));
   }
-  for (const Move& move : command.moves) game.PlayMove(move.col, move.row);
+  for (const Click& move : command.moves) game.PlayMove(move.col, move.row);
   const Board& board = game.board();
   std::ostringstream out;
   if (command.board_only) {
@@ -358,11 +360,7 @@ RunOutput CodeCommand(const Command& command, const Board& board) {
 // `saved`, when given (--game), brings the line: its clicks, drawn on its start board.
 RunOutput RenderCommand(const Command& command, const Board& board, const GameFile* saved) {
   PictureOptions options;
-  if (saved != nullptr) {
-    options.line = saved->clicks;
-  } else {
-    for (const Move& move : command.line) options.line.push_back({move.col, move.row});
-  }
+  options.line = saved != nullptr ? saved->clicks : command.line;
   std::string picture;
   if (command.format == PictureFormat::kPng) {
     PngResult png = BoardPng(board, options);

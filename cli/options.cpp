@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/board.h"
-#include "core/move_log.h"
+#include "core/click_text.h"
 #include "core/printable_text.h"
 #include "core/text_to_int.h"
 #include "core/version.h"
@@ -85,34 +85,14 @@ std::optional<std::string> CheckSequence(std::string_view text) {
   return std::nullopt;
 }
 
-// One coordinate: hexadecimal digits; -1 when malformed, 16 or more when out of range.
-int ParseCoordinate(std::string_view text) {
-  if (text.empty()) return -1;
-  int value = 0;
-  for (char ch : text) {
-    const int digit = HexDigitValue(ch);
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
-    if (value >= kBoardSize) value = kBoardSize;  // stays out of range without overflowing
-  }
-  return value;
-}
-
-std::optional<Move> ParseMove(std::string_view text, std::string* error) {
-  const std::size_t comma = text.find(',');
-  const bool one_comma =
-      comma != std::string_view::npos && text.find(',', comma + 1) == std::string_view::npos;
-  const int col = one_comma ? ParseCoordinate(text.substr(0, comma)) : -1;
-  const int row = one_comma ? ParseCoordinate(text.substr(comma + 1)) : -1;
-  if (col < 0 || row < 0) {
+std::optional<Click> ParseMove(std::string_view text, std::string* error) {
+  const ReadClick read = ParseClickText(text);
+  if (read.fault == ClickTextFault::kMalformed) {
     *error = "malformed move " + Quote(text) + " (expected C,R in hexadecimal digits, e.g. 3,F)";
-    return std::nullopt;
-  }
-  if (col >= kBoardSize || row >= kBoardSize) {
+  } else if (read.fault == ClickTextFault::kOffBoard) {
     *error = "move " + Quote(text) + " is off the board (column and row are 0 .. F)";
-    return std::nullopt;
   }
-  return Move{col, row};
+  return read.click;
 }
 
 // Decimal digits only, 1 .. max; anything else (signs, blanks, 0, overflow) is refused.
@@ -276,7 +256,7 @@ std::optional<std::string> StoreLine(const GivenOption& given, Command& command)
   command.line.clear();
   for (std::size_t i = 0; i < parts.size(); i += 2) {
     std::string error;
-    const std::optional<Move> move = ParseMove(parts[i] + "," + parts[i + 1], &error);
+    const std::optional<Click> move = ParseMove(parts[i] + "," + parts[i + 1], &error);
     if (!move) return "option --line, click " + std::to_string(i / 2 + 1) + ": " + error;
     command.line.push_back(*move);
   }
@@ -454,7 +434,7 @@ constexpr OptionRow kOptions[] = {
          CommandKind::kPlay | CommandKind::kRandom | CommandKind::kCode | CommandKind::kAnalyse |
          CommandKind::kRecords | CommandKind::kSweep,
      "",
-     "Machine-readable output: one JSON object with \"version\": 2\n"
+     "Machine-readable output: one JSON object with \"version\": 3\n"
      "(man plovix-cli, \"JSON OUTPUT\"). sweep and records export\n"
      "write JSON lines with or without it.",
      StoreJson},
@@ -922,7 +902,7 @@ std::optional<std::string> ReadPlayOperands(const OperandList& operands, Command
   }
   for (std::size_t i = first_move; i < operands.size(); ++i) {
     std::string error;
-    const std::optional<Move> move = ParseMove(operands[i], &error);
+    const std::optional<Click> move = ParseMove(operands[i], &error);
     if (!move) return error;
     command.moves.push_back(*move);
   }

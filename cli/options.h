@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/move_log.h"
 #include "search/limits.h"
 
 namespace plovix::cli {
@@ -46,14 +47,6 @@ enum class PictureFormat { kSvg, kPng };
 // How solve chooses its moves: the look-ahead's automatic solve, or the whole-game beam.
 enum class SolveStrategy { kLookahead, kBeam };
 
-// A click written C,R in the move log's hexadecimal digits; both 0 .. 15.
-struct Move {
-  std::int32_t col;
-  std::int32_t row;
-
-  friend bool operator==(const Move&, const Move&) = default;
-};
-
 // Options shared by the commands that search.
 struct CliOptions {
   std::optional<std::array<std::int32_t, kDepthLevels>> depth_triggers;  // --depth-triggers=
@@ -80,8 +73,8 @@ struct Command {
   // begun on that board, no clicks) in place of a sequence or a board; play plays the moves
   // after its clicks, render draws its start board with its clicks as the line.
   std::optional<std::string> game_path;
-  std::vector<Move> moves;  // play
-  bool board_only = false;  // play --board-only: the board text and nothing else
+  std::vector<Click> moves;  // play
+  bool board_only = false;   // play --board-only: the board text and nothing else
   // solve --save=FILE: the game played is saved there as a game file.
   std::optional<std::string> save_path;
   // random: --seed=N, or none to choose one; --colours=2..4; --no-regions.
@@ -90,7 +83,7 @@ struct Command {
   bool no_regions = false;
   // render: --line=C,R,... (the clicks numbered on the picture), --format (else taken from
   // the --output name's .svg or .png), --output=FILE or "-".
-  std::vector<Move> line;
+  std::vector<Click> line;
   std::optional<PictureFormat> format;
   std::optional<std::string> output_path;
   // solve, sweep, records: --records=FILE, the library to use instead of the default one

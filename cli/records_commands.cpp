@@ -15,9 +15,10 @@
 #include "cli/beam_report.h"
 #include "cli/board_source.h"
 #include "cli/stop_signals.h"
+#include "core/click_text.h"
 #include "core/fast_engine.h"
 #include "core/json_text.h"
-#include "core/move_log.h"
+#include "core/plain_text.h"
 #include "core/printable_text.h"
 #include "core/random_board.h"
 #include "core/version.h"
@@ -492,7 +493,7 @@ RunOutput RecordsCommand(const Command& command, int input_fd) {
       rest.remove_prefix(std::min(end + 1, rest.size()));
       ++read;
       const std::string where = name + " line " + std::to_string(read);
-      if (row.find_first_not_of(" \t\r") == std::string_view::npos) {
+      if (TrimBlanks(row).empty()) {
         ++blank;
         continue;
       }

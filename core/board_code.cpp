@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/plain_text.h"
+
 namespace plovix {
 namespace {
 
@@ -35,13 +37,6 @@ std::uint32_t Crc32(std::string_view text) {
     for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
   }
   return crc ^ 0xFFFFFFFFu;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 DecodedBoard Refused(BoardCodeError error, std::size_t position) {
@@ -75,7 +70,7 @@ std::string BoardCode(const Board& board) {
 }
 
 DecodedBoard BoardFromCode(std::string_view code) {
-  code = Trimmed(code);
+  code = TrimBlanks(code);
   if (code.empty()) return Refused(BoardCodeError::kNoText, 0);
   for (std::size_t i = 0; i < code.size(); ++i) {
     if (TextDigit(code[i]) < 0) return Refused(BoardCodeError::kBadCharacter, i);
@@ -116,7 +111,7 @@ DecodedBoard BoardFromCode(std::string_view code) {
 }
 
 bool LooksLikeBoardCode(std::string_view text) {
-  text = Trimmed(text);
+  text = TrimBlanks(text);
   return text.size() >= 2 && text[0] == 'P' && text[1] >= '0' && text[1] <= '9' &&
          std::all_of(text.begin(), text.end(), [](char c) { return TextDigit(c) >= 0; });
 }

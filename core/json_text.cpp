@@ -2,6 +2,7 @@
 #include "core/json_text.h"
 
 #include "core/board.h"
+#include "core/click_text.h"
 #include "core/printable_text.h"
 
 namespace plovix {
@@ -39,6 +40,7 @@ std::string JsonString(std::string_view text) {
 std::string JsonMove(Click click) {
   return "{\"col\": " + std::to_string(click.col) + ", \"row\": " + std::to_string(click.row) +
          ", \"cell\": " + std::to_string(click.row * kBoardSize + click.col) +
+         ", \"click\": " + JsonString(ClickText(click)) +
          ", \"text\": " + JsonString(MoveLogLine(click.col, click.row)) + "}";
 }
 

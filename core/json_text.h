@@ -12,10 +12,11 @@
 namespace plovix {
 
 // Every JSON object starts with "version": this number, raised when a shape changes (2: moves
-// became objects). data/plovix-cli-<version>.schema.json describes every shape.
-inline constexpr int kJsonVersion = 2;
+// became objects; 3: every click object carries its "click" text, as play and --line take
+// it). data/plovix-cli-<version>.schema.json describes every shape.
+inline constexpr int kJsonVersion = 3;
 
-// "{\"version\": 2, ": the start of every JSON object written.
+// "{\"version\": 3, ": the start of every JSON object written.
 std::string JsonStart();
 
 // `text` as a JSON string: quotes and backslashes escaped, control characters (a NUL too) as
@@ -23,8 +24,9 @@ std::string JsonStart();
 // UTF-8 JSON. Well-formed text comes back from any JSON reader exactly as it went in.
 std::string JsonString(std::string_view text);
 
-// {"col": 3, "row": 15, "cell": 243, "text": "3,F = F3"}: the click's column and row, its
-// cell (row * 16 + col) and the move log's line. col and row are 0 .. 15.
+// {"col": 3, "row": 15, "cell": 243, "click": "3,F", "text": "3,F = F3"}: the click's column
+// and row, its cell (row * 16 + col), its text (core/click_text) and the move log's line. col
+// and row are 0 .. 15.
 std::string JsonMove(Click click);
 
 // The clicks as a JSON array of JsonMove objects.

@@ -20,13 +20,8 @@ struct Click {
 };
 
 // The column digit, ",", the row digit, " = ", then the cell index in two hexadecimal digits
-// (row first): (3, 15) gives "3,F = F3". col and row are 0 .. 15.
+// (row first): (3, 15) gives "3,F = F3". col and row are 0 .. 15. Its start is the click's
+// text (core/click_text.h).
 std::string MoveLogLine(std::int32_t col, std::int32_t row);
-
-// The start of the log line: the column digit, ",", the row digit: {3, 15} gives "3,F".
-std::string ClickText(Click click);
-
-// The value of one hexadecimal digit, either case: 0 .. 15, or -1 for any other byte.
-int HexDigitValue(char ch);
 
 }  // namespace plovix

@@ -2,15 +2,10 @@
 // The conversion's grammar, checked character by character.
 #include "core/text_to_int.h"
 
+#include "core/plain_text.h"
+
 namespace plovix {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 constexpr std::size_t kMaxHexDigits = 8;
 
@@ -34,7 +29,7 @@ ConversionResult TextToInt(std::string_view text) {
     if (digits.empty() || digits.size() > kMaxHexDigits) return fail();
     std::uint32_t value = 0;
     for (char c : digits) {
-      const int v = HexValue(c);
+      const int v = HexDigitValue(c);
       if (v < 0) return fail();
       value = (value << 4) | static_cast<std::uint32_t>(v);
     }
@@ -46,23 +41,12 @@ ConversionResult TextToInt(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  if (i == text.size()) return fail();
-  // Accumulate the magnitude in 64 bits; any 32-bit overflow is caught before it can wrap.
-  const std::int64_t limit = negative ? INT64_C(2147483648) : INT64_C(2147483647);
-  std::int64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return fail();
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > limit) return fail();
-  }
-  return {static_cast<std::int32_t>(negative ? -magnitude : magnitude), {}};
-}
-
-std::int32_t StrToInt(std::string_view text) {
-  ConversionResult result = TextToInt(text);
-  if (!result.ok()) throw ConvertError(result.error);
-  return *result.value;
+  // The magnitude in 64 bits, bounded before any 32-bit value could wrap.
+  const std::optional<std::uint64_t> magnitude =
+      DecimalValue(text.substr(i), negative ? UINT64_C(2147483648) : UINT64_C(2147483647));
+  if (!magnitude) return fail();
+  const auto value = static_cast<std::int64_t>(*magnitude);
+  return {static_cast<std::int32_t>(negative ? -value : value), {}};
 }
 
 }  // namespace plovix

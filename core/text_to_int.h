@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -26,14 +25,5 @@ ConversionResult TextToInt(std::string_view text);
 
 // The message of the conversion error for `text`.
 std::string ConversionErrorMessage(std::string_view text);
-
-// The error raised by StrToInt; what() is ConversionErrorMessage of the text.
-class ConvertError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// TextToInt for callers that let the error propagate (an event handler stops there).
-std::int32_t StrToInt(std::string_view text);
 
 }  // namespace plovix

@@ -7,12 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "core/plain_text.h"
 #include "game/bounded_read.h"
 #include "game/file_save.h"
 
@@ -109,14 +110,12 @@ std::optional<SavedGame> ParseAutosave(std::string_view text, ParseError* error)
   const std::string_view header = NextLine(text, pos);
   if (header != kAutosaveHeader) return fail(Fault(ParseErrorKind::kNotGameFile, 1, header));
   const std::string_view undone_line = NextLine(text, pos);
-  std::size_t undone = 0;
-  const std::string_view digits =
-      undone_line.substr(std::min(kUndonePrefix.size(), undone_line.size()));
-  const auto [end, code] = std::from_chars(digits.data(), digits.data() + digits.size(), undone);
-  if (!undone_line.starts_with(kUndonePrefix) || digits.empty() || code != std::errc() ||
-      end != digits.data() + digits.size()) {
-    return fail(Fault(ParseErrorKind::kBadLine, 2, undone_line));
-  }
+  const std::optional<std::uint64_t> undone_count =
+      undone_line.starts_with(kUndonePrefix)
+          ? DecimalValue(undone_line.substr(kUndonePrefix.size()), SIZE_MAX)
+          : std::nullopt;
+  if (!undone_count) return fail(Fault(ParseErrorKind::kBadLine, 2, undone_line));
+  const auto undone = static_cast<std::size_t>(*undone_count);
   ParseError inner;
   std::optional<GameFile> file = ParseGameFile(text.substr(pos), &inner);
   if (!file) {

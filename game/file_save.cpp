@@ -14,6 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+
+#include "core/plain_text.h"
 
 namespace plovix {
 namespace {
@@ -281,11 +284,10 @@ int RemoveStaleTemporaries(const std::string& path) {
     const std::string_view rest = entry_name.substr(mark + 5);
     const std::size_t dash = rest.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) continue;
-    const auto digits = [](std::string_view text) {
-      return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)) || dash > 9) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+    const std::optional<std::uint64_t> owner =
+        DecimalValue(rest.substr(0, dash), std::numeric_limits<pid_t>::max());
+    if (!owner || !DecimalValue(rest.substr(dash + 1))) continue;
+    const auto pid = static_cast<pid_t>(*owner);
     if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
     if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
   }

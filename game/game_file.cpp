@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/board_reader.h"
+#include "core/click_text.h"
 #include "core/printable_text.h"
 #include "game/bounded_read.h"
 #include "game/file_save.h"
@@ -26,26 +28,6 @@ bool IsBoardCode(char c) {
 
 ParseError Fault(ParseErrorKind kind, int line, std::string_view text = {}, int count = 0) {
   return ParseError{kind, line, 0, std::string(text), count};
-}
-
-int UpperHexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// One coordinate of "C,R": -1 when it is not hexadecimal digits 0 .. F, 16 when they name a
-// value past the board.
-int Coordinate(std::string_view text) {
-  if (text.empty()) return -1;
-  int value = 0;
-  for (char c : text) {
-    const int digit = UpperHexValue(c);
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
-    if (value >= kBoardSize) value = kBoardSize;  // stays past the board without overflowing
-  }
-  return value;
 }
 
 // The first byte that no text holds: a NUL anywhere, or on the first line, where the header
@@ -173,19 +155,15 @@ std::optional<GameStart> ParseStart(LineReader& reader, ParseError& fault) {
 
 // The click of a line "click C,R" (`text` is its C,R part), or its fault.
 std::optional<ParseError> ParseClick(std::string_view text, int line, Click& click) {
-  const std::size_t comma = text.find(',');
-  const bool one_comma =
-      comma != std::string_view::npos && text.find(',', comma + 1) == std::string_view::npos;
-  const int col = one_comma ? Coordinate(text.substr(0, comma)) : -1;
-  const int row = one_comma ? Coordinate(text.substr(comma + 1)) : -1;
-  if (col >= kBoardSize || row >= kBoardSize) {
+  const ReadClick read = ParseClickText(text);
+  if (read.fault == ClickTextFault::kOffBoard)
     return Fault(ParseErrorKind::kClickOffBoard, line, text);
-  }
-  // The file writes one digit each; "03" is refused rather than read as 3.
-  if (col < 0 || row < 0 || text.size() != 3) {
+  // The file holds each click as it writes it, one upper-case digit each: "03,F" and "3,f"
+  // are refused rather than read as 3,F.
+  if (!read.click || ClickText(*read.click) != text) {
     return Fault(ParseErrorKind::kMalformedClick, line, text);
   }
-  click = Click{col, row};
+  click = *read.click;
   return std::nullopt;
 }
 
@@ -298,12 +276,23 @@ bool OpenGame(Game& game, const GameFile& file, ParseError* error, OpenedCounter
   return true;
 }
 
+std::optional<GameFile> ParseGameOrBoard(std::string_view text, ParseError* error) {
+  ParseError fault;
+  std::optional<GameFile> file = ParseGameFile(text, &fault);
+  if (!file && fault.kind == ParseErrorKind::kNotGameFile) {
+    if (const BoardTextRead read = ReadBoardText(text); read.board)
+      return GameFile{GameStart{"", *read.board}, {}};
+  }
+  if (!file && error != nullptr) *error = std::move(fault);
+  return file;
+}
+
 std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* error) {
   const BoundedText read_text = ReadBoundedFile(path, kMaxGameFileBytes);
   GameFileError failure{path, read_text.error, {}};
   std::optional<GameFile> file;
   // A text read whole or cut past the limit: either way the parser judges it.
-  if (failure.system_error == 0) file = ParseGameFile(read_text.text, &failure.fault);
+  if (failure.system_error == 0) file = ParseGameOrBoard(read_text.text, &failure.fault);
   if (!file && error != nullptr) *error = std::move(failure);
   return file;
 }

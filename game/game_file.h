@@ -60,6 +60,13 @@ bool ValidGameFile(const GameFile& file, std::string* error);
 // click. The result is valid (GameFileFault finds nothing). Pure; any thread.
 std::optional<GameFile> ParseGameFile(std::string_view text, ParseError* error);
 
+// The game that a file given to be opened holds: a game file (ParseGameFile) or, when its first
+// line is not a game file's header at all, a board as every board is read (core/board_reader:
+// a board text, a code, or the text and its code as the window copies them), as a game begun
+// on that board with no click. Anything else is refused with the game file's fault. Pure; any
+// thread.
+std::optional<GameFile> ParseGameOrBoard(std::string_view text, ParseError* error);
+
 // What the counters show of an opened game before a click refreshes them: kKept, those shown
 // before, as every start keeps them; kOwn, the game's own from its start on
 // (Game::ShowOwnCounters), for a game brought back rather than begun.
@@ -82,9 +89,9 @@ struct GameFileError {
   friend bool operator==(const GameFileError&, const GameFileError&) = default;
 };
 
-// Reads and parses the file at `path`, reading at most kMaxGameFileBytes + 1 bytes. Returns
-// nothing with `error` (when not null) set when it cannot be read, is too long or does not
-// parse.
+// Reads the file at `path` and parses it with ParseGameOrBoard, reading at most
+// kMaxGameFileBytes + 1 bytes. Returns nothing with `error` (when not null) set when it cannot
+// be read, is too long or does not parse.
 std::optional<GameFile> ReadGameFile(const std::string& path, GameFileError* error);
 
 // "game file 'PATH': " and the failed read's system message or the fault (parse_error_text),

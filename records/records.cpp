@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/board_code.h"
+#include "core/click_text.h"
 #include "core/move_log.h"
 #include "core/printable_text.h"
 #include "core/version.h"
@@ -104,16 +105,6 @@ bool StartGame(Game& game, const GameStart& start) {
     return true;
   }
   return IsStartSequenceText(start.sequence) && game.StartFromSequence(start.sequence);
-}
-
-// Clicks as the move log writes them, "3,F" each, separated by spaces.
-std::string ClicksText(std::span<const Click> clicks) {
-  std::string out;
-  for (const Click& click : clicks) {
-    if (!out.empty()) out += ' ';
-    out += ClickText(click);
-  }
-  return out;
 }
 
 // A prepared statement, finalized on every path.
@@ -222,21 +213,7 @@ std::optional<GameStart> StartOf(const PositionKey& key) {
 }
 
 std::optional<std::vector<Click>> ParseClicks(std::string_view text) {
-  std::vector<Click> clicks;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (i + 3 > text.size() || text[i + 1] != ',') return std::nullopt;
-    const int col = HexDigitValue(text[i]);
-    const int row = HexDigitValue(text[i + 2]);
-    if (col < 0 || row < 0) return std::nullopt;
-    clicks.push_back({col, row});
-    i += 3;
-    if (i < text.size()) {
-      if (text[i] != ' ' || i + 1 == text.size()) return std::nullopt;
-      ++i;
-    }
-  }
-  return clicks;
+  return ParseClicksText(text);
 }
 
 std::string FormatClicks(std::span<const Click> clicks) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "core/click_text.h"
 #include "core/json_text.h"
 #include "core/printable_text.h"
 
@@ -82,8 +83,8 @@ bool IsUtcDate(std::string_view date) {
   return true;
 }
 
-// A move needs its column and row, 0 .. 15; a cell or a text given with them must be theirs,
-// so that a hand-edited move cannot say two things. Other fields are another writer's.
+// A move needs its column and row, 0 .. 15; a cell, a click or a text given with them must be
+// theirs, so that a hand-edited move cannot say two things. Other fields are another writer's.
 std::optional<Click> MoveOf(const Json& move, std::string& why) {
   if (!move.is_object()) {
     why = "an object expected";
@@ -110,6 +111,11 @@ std::optional<Click> MoveOf(const Json& move, std::string& why) {
       text && (!text->is_string() ||
                text->get_ref<const std::string&>() != MoveLogLine(click.col, click.row))) {
     why = "its \"text\" is not \"" + MoveLogLine(click.col, click.row) + "\"";
+    return std::nullopt;
+  }
+  if (const Json* given = Field(move, "click");
+      given && (!given->is_string() || given->get_ref<const std::string&>() != ClickText(click))) {
+    why = "its \"click\" is not \"" + ClickText(click) + "\"";
     return std::nullopt;
   }
   return click;

@@ -13,10 +13,10 @@
 
 namespace plovix::records {
 
-// {"version": 2, "sequence": "dcba", "board_code": "", "hits": 18,
-//  "clicks": [{"col": 3, "row": 15, "cell": 243, "text": "3,F = F3"}, ...], "proven_shortest":
-//  false, "source": "sweep", "options": "beam width=16", "work": 123, "program_version": "0.1.0",
-//  "date": "2026-12-21T22:00:00Z"} without a line end.
+// {"version": 3, "sequence": "dcba", "board_code": "", "hits": 18,
+//  "clicks": [{"col": 3, "row": 15, "cell": 243, "click": "3,F", "text": "3,F = F3"}, ...],
+//  "proven_shortest": false, "source": "sweep", "options": "beam width=16", "work": 123,
+//  "program_version": "0.1.0", "date": "2026-12-21T22:00:00Z"} without a line end.
 std::string LineJson(const PositionKey& key, const KnownLine& line);
 
 struct ParsedLine {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/plain_text.h"
 #include "search/cgroup.h"
 
 namespace plovix {
@@ -17,22 +18,9 @@ namespace {
 constexpr unsigned kFirstMaskCpus = 1024;
 constexpr unsigned kLastMaskCpus = 1u << 20;
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-    text.remove_suffix(1);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return text;
-}
-
 // Decimal digits only, at most 18 (no overflow in the quota's arithmetic).
 std::optional<std::uint64_t> Digits(std::string_view text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(ch - '0');
-  }
-  return value;
+  return DecimalValue(text, 999'999'999'999'999'999);
 }
 
 std::optional<unsigned> QuotaCpus(std::uint64_t quota, std::uint64_t period) {
@@ -62,7 +50,7 @@ std::optional<unsigned> AffinityCpus(const AffinityQuery& query) {
 }
 
 std::optional<unsigned> CpuMaxQuota(std::string_view cpu_max) {
-  cpu_max = Trim(cpu_max);
+  cpu_max = TrimBlanks(cpu_max);
   const std::size_t blank = cpu_max.find(' ');
   if (blank == std::string_view::npos) return std::nullopt;
   const std::string_view quota = cpu_max.substr(0, blank);
@@ -75,10 +63,10 @@ std::optional<unsigned> CpuMaxQuota(std::string_view cpu_max) {
 }
 
 std::optional<unsigned> CfsQuota(std::string_view quota_us, std::string_view period_us) {
-  quota_us = Trim(quota_us);
+  quota_us = TrimBlanks(quota_us);
   if (quota_us == "-1") return std::nullopt;
   const std::optional<std::uint64_t> q = Digits(quota_us);
-  const std::optional<std::uint64_t> p = Digits(Trim(period_us));
+  const std::optional<std::uint64_t> p = Digits(TrimBlanks(period_us));
   if (!q || !p) return std::nullopt;
   return QuotaCpus(*q, *p);
 }

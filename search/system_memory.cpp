@@ -10,6 +10,7 @@
 #include <atomic>
 #include <limits>
 
+#include "core/plain_text.h"
 #include "search/cgroup.h"
 
 namespace plovix {
@@ -20,24 +21,6 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kV1Unlimited = std::uint64_t{1} << 62;
 
 std::atomic<bool> g_arenas_capped{false};
-
-// Decimal digits only, without overflow.
-std::optional<std::uint64_t> ParseDigits(std::string_view text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(ch - '0');
-  }
-  return value;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 // Calls visit(line) for every line of `text`, without its newline, until visit returns true.
 template <class Visit>
@@ -61,7 +44,7 @@ std::optional<std::uint64_t> KilobyteField(std::string_view text, std::string_vi
     std::string_view value = TrimBlanks(line.substr(key.size() + 1));
     if (value.size() < 3 || value.substr(value.size() - 3) != " kB") return true;
     const std::optional<std::uint64_t> kib =
-        ParseDigits(TrimBlanks(value.substr(0, value.size() - 3)));
+        DecimalValue(TrimBlanks(value.substr(0, value.size() - 3)));
     if (kib && *kib <= kMax / 1024) result = *kib * 1024;
     return true;
   });
@@ -70,7 +53,7 @@ std::optional<std::uint64_t> KilobyteField(std::string_view text, std::string_vi
 
 std::optional<std::uint64_t> CgroupBytes(std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  return ParseDigits(text);
+  return DecimalValue(text);
 }
 
 CgroupMemory ReadCgroupMemory(const std::string& root, std::string_view membership) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "core/board_code.h"
+#include "core/plain_text.h"
 #include "core/random_board.h"
 #include "ui/board_paste.h"
 #include "ui/cell_colour.h"
@@ -33,15 +34,8 @@ constexpr std::array<CellCode, 5> kPenCodes = {'a', 'b', 'c', 'd', kEmpty};
 }  // namespace
 
 std::optional<std::uint64_t> SeedFromText(const QString& text) {
-  const QString trimmed = text.trimmed();
-  // toULongLong alone would take "+5" and "0x10"; a seed is written in decimal digits.
-  if (trimmed.isEmpty() ||
-      !std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  bool ok = false;
-  const qulonglong seed = trimmed.toULongLong(&ok);
-  if (!ok) return std::nullopt;
-  return static_cast<std::uint64_t>(seed);
+  // Decimal digits only, as the command line's --seed: not "+5" nor "0x10".
+  return DecimalValue(TrimBlanks(text.toStdString()));
 }
 
 BoardEditorView::BoardEditorView(BoardEditor& editor, QWidget* parent)

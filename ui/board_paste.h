@@ -17,17 +17,14 @@ struct PastedBoard {
   std::string error;
 };
 
-// The board of `text`, which is one of:
-//   - a board code (BoardFromCode), with spaces and line ends around it: a single line that
-//     starts with the code's first letter is read as a code;
-//   - a board text (BoardFromText: 16 lines of 16 codes);
-//   - a board text, then its code on a line of its own after it (blank lines between
-//     allowed): what ClipboardText writes. Both are read, and must name the same board.
-// Anything else is refused with a message naming what is wrong (the line and column of a bad
+// The board of `text`, read as every board a user hands over is (core/board_reader.h
+// ReadBoardText: a code, a board text, or the text and its code as ClipboardText writes
+// them); a refusal is worded in French, naming what is wrong (the line and column of a bad
 // board text, the character of a bad code). Pure; any thread.
 PastedBoard BoardFromPaste(std::string_view text);
 
-// The clipboard text of `board`: its board text, a blank line, and its code on a line.
+// The clipboard text of `board`: its board text, a blank line, and its code on a line
+// (core/board_reader.h BoardAndCodeText).
 std::string ClipboardText(const Board& board);
 
 }  // namespace plovix::ui

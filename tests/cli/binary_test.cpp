@@ -260,14 +260,15 @@ TEST(CliSolve, PlaysToTheEndAndPrintsTheLog) {
   std::remove(path.c_str());
 
   const CliRun json = RunCli({"solve", "--board=-", "--json"}, row);
-  EXPECT_EQ(json.out,
-            "{\"version\": 2, \"moves\": ["
-            "{\"col\": 0, \"row\": 15, \"cell\": 240, \"text\": \"0,F = F0\"}, "
-            "{\"col\": 1, \"row\": 15, \"cell\": 241, \"text\": \"1,F = F1\"}, "
-            "{\"col\": 2, \"row\": 15, \"cell\": 242, \"text\": \"2,F = F2\"}, "
-            "{\"col\": 3, \"row\": 15, \"cell\": 243, \"text\": \"3,F = F3\"}, "
-            "{\"col\": 4, \"row\": 15, \"cell\": 244, \"text\": \"4,F = F4\"}], "
-            "\"total_hits\": 5, \"blocks_left\": 0, \"end\": \"board_empty\"}\n");
+  EXPECT_EQ(
+      json.out,
+      "{\"version\": 3, \"moves\": ["
+      "{\"col\": 0, \"row\": 15, \"cell\": 240, \"click\": \"0,F\", \"text\": \"0,F = F0\"}, "
+      "{\"col\": 1, \"row\": 15, \"cell\": 241, \"click\": \"1,F\", \"text\": \"1,F = F1\"}, "
+      "{\"col\": 2, \"row\": 15, \"cell\": 242, \"click\": \"2,F\", \"text\": \"2,F = F2\"}, "
+      "{\"col\": 3, \"row\": 15, \"cell\": 243, \"click\": \"3,F\", \"text\": \"3,F = F3\"}, "
+      "{\"col\": 4, \"row\": 15, \"cell\": 244, \"click\": \"4,F\", \"text\": \"4,F = F4\"}], "
+      "\"total_hits\": 5, \"blocks_left\": 0, \"end\": \"board_empty\"}\n");
 }
 
 // Checks that `out` is solve's text of a clear of `sequence`: its log lines, "Total Hits: N"
@@ -444,7 +445,7 @@ TEST(CliSignals, AnInterruptedBeamSearchPrintsItsBestLine) {
     ASSERT_FALSE(err.empty()) << what;
     EXPECT_EQ(err.back(), kInterruptedLine) << what;
     if (c.json) {
-      EXPECT_EQ(run.out.rfind("{\"version\": 2, \"moves\": [{\"col\": ", 0), 0u) << what << run.out;
+      EXPECT_EQ(run.out.rfind("{\"version\": 3, \"moves\": [{\"col\": ", 0), 0u) << what << run.out;
       EXPECT_NE(run.out.find("\"blocks_left\": 0, \"end\": \"board_empty\", "), std::string::npos)
           << what << ": " << run.out;
       // The default schedule's round was cut short, by the stop.
@@ -574,16 +575,15 @@ TEST(CliSuggest, PrintsTheStoredPlan) {
       RunCli({"suggest", "--board=-", "--depth-triggers=$100,+256, 25,$14,-1", "--json"}, empty);
   EXPECT_EQ(converted.code, 0) << converted.err;
   EXPECT_EQ(converted.out,
-            "{\"version\": 2, \"depth\": 4, \"lines\": 16, \"blocks_left\": null, "
+            "{\"version\": 3, \"depth\": 4, \"lines\": 16, \"blocks_left\": null, "
             "\"plan\": [null, null, null, null, null]}\n");
 
-  // An empty step is null in JSON, a step with a move keeps its three fields.
+  // An empty step is null in JSON, a step with a move has its click as play takes it.
   const CliRun json = RunCli({"suggest", "--json", "--board=-"}, StartBoardText());
-  EXPECT_EQ(
-      json.out,
-      "{\"version\": 2, \"depth\": 2, \"lines\": 2, \"blocks_left\": 94, \"plan\": "
-      "[{\"col\": 13, \"row\": 15, \"score\": 105}, {\"col\": 5, \"row\": 14, \"score\": 57}, "
-      "null, null, null]}\n");
+  EXPECT_EQ(json.out,
+            "{\"version\": 3, \"depth\": 2, \"lines\": 2, \"blocks_left\": 94, \"plan\": "
+            "[{\"col\": 13, \"row\": 15, \"click\": \"D,F\", \"score\": 105}, "
+            "{\"col\": 5, \"row\": 14, \"click\": \"5,E\", \"score\": 57}, null, null, null]}\n");
 }
 
 TEST(CliSuggest, AcceptsCrLfAndAMissingFinalNewline) {
@@ -614,12 +614,14 @@ TEST(CliPlay, PrintsTheBoardAndCounters) {
 
   const CliRun json = RunCli({"play", "dcba", "0,F", "0,0", "--json"});
   EXPECT_NE(
-      json.out.find("\"penalty\": 1010, \"blocks_left\": 255, \"total_hits\": 1, "
-                    "\"log\": [{\"col\": 0, \"row\": 15, \"cell\": 240, \"text\": \"0,F = F0\"}, "
-                    "{\"col\": 0, \"row\": 0, \"cell\": 0, \"text\": \"0,0 = 00\"}]}"),
+      json.out.find(
+          "\"penalty\": 1010, \"blocks_left\": 255, \"total_hits\": 1, "
+          "\"log\": [{\"col\": 0, \"row\": 15, \"cell\": 240, \"click\": \"0,F\", "
+          "\"text\": \"0,F = F0\"}, "
+          "{\"col\": 0, \"row\": 0, \"cell\": 0, \"click\": \"0,0\", \"text\": \"0,0 = 00\"}]}"),
       std::string::npos)
       << json.out;
-  EXPECT_EQ(json.out.rfind("{\"version\": 2, \"board\": [\"?dbdcdbdddcbdbab\", ", 0), 0u)
+  EXPECT_EQ(json.out.rfind("{\"version\": 3, \"board\": [\"?dbdcdbdddcbdbab\", ", 0), 0u)
       << json.out;
 
   // --board-only prints the board text alone: what suggest --board=- reads.
@@ -628,6 +630,30 @@ TEST(CliPlay, PrintsTheBoardAndCounters) {
   EXPECT_EQ(board_only.out, BoardToText(expected));
   EXPECT_EQ(RunCli({"suggest", "--board=-"}, board_only.out).out,
             RunCli({"suggest", "--board=-"}, BoardToText(expected)).out);
+}
+
+// The clicks of a solve's JSON, each "click" as it stands, are play's arguments: played
+// again, they clear the board in the same hits.
+TEST(CliJson, ASolvesClicksArePlaysArguments) {
+  const CliRun solved =
+      RunCli({"solve", "dcba", "--strategy=beam", "--width=64", "--json", "--no-records"});
+  ASSERT_EQ(solved.code, 0) << solved.err;
+  std::vector<std::string> args = {"play", "dcba"};
+  const std::string key = "\"click\": \"";
+  for (std::size_t at = solved.out.find(key); at != std::string::npos;
+       at = solved.out.find(key, at + 1)) {
+    const std::size_t start = at + key.size();
+    args.push_back(solved.out.substr(start, solved.out.find('"', start) - start));
+  }
+  ASSERT_GT(args.size(), 2u) << solved.out;
+  ASSERT_NE(solved.out.find("\"blocks_left\": 0, "), std::string::npos) << solved.out;
+  const CliRun played = RunCli(args);
+  ASSERT_EQ(played.code, 0) << played.err;
+  EXPECT_NE(played.out.find("\nBlocs left: 0\n"), std::string::npos) << played.out;
+  const std::string hits = solved.out.substr(solved.out.find("\"total_hits\": ") + 14);
+  EXPECT_NE(played.out.find("Total Hits: " + hits.substr(0, hits.find(',')) + "\n"),
+            std::string::npos)
+      << played.out;
 }
 
 // play from a board: the same game as from the sequence that fills it.
@@ -943,7 +969,7 @@ TEST(CliGame, AFileSizeLimitIsAFailedSave) {
 TEST(CliSequences, PrintsJson) {
   const CliRun run = RunCli({"sequences", "--json"});
   EXPECT_EQ(run.code, 0) << run.err;
-  std::string expected = "{\"version\": 2, \"sequences\": [";
+  std::string expected = "{\"version\": 3, \"sequences\": [";
   const std::vector<std::string> lines = Lines(RunCli({"sequences"}).out);
   for (std::size_t i = 0; i < lines.size(); ++i) expected += (i ? ", \"" : "\"") + lines[i] + "\"";
   EXPECT_EQ(run.out, expected + "]}\n");

@@ -19,7 +19,7 @@ TEST(ParseCommandLine, ReadsEachCommandsArguments) {
   ASSERT_TRUE(play.command) << play.error;
   EXPECT_EQ(play.command->kind, CommandKind::kPlay);
   EXPECT_EQ(play.command->sequence, "dcba");
-  EXPECT_EQ(play.command->moves, (std::vector<Move>{{3, 15}, {10, 0}, {15, 0}}));
+  EXPECT_EQ(play.command->moves, (std::vector<Click>{{3, 15}, {10, 0}, {15, 0}}));
 
   const ParseResult solve = Parse({"solve", "--board=-", "--json"});
   ASSERT_TRUE(solve.command) << solve.error;
@@ -88,7 +88,7 @@ TEST(ParseCommandLine, ReadsEachCommandsArguments) {
   EXPECT_EQ(continued.command->game_path, "g.plovix");
   EXPECT_TRUE(continued.command->sequence.empty());
   EXPECT_FALSE(continued.command->board_path);
-  EXPECT_EQ(continued.command->moves, (std::vector<Move>{{3, 15}, {0, 0}}));
+  EXPECT_EQ(continued.command->moves, (std::vector<Click>{{3, 15}, {0, 0}}));
   const ParseResult saving = Parse({"solve", "--save", "out.plovix", "dcba", "--strategy=beam"});
   ASSERT_TRUE(saving.command) << saving.error;
   EXPECT_EQ(saving.command->save_path, "out.plovix");
@@ -125,7 +125,7 @@ TEST(ParseCommandLine, ReadsTheUsualConventions) {
   ASSERT_TRUE(board.command) << board.error;
   EXPECT_EQ(board.command->board_path, "b.txt");
   EXPECT_TRUE(board.command->sequence.empty());
-  EXPECT_EQ(board.command->moves, (std::vector<Move>{{3, 15}, {10, 0}}));
+  EXPECT_EQ(board.command->moves, (std::vector<Click>{{3, 15}, {10, 0}}));
   EXPECT_TRUE(board.command->board_only);
   const ParseResult sequences = Parse({"sequences", "--json"});
   ASSERT_TRUE(sequences.command) << sequences.error;

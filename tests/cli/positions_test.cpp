@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "core/board.h"
 #include "core/board_code.h"
+#include "core/board_reader.h"
 #include "core/random_board.h"
 #include "game/board_picture.h"
 #include "game/game_file.h"
@@ -62,7 +63,7 @@ TEST(CliRandom, PrintsTheSeededBoardAndNamesAChosenSeed) {
   ASSERT_EQ(json.exit_code, kExitOk) << json.err;
   const Board board = RandomBoard({18446744073709551615ULL});
   EXPECT_TRUE(
-      json.out.starts_with("{\"version\": 2, \"seed\": \"18446744073709551615\", "
+      json.out.starts_with("{\"version\": 3, \"seed\": \"18446744073709551615\", "
                            "\"colours\": 4, \"no_regions\": false, \"board\": [\"" +
                            BoardToText(board).substr(0, 16) + "\""))
       << json.out;
@@ -83,7 +84,7 @@ TEST(CliCode, ACodeStandsForItsBoardEverywhere) {
   const std::string text = code.out.substr(0, code.out.size() - 1);
   EXPECT_EQ(RunArgs({"code", "--board=" + text}).out, code.out);
   EXPECT_EQ(RunArgs({"code", "--board=" + text, "--json"}).out.substr(0, 30),
-            "{\"version\": 2, \"code\": \"" + text.substr(0, 6));
+            "{\"version\": 3, \"code\": \"" + text.substr(0, 6));
 
   EXPECT_EQ(RunArgs({"play", "--board=" + text, "3,F", "0,0"}).out,
             RunArgs({"play", "--board=" + file, "3,F", "0,0"}).out);
@@ -93,6 +94,86 @@ TEST(CliCode, ACodeStandsForItsBoardEverywhere) {
   EXPECT_EQ(RunArgs({"play", "--game=" + text, "3,F", "--json"}).out,
             RunArgs({"play", "--board=" + file, "3,F", "--json"}).out);
   ::unlink(file.c_str());
+}
+
+std::string Crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) out.append(c == '\n' ? "\r\n" : std::string(1, c));
+  return out;
+}
+
+// A board file may hold what the window's "Copier le plateau" copies, or a code alone: every
+// command that takes a board reads the same board from it as from its board text.
+TEST(CliBoardFile, TakesWhatTheWindowCopiesOrACodeAlone) {
+  const Board board = RandomBoard({31});
+  const std::string text_file = TempPath("text.txt");
+  WriteFile(text_file, BoardToText(board));
+  const std::string expected = RunArgs({"play", "--board=" + text_file, "3,F", "0,0"}).out;
+  ASSERT_FALSE(expected.empty());
+  const std::string code = BoardCode(board);
+  const std::string copied = BoardAndCodeText(board);
+  const std::string forms[] = {copied, std::string(kUtf8ByteOrderMark) + Crlf(copied), code,
+                               code + "\r\n", "\n" + code + "\n\n"};
+  const std::string file = TempPath("given.txt");
+  for (const std::string& form : forms) {
+    WriteFile(file, form);
+    const RunOutput played = RunArgs({"play", "--board=" + file, "3,F", "0,0"});
+    EXPECT_EQ(played.exit_code, kExitOk) << played.err;
+    EXPECT_EQ(played.out, expected) << form;
+    EXPECT_EQ(RunArgs({"code", "--board=" + file}).out, code + "\n") << form;
+  }
+  WriteFile(file, copied);
+  // As a game: begun on the board, no click yet.
+  EXPECT_EQ(RunArgs({"play", "--game=" + file, "3,F", "0,0"}).out, expected);
+  const RunOutput swept =
+      RunArgs({"sweep", "--boards=" + file, "--width=2", "--threads=1", "--no-records"});
+  EXPECT_EQ(swept.exit_code, kExitOk) << swept.err;
+
+  // The text and a code that disagree, or a bad code, are named with their line; the hint
+  // about ./ is for a code given as the value, not one read from a file.
+  Board other = board;
+  other.at(0, 15) = other.at(0, 15) == 'a' ? 'b' : 'a';
+  struct Refusal {
+    std::string text;
+    std::string err;
+  };
+  const Refusal refusals[] = {
+      {BoardToText(board) + "\n" + BoardCode(other) + "\n",
+       "line 18: the board code names another board than the board text above it"},
+      {code.substr(0, 100), "line 1: board code '" + code.substr(0, 100) +
+                                "': too short: 100 characters, a code has 108 (cut short when "
+                                "copied?)"},
+  };
+  for (const Refusal& r : refusals) {
+    WriteFile(file, r.text);
+    const RunOutput refused = RunArgs({"play", "--board=" + file});
+    EXPECT_EQ(refused.exit_code, kExitBadInput);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "plovix-cli: board '" + file + "': " + r.err + "\n");
+  }
+  ::unlink(file.c_str());
+  ::unlink(text_file.c_str());
+}
+
+// A value that looks like a code is a code even where a file of that name exists; ./ reaches
+// the file, whatever it holds.
+TEST(CliBoardFile, ACodeValueIsACodeThoughAFileHasItsName) {
+  const Board board = RandomBoard({32});
+  const Board in_file = RandomBoard({33});
+  const std::string code = BoardCode(board);
+  const std::string folder = TempPath("code_named");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  std::array<char, 4096> here{};
+  ASSERT_NE(::getcwd(here.data(), here.size()), nullptr);
+  ASSERT_EQ(::chdir(folder.c_str()), 0);
+  WriteFile(code, BoardToText(in_file));
+  const RunOutput as_code = RunArgs({"code", "--board=" + code});
+  const RunOutput as_file = RunArgs({"code", "--board=./" + code});
+  ::unlink(code.c_str());
+  ASSERT_EQ(::chdir(here.data()), 0);
+  ::rmdir(folder.c_str());
+  EXPECT_EQ(as_code.out, code + "\n") << as_code.err;
+  EXPECT_EQ(as_file.out, BoardCode(in_file) + "\n") << as_file.err;
 }
 
 TEST(CliCode, RefusesABadCodeAsBadInputAndSaysWhy) {

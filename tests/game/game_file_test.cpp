@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "core/board_code.h"
+#include "core/board_reader.h"
 #include "core/printable_text.h"
+#include "core/random_board.h"
 #include "game/game_file.h"
 #include "game/parse_error_text.h"
 #include "tests/support/board_builder.h"
@@ -311,6 +314,42 @@ TEST(GameFileParse, AcceptsWhatABoardTextAccepts) {
       const std::optional<GameFile> read = ParseGameFile(variant, &fault);
       EXPECT_TRUE(read) << PrintableText(variant, 60) << ": " << EnglishText(fault);
       EXPECT_EQ(read, file) << PrintableText(variant, 60);
+    }
+  }
+}
+
+// A file to be opened may hold a board in place of a game: a game begun on it, no click yet.
+// Only a text that is no game file at all is read so; a damaged game file keeps its fault.
+TEST(GameFileParse, ABoardOpensAsAGameBegunOnIt) {
+  const Board board = RandomBoard({41});
+  const GameFile begun{GameStart{"", board}, {}};
+  const GameFile saved{GameStart{"dcba", TemplateWithSequence("dcba")}, {Click{0, 15}}};
+  Board other = board;
+  other.at(0, 0) = other.at(0, 0) == 'a' ? 'b' : 'a';
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<GameFile> file;
+    ParseErrorKind fault;
+  };
+  const Case cases[] = {
+      {"a game file", GameFileText(saved), saved, {}},
+      {"a board text", BoardToText(board), begun, {}},
+      {"a code", BoardCode(board) + "\n", begun, {}},
+      {"the text and its code", BoardAndCodeText(board), begun, {}},
+      {"a word", "hello\n", std::nullopt, ParseErrorKind::kNotGameFile},
+      {"the text and another board's code", BoardToText(board) + "\n" + BoardCode(other),
+       std::nullopt, ParseErrorKind::kNotGameFile},
+      {"a later version", "plovix-game 2\n" + BoardToText(board), std::nullopt,
+       ParseErrorKind::kUnknownVersion},
+      {"a game file with a bad click", "plovix-game 1\nstart dcba\nclick G,0\nend\n", std::nullopt,
+       ParseErrorKind::kMalformedClick},
+  };
+  for (const Case& c : cases) {
+    ParseError fault;
+    EXPECT_EQ(ParseGameOrBoard(c.text, &fault), c.file) << c.name;
+    if (!c.file) {
+      EXPECT_EQ(fault.kind, c.fault) << c.name << ": " << EnglishText(fault);
     }
   }
 }

@@ -53,11 +53,13 @@ def errors(validator, document):
 
 
 def move_faults(moves):
-    """What is wrong in the moves' fields: the cell and the text must be the column's and row's."""
+    """What is wrong in the moves' fields: the cell, the click and the text must be the column's
+    and row's."""
     out = []
     for m in moves:
-        text = f"{m['col']:X},{m['row']:X} = {m['row']:X}{m['col']:X}"
-        if m["cell"] != m["row"] * 16 + m["col"] or m["text"] != text:
+        click = f"{m['col']:X},{m['row']:X}"
+        text = f"{click} = {m['row']:X}{m['col']:X}"
+        if m["cell"] != m["row"] * 16 + m["col"] or m["click"] != click or m["text"] != text:
             out.append(f"inconsistent move {m}")
     return out
 
@@ -241,12 +243,25 @@ for what, printed in (("sweep", sweep_lines), ("records export", export_lines)):
             continue
         for problem in move_faults(doc["clicks"]):
             fail(name, problem)
-        clicks = [m["text"].split(" = ")[0] for m in doc["clicks"]]
+        clicks = [m["click"] for m in doc["clicks"]]
         start = [doc["sequence"]] if doc["sequence"] else [f"--board={doc['board_code']}"]
         played = json.loads(run(["play"] + start + clicks + ["--json"]))
         if played["blocks_left"] != 0 or played["total_hits"] != doc["hits"]:
             fail(name, f"its clicks leave {played['blocks_left']} blocks in "
                        f"{played['total_hits']} hits, not a clear in {doc['hits']}")
+
+
+# A solve's clicks, as they stand in its JSON, are play's arguments: they clear the board.
+beam = documents["solve, beam"]
+replayed = json.loads(run(["play", "dcba"] + [m["click"] for m in beam["moves"]] + ["--json"]))
+if beam["blocks_left"] == 0 and replayed["blocks_left"] != 0:
+    fail("solve, beam", f"its clicks played again leave {replayed['blocks_left']} blocks")
+if replayed["log"] != beam["moves"]:
+    fail("solve, beam", "its clicks played again log other moves")
+for name in ("suggest",):
+    for step in documents[name]["plan"]:
+        if step and step["click"] != f"{step['col']:X},{step['row']:X}":
+            fail(name, f"inconsistent step {step}")
 
 
 def key_and_clicks(docs):
@@ -277,6 +292,9 @@ swept = lines["sweep"][0] if lines.get("sweep") else {}
 refused = [
     ("version 1's log of texts", dict(play, version=1, log=[m["text"] for m in play["log"]])),
     ("version 1's moves", dict(solve, version=1, moves=[m["text"] for m in solve["moves"]])),
+    ("version 2's moves, without their click", dict(play, version=2, log=[
+        {k: v for k, v in m.items() if k != "click"} for m in play["log"]])),
+    ("a click in lower case", dict(play, log=[dict(play["log"][0], click="f,f")])),
     ("an unknown field", dict(play, extra=True)),
     ("a look-ahead solve with a beam field", dict(solve, optimal=True)),
     ("a move without its cell", dict(play, log=[{k: v for k, v in play["log"][0].items()

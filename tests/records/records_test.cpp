@@ -343,7 +343,8 @@ TEST(RecordsLibrary, AMarkWithoutItsLineIsNotTakenForSearched) {
   using Printed = std::optional<std::string>;
   EXPECT_EQ(std::get<Printed>(library.SearchedLine({"dcba", ""}, "beam width=8")), std::nullopt);
   ASSERT_FALSE(library.MarkSearched({"dcba", ""}, "beam width=8", 3, "{\"again\": 1}"));
-  EXPECT_EQ(std::get<Printed>(library.SearchedLine({"dcba", ""}, "beam width=8")), "{\"again\": 1}");
+  EXPECT_EQ(std::get<Printed>(library.SearchedLine({"dcba", ""}, "beam width=8")),
+            "{\"again\": 1}");
 }
 
 TEST(RecordsLibrary, SeveralProcessesWriteAtOnceAndNothingIsLost) {
@@ -1112,9 +1113,10 @@ TEST(RecordsJson, ALineReadsBackAsItWasWritten) {
   for (const PositionKey& key : {PositionKey{"dcba", ""}, PositionKey{"", "P1abc"}}) {
     records::LineJsonError error;
     const std::string written = records::LineJson(key, line);
-    EXPECT_NE(written.find("\"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, \"text\": "
-                           "\"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, "),
-              std::string::npos)
+    EXPECT_NE(
+        written.find("\"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, \"click\": "
+                     "\"3,F\", \"text\": \"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, "),
+        std::string::npos)
         << written;
     const std::optional<records::ParsedLine> parsed = records::ParseLineJson(written, &error);
     ASSERT_TRUE(parsed) << error.message;
@@ -1212,6 +1214,13 @@ TEST(RecordsJson, TakesEveryLineOfTheShape) {
        {"dcba", ""},
        "",
        two},
+      {"the moves with their clicks, cells and texts",
+       "{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"cell\": 243, "
+       "\"click\": \"3,F\", \"text\": \"3,F = F3\"}, {\"col\": 0, \"row\": 0, \"cell\": 0, "
+       "\"click\": \"0,0\", \"text\": \"0,0 = 00\"}]}",
+       {"dcba", ""},
+       "",
+       two},
       {"the older string of clicks",
        "{\"sequence\": \"dcba\", \"clicks\": \"3,F 0,0\"}",
        {"dcba", ""},
@@ -1296,6 +1305,8 @@ TEST(RecordsJson, RefusesWhatIsNotALine) {
       {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"text\": \"F,3 = 3F\"}]}",
        0, "\"text\" is not \"3,F = F3\""},
       {"{\"sequence\": \"dcba\", \"clicks\": [[3, 15]]}", 0, "click 1: an object expected"},
+      {"{\"sequence\": \"dcba\", \"clicks\": [{\"col\": 3, \"row\": 15, \"click\": \"F,3\"}]}", 0,
+       "\"click\" is not \"3,F\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -1488,7 +1499,7 @@ TEST(RecordsCommand, ImportRefusesALineThatDoesNotClearAndChecksTheLibrary) {
   const cli::RunOutput empty =
       Cli({"records", "--json", "--records=" + folder.File("none.sqlite")});
   EXPECT_EQ(empty.exit_code, 0) << empty.err;
-  EXPECT_EQ(empty.out, "{\"version\": 2, \"records\": []}\n");
+  EXPECT_EQ(empty.out, "{\"version\": 3, \"records\": []}\n");
   EXPECT_FALSE(fs::exists(folder.File("none.sqlite")));
   const cli::RunOutput checked = Cli({"records", "check", library});
   EXPECT_EQ(checked.exit_code, 0);

@@ -60,8 +60,6 @@ TEST(TextToInt, FollowsTheGrammar) {
       EXPECT_NE(result.error.find("'" + c.text + "'"), std::string::npos) << result.error;
     }
   }
-  EXPECT_THROW(StrToInt("4x"), ConvertError);
-  EXPECT_EQ(StrToInt(" $1F"), 31);
 }
 
 TEST(Lookups, DefaultTable) {

@@ -252,6 +252,8 @@ class BoardEditorTest : public QObject {
     QTest::newRow("a sign") << "+5" << false << false;
     QTest::newRow("hexadecimal") << "0x10" << false << false;
     QTest::newRow("empty") << "" << false << false;
+    QTest::newRow("digits of another script")
+        << QString::fromUtf8("\u0661\u0662") << false << false;
   }
   void randomFillUsesTheSeedShown() {
     QFETCH(QString, seed);
@@ -485,6 +487,11 @@ class BoardMenuTest : public QObject {
                                                        << "";
     QTest::newRow("text and code, as copied")
         << QString::fromStdString(plovix::ui::ClipboardText(board)) << "";
+    QTest::newRow("text and code, as copied, CRLF and a byte-order mark")
+        << QString::fromUtf8("\xEF\xBB\xBF") +
+               QString::fromStdString(plovix::ui::ClipboardText(board)).replace("\n", "\r\n")
+        << "";
+    QTest::newRow("a bad cell after two blank lines") << "\n\n" + bad_cell << "ligne 6, colonne 5";
     QTest::newRow("nothing") << "  \n"
                              << "aucun texte";
     QTest::newRow("a word") << "hello"

@@ -19,9 +19,12 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "core/board_code.h"
+#include "core/random_board.h"
 #include "core/rules.h"
 #include "game/game_file.h"
 #include "tests/support/board_builder.h"
+#include "ui/board_paste.h"
 #include "ui/platform/message_box.h"
 #include "ui_test_support.h"
 
@@ -908,6 +911,25 @@ class GameMenuTest : public QObject {
     while (f.UndoMove()) {
     }
     QVERIFY(f.game().board() == plovix::TemplateWithSequence("dcba"));
+  }
+
+  // A board copied out of the window and saved, or its code alone, opens as a game begun on
+  // that board.
+  void aBoardFileOpensAsAGameOnIt() {
+    const Board board = plovix::RandomBoard({.seed = 42});
+    for (const std::string& text :
+         {plovix::ui::ClipboardText(board), plovix::BoardCode(board) + "\n"}) {
+      const QString path = folder_.filePath("board.txt");
+      QVERIFY(Put(path, QByteArray::fromStdString(text)));
+      Windows w;
+      TForm1& f = w.form1;
+      MessageBoxRecorder boxes;
+      QVERIFY(f.OpenGameFile(path));
+      QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.texts().join("\n")));
+      QVERIFY(f.game().board() == board);
+      QVERIFY(!f.game().start().from_sequence());
+      QVERIFY(f.game().clicks().empty());
+    }
   }
 
   // A file that is not a valid game leaves the game as it was and says in an error box which
