@@ -23,6 +23,7 @@
 #include "core/board_code.h"
 #include "search/system_memory.h"
 #include "tests/support/board_builder.h"
+#include "tests/support/small_boards.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_clock.h"
 
@@ -31,19 +32,11 @@ namespace {
 
 using plovix::testing::BottomRows;
 
-// Seven small boards, each searched whole in a moment.
+// The sweep's positions: seven small boards, each searched whole in a moment.
 std::string SmallBoards() {
-  const Board boards[] = {
-      BottomRows({"a", "a", "b", "a", "a"}), BottomRows({"abab", "baba"}),
-      BottomRows({"abc", "cab", "bca"}),     BottomRows({"aabb", "bbaa", "ab"}),
-      BottomRows({"dcba", "abcd", "dd"}),    BottomRows({"a?b", "b?a", "aab"}),
-      BottomRows({"cc", "dd", "cc", "dd"}),
-  };
-  std::string list = "--boards=";
-  for (const Board& board : boards) list += (list.back() == '=' ? "" : ",") + BoardCode(board);
-  return list;
+  return "--boards=" + plovix::testing::SmallBoardCodes();
 }
-constexpr std::size_t kBoards = 7;
+constexpr std::size_t kBoards = plovix::testing::kSmallBoardCount;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -30,6 +30,7 @@
 #include "search/thread_pool.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/library_files.h"
+#include "tests/support/small_boards.h"
 
 namespace plovix {
 namespace {
@@ -1376,21 +1377,9 @@ std::multiset<std::string> SweptLines(const std::string& out) {
   return lines;
 }
 
-std::string SmallBoardsList() {
-  const Board boards[] = {
-      BottomRows({"a", "a", "b", "a", "a"}), BottomRows({"abab", "baba"}),
-      BottomRows({"abc", "cab", "bca"}),     BottomRows({"aabb", "bbaa", "ab"}),
-      BottomRows({"dcba", "abcd", "dd"}),    BottomRows({"a?b", "b?a", "aab"}),
-      BottomRows({"cc", "dd", "cc", "dd"}),
-  };
-  std::string list;
-  for (const Board& board : boards) list += (list.empty() ? "" : ",") + BoardCode(board);
-  return list;
-}
-
 TEST(Sweep, ShardsShareTheWholeWithNoOverlapAndMergeToTheSameLines) {
   TempFolder folder;
-  const std::string boards = "--boards=" + SmallBoardsList();
+  const std::string boards = "--boards=" + plovix::testing::SmallBoardCodes();
   const cli::RunOutput whole = Cli(
       {"sweep", boards, "--width=4", "--threads=1", "--records=" + folder.File("whole.sqlite")});
   ASSERT_EQ(whole.exit_code, 0) << whole.err;
@@ -1428,7 +1417,7 @@ TEST(Sweep, ShardsShareTheWholeWithNoOverlapAndMergeToTheSameLines) {
 
 TEST(Sweep, ResumesWhereItStoppedAndSearchesAgainWithOtherOptions) {
   TempFolder folder;
-  const std::string boards = "--boards=" + SmallBoardsList();
+  const std::string boards = "--boards=" + plovix::testing::SmallBoardCodes();
   const std::string library = "--records=" + folder.File("r.sqlite");
   const cli::RunOutput half =
       Cli({"sweep", boards, "--width=4", "--threads=1", "--shard=0/2", library});
@@ -1454,7 +1443,7 @@ TEST(Sweep, ResumesWhereItStoppedAndSearchesAgainWithOtherOptions) {
 // sweep and records export write JSON lines anyway: --json is taken, and changes nothing.
 TEST(Sweep, JsonIsTakenWhereTheOutputIsJsonAnyway) {
   TempFolder folder;
-  const std::string boards = "--boards=" + SmallBoardsList();
+  const std::string boards = "--boards=" + plovix::testing::SmallBoardCodes();
   const std::string library = "--records=" + folder.File("r.sqlite");
   const cli::RunOutput plain = Cli({"sweep", boards, "--width=4", "--threads=1", "--no-records"});
   const cli::RunOutput json = Cli({"sweep", boards, "--width=4", "--threads=1", "--json", library});
