@@ -13,6 +13,7 @@
 
 #include "game/best_line.h"
 #include "ui/platform/fonts.h"
+#include "ui/spoken_text.h"
 
 namespace plovix::ui {
 namespace {
@@ -34,12 +35,28 @@ QString LogText(const Click& click) {
 AnalysisChart::AnalysisChart(QWidget* parent) : QWidget(parent) {
   setObjectName("AnalysisChart");
   setMinimumSize(320, 180);
+  setAccessibleName(Utf8("Graphique de l'analyse"));
+  SetAccessiblePoints();
 }
 
 void AnalysisChart::SetAnalysis(std::vector<MoveAnalysis> analysis) {
   analysis_ = std::move(analysis);
   chosen_.reset();
+  SetAccessiblePoints();
   update();
+}
+
+void AnalysisChart::SetAccessiblePoints() {
+  // What the picture shows, as a screen reader can read it: the axes, then a line per point.
+  QString text = Utf8(
+      "Axe horizontal : la position, 0 au d\u00e9but. Axe vertical : les coups jou\u00e9s "
+      "(gris) et, en plus, les coups encore n\u00e9cessaires (bleu).");
+  if (analysis_.empty()) text += Utf8("\nPas encore de point.");
+  for (std::size_t i = 0; i < analysis_.size(); ++i) {
+    const MoveAnalysis& entry = analysis_[i];
+    text += QChar('\n') + ChartPointText(static_cast<int>(i), entry.hits_played, entry.hits_needed);
+  }
+  setAccessibleDescription(text);
 }
 
 void AnalysisChart::SetChosen(std::optional<int> index) {

@@ -58,6 +58,8 @@ class AnalysisChart : public QWidget {
  private:
   QRect Plot() const;
   int MaxHits() const;
+  // The accessible description := the axes and every point as text.
+  void SetAccessiblePoints();
   std::vector<MoveAnalysis> analysis_;
   std::optional<int> chosen_;
 };

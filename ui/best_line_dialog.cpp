@@ -99,6 +99,9 @@ BestLineDialog::BestLineDialog(BestLineBoard& board)
 
   ClickList = new QListWidget(this);
   ClickList->setObjectName("ClickList");
+  ClickList->setAccessibleName(Utf8("Coups de la meilleure solution"));
+  ClickList->setAccessibleDescription(
+      Utf8("Un coup par ligne, \u00e9crit comme dans le journal des coups."));
   ClickList->setSelectionMode(QAbstractItemView::SingleSelection);
   // The list shows the line; the user steps through the buttons, not by picking an item.
   ClickList->setFocusPolicy(Qt::NoFocus);

@@ -35,6 +35,10 @@ RecordsTable::RecordsTable(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   Table = new QTableWidget(0, kColumns, this);
   Table->setObjectName("RecordsGrid");
+  Table->setAccessibleName(QString::fromUtf8("Records"));
+  Table->setAccessibleDescription(QString::fromUtf8(
+      "Une position par rang\u00e9e : le meilleur nombre de coups connu, le v\u00f4tre, les "
+      "parties finies et d'o\u00f9 vient la meilleure ligne."));
   Table->setHorizontalHeaderLabels({QString::fromUtf8("Position"), QString::fromUtf8("Record"),
                                     QString::fromUtf8("Votre meilleur"),
                                     QString::fromUtf8("Parties"), QString::fromUtf8("Prouv\u00e9"),
