@@ -632,6 +632,8 @@ void TForm1::DrawMarker(int step, int col, int row) {
 
 void TForm1::PublishSuggestion(const plovix::SuggestionResult& result) {
   SetValueText(Label12, QString::number(result.best));
+  // One move to play at a time: a best line's marker gives way to the suggestion's.
+  marks_.UnmarkLine();
   // Steps with a smaller number are drawn last, so they stay visible on a shared cell.
   for (int step = static_cast<int>(result.plan.size()) - 1; step >= 0; --step) {
     const plovix::PlanStep& move = result.plan[static_cast<std::size_t>(step)];

@@ -356,6 +356,60 @@ class OwnCountersTest : public QObject {
   }
 };
 
-PLOVIX_QTEST_MAIN(new AccessibleBoardTest, new OwnCountersTest)
+// One "play here" at a time: the suggestion's markers and the best line's never share the
+// board, whichever comes last.
+class OneMarkerTest : public QObject {
+  Q_OBJECT
+
+  static plovix::SuggestionResult Suggestion() {
+    plovix::Plan plan = plovix::EmptyPlan();
+    plan[0] = {3, 15, 1};
+    plan[1] = {4, 15, 1};
+    return {2, 1, 200, plan};
+  }
+
+  // The cells that show a marker, as the picture was drawn, and the picture at the suggestion's
+  // first step.
+  static QList<QPoint> Marked(const TForm1& f) {
+    QList<QPoint> cells;
+    for (int row = 0; row < 16; ++row)
+      for (int col = 0; col < 16; ++col)
+        if (f.Shown.marker(col, row) >= 0) cells << QPoint(col, row);
+    return cells;
+  }
+
+ private slots:
+  void onlyTheLastMarkerStays_data() {
+    QTest::addColumn<bool>("line_last");
+    QTest::addColumn<QList<QPoint>>("marked");
+    QTest::newRow("suggestion, then the line") << true << QList<QPoint>{QPoint(15, 7)};
+    QTest::newRow("the line, then a suggestion")
+        << false << QList<QPoint>{QPoint(3, 15), QPoint(4, 15)};
+  }
+  void onlyTheLastMarkerStays() {
+    QFETCH(bool, line_last);
+    QFETCH(QList<QPoint>, marked);
+    Windows w;
+    TForm1& f = w.form1;
+    QVERIFY(f.PlayBoard(SampleBoard()));
+    if (line_last) {
+      f.PublishSuggestion(Suggestion());
+      f.MarkLineClick(15, 7);
+    } else {
+      f.MarkLineClick(15, 7);
+      f.PublishSuggestion(Suggestion());
+    }
+    QCOMPARE(Marked(f), marked);
+    // The picture agrees: a cell without a marker shows its own colour at its centre.
+    const QImage& picture = f.Image1->picture();
+    for (const QPoint cell : {QPoint(3, 15), QPoint(4, 15), QPoint(15, 7)}) {
+      const QColor own = CellColour(f.game().board().at(cell.x(), cell.y()));
+      QCOMPARE(picture.pixelColor(25 * cell.x() + 12, 25 * cell.y() + 12) == own,
+               !marked.contains(cell));
+    }
+  }
+};
+
+PLOVIX_QTEST_MAIN(new AccessibleBoardTest, new OwnCountersTest, new OneMarkerTest)
 
 #include "access_test.moc"
