@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "game/best_line.h"
+#include "ui/dialog_place.h"
 #include "ui/platform/fonts.h"
 #include "ui/spoken_text.h"
 
@@ -229,6 +230,7 @@ AnalysisDialog::AnalysisDialog(QWidget* parent, GameAnalyser analyser)
   below->addWidget(DetailLabel, 1);
   layout->addLayout(below);
   resize(440, 460);
+  WidenToTitle(*this);
   CancelButton->setEnabled(false);
   connect(CancelButton, &QPushButton::clicked, this, &AnalysisDialog::Cancel);
   connect(Chart, &AnalysisChart::PointChosen, this, &AnalysisDialog::ChoosePosition);

@@ -132,6 +132,7 @@ BestLineDialog::BestLineDialog(BestLineBoard& board)
   });
   // Beside the main window on a small screen: as high as its client area, narrow.
   resize(340, 465);
+  WidenToTitle(*this);
 
   connect(StartButton, &QPushButton::clicked, this, &BestLineDialog::StartClicked);
   connect(StopButton, &QPushButton::clicked, this, &BestLineDialog::StopSearch);

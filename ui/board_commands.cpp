@@ -20,6 +20,7 @@
 #include "ui/board_editor.h"
 #include "ui/board_paste.h"
 #include "ui/command_gate.h"
+#include "ui/dialog_place.h"
 #include "ui/picture_export.h"
 #include "ui/platform/fonts.h"
 
@@ -117,6 +118,11 @@ void BoardCommands::Random1Click() {
   layout->addWidget(last);
   auto* hint = new QLabel(Utf8("La m\u00eame graine donne le m\u00eame plateau partout."), &dialog);
   layout->addWidget(hint);
+  // Why "&Jouer" is greyed, when it is: said rather than left to guess.
+  auto* problem = new QLabel(&dialog);
+  problem->setObjectName("SeedProblem");
+  problem->setWordWrap(true);
+  layout->addWidget(problem);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   buttons->button(QDialogButtonBox::Ok)->setText(Utf8("&Jouer"));
   buttons->button(QDialogButtonBox::Cancel)->setText(Utf8("A&nnuler"));
@@ -124,10 +130,14 @@ void BoardCommands::Random1Click() {
   auto* ok = buttons->button(QDialogButtonBox::Ok);
   connect(another, &QPushButton::clicked, &dialog,
           [seed] { seed->setText(QString::number(FreshSeed())); });
-  connect(seed, &QLineEdit::textChanged, &dialog,
-          [seed, ok] { ok->setEnabled(SeedFromText(seed->text()).has_value()); });
+  connect(seed, &QLineEdit::textChanged, &dialog, [seed, ok, problem] {
+    const QString why = SeedProblemText(seed->text());
+    ok->setEnabled(why.isEmpty());
+    problem->setText(why);
+  });
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  WidenToTitle(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   if (const std::optional<std::uint64_t> value = SeedFromText(seed->text()))
     StartRandomGame(*value, no_regions->isChecked());
@@ -195,6 +205,7 @@ void BoardCommands::Code1Click() {
     if (PasteText(code->text().toStdString())) dialog.accept();
   });
   connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+  WidenToTitle(dialog);
   dialog.exec();
 }
 

@@ -76,4 +76,10 @@ std::string BestLineMemoryText(const BeamFit& fit);
 // kBestLineOutOfMemoryText. UTF-8; any thread.
 std::string BestLineRefusalText(const BestLineRefusal& refusal);
 
+// The conversion error of settings box `number` (1 .. 21, Edit1 .. Edit21), as
+// ConversionErrorText words it, then the box named by its row and column as the dialog shows
+// them: "« x » n'est pas un nombre entier valide (case « Lines Trigger 3 »)". Pure; any
+// thread.
+std::string SettingsBoxErrorText(std::string_view text, int number);
+
 }  // namespace plovix::ui

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include "ui/dialog_place.h"
 #include "ui/platform/fonts.h"
 
 namespace plovix::ui {
@@ -51,6 +52,7 @@ RecordsTable::RecordsTable(QWidget* parent) : QDialog(parent) {
   Table->sortByColumn(kPosition, Qt::AscendingOrder);
   layout->addWidget(Table);
   resize(640, 400);
+  WidenToTitle(*this);
 }
 
 void RecordsTable::Show(const std::vector<records::PositionRecord>& records) {
