@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "ui/analysis_dialog.h"
 #include "ui/board_editor.h"
 #include "ui/dialog_place.h"
 #include "ui/help_dialog.h"
@@ -166,7 +167,61 @@ class SeedAndTitleTest : public QObject {
   }
 };
 
+class ChartAxesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Round marks, at most the number asked past 0, never past the axis's end.
+  void theAxesAreMarkedOnRoundNumbers_data() {
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("most");
+    QTest::addColumn<QList<int>>("ticks");
+    QTest::newRow("nothing") << 0 << 6 << QList<int>{0};
+    QTest::newRow("one") << 1 << 6 << QList<int>{0, 1};
+    QTest::newRow("six in six") << 6 << 6 << QList<int>{0, 1, 2, 3, 4, 5, 6};
+    QTest::newRow("seven: by two") << 7 << 6 << QList<int>{0, 2, 4, 6};
+    QTest::newRow("by five") << 23 << 6 << QList<int>{0, 5, 10, 15, 20};
+    QTest::newRow("by ten") << 47 << 6 << QList<int>{0, 10, 20, 30, 40};
+    QTest::newRow("by fifty") << 256 << 6 << QList<int>{0, 50, 100, 150, 200, 250};
+    QTest::newRow("moves by one") << 10 << 10 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  }
+  void theAxesAreMarkedOnRoundNumbers() {
+    QFETCH(int, max);
+    QFETCH(int, most);
+    QFETCH(QList<int>, ticks);
+    const std::vector<int> made = plovix::ui::AxisTicks(max, most);
+    QCOMPARE(QList<int>(made.begin(), made.end()), ticks);
+  }
+
+  // The drawn chart carries a mark under each position and beside each round hit count.
+  void theChartDrawsItsMarks() {
+    plovix::ui::AnalysisChart chart;
+    chart.resize(420, 220);
+    std::vector<plovix::MoveAnalysis> points(11);
+    for (int i = 0; i < 11; ++i) {
+      points[static_cast<std::size_t>(i)].hits_played = i;
+      points[static_cast<std::size_t>(i)].hits_needed = i == 0 ? 0 : 10 - i + 2;
+    }
+    chart.SetAnalysis(points);
+    const QImage shot = chart.grab().toImage();
+    const int bottom = chart.PointOf(0).y();  // position 0 needs 0 more: on the axis
+    for (int i = 0; i <= 10; ++i) {
+      const int x = chart.PointOf(i).x();
+      QVERIFY2(shot.pixelColor(x, bottom + 2) == QColor(Qt::black), qPrintable(QString::number(i)));
+    }
+    const int left = chart.PointOf(0).x();
+    for (const int hits : plovix::ui::AxisTicks(12, 6)) {
+      // Hits drawn to scale: the point at position 0 of height 0 is the axis's foot; the axis's
+      // top is 12 (position 1's 1 + 11).
+      const int y = bottom - (bottom - chart.PointOf(1).y()) * hits / 12;
+      // The mark's far end: clear of the point drawn at the foot.
+      QVERIFY2(shot.pixelColor(left - 3, y) == QColor(Qt::black),
+               qPrintable(QString::number(hits)));
+    }
+  }
+};
+
 // The help's French must come last: Qt's translator stays installed for the rest of the run.
-PLOVIX_QTEST_MAIN(new SeedAndTitleTest, new HelpTextTest)
+PLOVIX_QTEST_MAIN(new SeedAndTitleTest, new ChartAxesTest, new HelpTextTest)
 
 #include "texts_test.moc"
