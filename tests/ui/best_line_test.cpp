@@ -220,6 +220,30 @@ class BestLineTest : public QObject {
     QCOMPARE(w.state.game.TotalHits, hits);
   }
 
+  // The dialog's texts follow the board: a new game on the empty board a cleared line ends on
+  // (the editor emptied, then played) is no end of that line, for nothing of it was played.
+  void aNewGameOnTheLinesLastBoardIsNotItsEnd() {
+    LineWindows w(kSmallBoard);
+    QVERIFY(w.dialog().StartSearch({.width = 64, .threads = 2}));
+    QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
+    const std::size_t n = w.dialog().line().size();
+    QVERIFY(n > 0);
+    QCOMPARE(w.dialog().step(), std::optional<std::size_t>(0));
+    Board empty;
+    empty.cells.fill(plovix::kEmpty);
+    QVERIFY(w.form1.PlayBoard(empty));
+    QVERIFY(!w.dialog().step().has_value());
+    QVERIFY2(!w.dialog().StepLabel->text().contains("Fin de la ligne"),
+             qPrintable(w.dialog().StepLabel->text()));
+    QVERIFY(!w.dialog().NextButton->isEnabled());
+    // The line played to its end on its own board is its end.
+    QVERIFY(w.form1.PlayBoard(kSmallBoard));
+    QCOMPARE(w.dialog().step(), std::optional<std::size_t>(0));
+    for (std::size_t i = 0; i < n; ++i) QVERIFY(w.dialog().StepNext());
+    QCOMPARE(w.dialog().step(), std::optional<std::size_t>(n));
+    QVERIFY(w.dialog().StepLabel->text().startsWith("Fin de la ligne"));
+  }
+
   // "&Lecture" plays the rest of the line, one click per tick, and stops at its end.
   void playRunsTheLineToItsEnd() {
     LineWindows w(kSmallBoard);
