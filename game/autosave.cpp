@@ -3,7 +3,10 @@
 // parser do all the work on the start and the clicks.
 #include "game/autosave.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -148,14 +151,73 @@ std::optional<SavedGame> ReadAutosave(const std::string& path, GameFileError* er
   return saved;
 }
 
-Autosave::Autosave(std::string folder) : folder_(std::move(folder)) {}
+std::string AutosaveSlotName(std::string_view name, int slot) {
+  if (slot == 0) return std::string(name);
+  const std::size_t dot = name.find('.');
+  return std::string(name.substr(0, dot)) + "-" + std::to_string(slot + 1) +
+         std::string(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+}
+
+Autosave::Autosave(std::string folder, int slot) : folder_(std::move(folder)), slot_(slot) {}
+
+Autosave::Autosave(Autosave&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      slot_(other.slot_),
+      lock_fd_(std::exchange(other.lock_fd_, -1)),
+      kept_any_(other.kept_any_),
+      kept_chain_(other.kept_chain_),
+      kept_start_(std::move(other.kept_start_)),
+      kept_holds_click_(other.kept_holds_click_),
+      kept_text_(std::move(other.kept_text_)),
+      kept_written_(other.kept_written_) {}
+
+Autosave& Autosave::operator=(Autosave&& other) noexcept {
+  if (this == &other) return *this;
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  folder_ = std::move(other.folder_);
+  slot_ = other.slot_;
+  lock_fd_ = std::exchange(other.lock_fd_, -1);
+  kept_any_ = other.kept_any_;
+  kept_chain_ = other.kept_chain_;
+  kept_start_ = std::move(other.kept_start_);
+  kept_holds_click_ = other.kept_holds_click_;
+  kept_text_ = std::move(other.kept_text_);
+  kept_written_ = other.kept_written_;
+  return *this;
+}
+
+Autosave::~Autosave() {
+  // Closing the file releases the lock.
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+std::optional<Autosave> Autosave::Claim(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  for (int slot = 0; slot < kAutosaveSlots; ++slot) {
+    const std::string lock = folder + "/" + AutosaveSlotName(kAutosaveLockName, slot);
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // No lock to be had: the writes will say what is wrong with the folder.
+    if (fd < 0) return Autosave(folder, 0);
+    // Never waits: a held pair belongs to a running window, and the next one is tried.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      Autosave claimed(folder, slot);
+      claimed.lock_fd_ = fd;
+      return claimed;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error != EWOULDBLOCK) return Autosave(folder, 0);
+  }
+  return std::nullopt;
+}
 
 std::string Autosave::current_path() const {
-  return folder_ + "/" + std::string(kCurrentGameName);
+  return folder_ + "/" + AutosaveSlotName(kCurrentGameName, slot_);
 }
 
 std::string Autosave::last_path() const {
-  return folder_ + "/" + std::string(kLastGameName);
+  return folder_ + "/" + AutosaveSlotName(kLastGameName, slot_);
 }
 
 bool Autosave::HasLastGame() const {
