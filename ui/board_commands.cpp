@@ -147,9 +147,19 @@ bool BoardCommands::StartRandomGame(std::uint64_t seed, bool no_regions) {
   RandomBoardOptions options;
   options.seed = seed;
   options.no_regions = no_regions;
-  if (!host_.PlayBoard(RandomBoard(options))) return false;
+  const Board board = RandomBoard(options);
+  if (!host_.PlayBoard(board)) return false;
   last_seed_ = seed;
+  constexpr std::size_t kSeedsKept = 64;
+  if (seeded_.size() == kSeedsKept) seeded_.erase(seeded_.begin());
+  seeded_.emplace_back(board, seed);
   return true;
+}
+
+std::optional<std::uint64_t> BoardCommands::SeedOf(const Board& board) const {
+  for (auto it = seeded_.rbegin(); it != seeded_.rend(); ++it)
+    if (it->first == board) return it->second;
+  return std::nullopt;
 }
 
 void BoardCommands::Copy1Click() {

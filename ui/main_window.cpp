@@ -336,6 +336,20 @@ void TForm1::BuildMenu() {
   connect(View, &plovix::ui::ColourBlindView::PaletteChanged, Analysis,
           &plovix::ui::AnalysisDialog::SetPalette);
   RecordsList = new plovix::ui::RecordsTable(this);
+  // Its rows are named by the seeds of this window's random games, pictured as the board view
+  // paints, and played by a double click: a sequence as the start dialog would start it.
+  RecordsList->SetSeedOf([this](const Board& board) { return Boards->SeedOf(board); });
+  RecordsList->SetPalette(View->palette());
+  connect(View, &plovix::ui::ColourBlindView::PaletteChanged, RecordsList,
+          &plovix::ui::RecordsTable::SetPalette);
+  RecordsList->SetPlay([this](const plovix::GameStart& start) {
+    if (!start.from_sequence()) {
+      PlayBoard(start.board);
+    } else if (gate_.Admits(plovix::ui::BoardUse::kChanges) &&
+               state_.game.StartFromSequence(start.sequence)) {
+      ShowNewGame();
+    }
+  });
   Help = new plovix::ui::HelpMenu(*this);
 }
 

@@ -14,6 +14,7 @@
 #include "ui/dialog_place.h"
 #include "ui/help_dialog.h"
 #include "ui/platform/qt_translations.h"
+#include "ui/records_table.h"
 #include "ui_test_support.h"
 
 using plovix::testing::kHangGuardMs;
@@ -145,6 +146,33 @@ class SeedAndTitleTest : public QObject {
     w.form1.Boards->Random1->trigger();
     QVERIFY(WaitForEvent([&] { return driver.done(); }));
     QVERIFY(seen);
+  }
+
+  // A records row's name: the sequence, the seed when known, else the code's beginning.
+  void aPositionIsNamedShortly_data() {
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<qlonglong>("seed");  // -1: none known
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a sequence") << "dcba"
+                                << "" << qlonglong(-1) << "dcba";
+    QTest::newRow("a seed") << "" << QString(108, 'x') << qlonglong(7)
+                            << QString::fromUtf8("al\u00e9atoire, graine 7");
+    QTest::newRow("a long code") << ""
+                                 << "ABCDEFGHIJKLMNOP" << qlonglong(-1)
+                                 << QString::fromUtf8("ABCDEFGHIJ\u2026");
+    QTest::newRow("a short code") << ""
+                                  << "ABCDEFGHIJ" << qlonglong(-1) << "ABCDEFGHIJ";
+  }
+  void aPositionIsNamedShortly() {
+    QFETCH(QString, sequence);
+    QFETCH(QString, code);
+    QFETCH(qlonglong, seed);
+    QFETCH(QString, name);
+    const plovix::records::PositionKey key{sequence.toStdString(), code.toStdString()};
+    QCOMPARE(plovix::ui::PositionName(
+                 key, seed < 0 ? std::nullopt : std::optional<std::uint64_t>(std::uint64_t(seed))),
+             name);
   }
 
   // The window's own dialogs are never narrower than their titles.
