@@ -114,7 +114,8 @@ class Autosave {
   // flock on its lock file, which `folder` is made to hold) until this Autosave goes, so that
   // two windows, in one program or two, never write each other's game. Nothing when all
   // kAutosaveSlots pairs are held. When the lock file cannot be made (a folder that cannot be
-  // written), slot 0 unlocked, whose writes then report the fault.
+  // written), slot 0 unlocked, whose writes then report the fault. A folder that does not
+  // exist yet is left unmade until the first Keep, which makes it and claims the pair then.
   static std::optional<Autosave> Claim(const std::string& folder);
   int slot() const { return slot_; }
 
@@ -138,10 +139,13 @@ class Autosave {
 
  private:
   std::optional<GameSaveError> Write(const std::string& path, const std::string& text);
+  // The folder made and a free pair locked, as Claim does, before the first write.
+  void ClaimBeforeWriting();
 
   std::string folder_;
   int slot_ = 0;
-  int lock_fd_ = -1;  // the held lock file, or -1
+  int lock_fd_ = -1;            // the held lock file, or -1
+  bool claim_pending_ = false;  // Claim found no folder: the pair is claimed at the first Keep
   // The game of the last Keep: its chain, its text, and whether that text is on disk.
   bool kept_any_ = false;
   std::uint64_t kept_chain_ = 0;

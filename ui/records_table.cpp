@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -96,9 +97,11 @@ RecordsTable::RecordsTable(QWidget* parent) : QDialog(parent) {
 
   CopyCode1 = new QAction(QString::fromUtf8("&Copier le code"), Table);
   CopyCode1->setObjectName("CopyCode1");
-  CopyCode1->setShortcut(QKeySequence::Copy);
-  CopyCode1->setShortcutContext(Qt::WidgetShortcut);
   Table->addAction(CopyCode1);
+  // Ctrl+C on the table copies the code. A shortcut of the table alone rather than the
+  // action's: the window's own Ctrl+C ("&Copier le plateau") stays the one action of that key.
+  auto* copy = new QShortcut(QKeySequence::Copy, Table, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(copy, &QShortcut::activated, this, &RecordsTable::CopyCode);
   Table->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(CopyCode1, &QAction::triggered, this, &RecordsTable::CopyCode);
   connect(Table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { PlayRow(row); });

@@ -273,7 +273,20 @@ TEST(AutosaveSlotName, NumbersEveryPairButTheFirst) {
 // go is taken again; beyond the last pair a window keeps nothing.
 TEST(Autosave, EachClaimKeepsItsOwnPair) {
   Folder folder;
-  const std::string data = folder / "plovix";  // made by the first claim
+  const std::string data = folder / "plovix";
+  // A folder not made yet is made by the first write, which claims the pair then.
+  {
+    std::optional<Autosave> early = Autosave::Claim(data);
+    ASSERT_TRUE(early);
+    EXPECT_FALSE(fs::exists(data));
+    Game game;
+    ASSERT_TRUE(game.StartFromSequence("dcba"));
+    ASSERT_FALSE(early->Keep(game));
+    EXPECT_EQ(early->slot(), 0);
+    std::optional<Autosave> next = Autosave::Claim(data);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->slot(), 1);
+  }
   std::vector<Autosave> windows;
   for (int k = 0; k < kAutosaveSlots; ++k) {
     std::optional<Autosave> claimed = Autosave::Claim(data);

@@ -348,6 +348,14 @@ class RecordsWindowTest : public QObject {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    // Ctrl+C on the table copies the code too.
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    table->setFocus();
+    table->setCurrentCell(0, T::kBest);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), table->item(0, T::kPosition)->toolTip());
     int columns = 0;
     for (int column = 0; column < T::kColumns; ++column) columns += table->columnWidth(column);
     QVERIFY2(columns <= table->viewport()->width(),
