@@ -3,7 +3,10 @@
 // parser do all the work on the start and the clicks.
 #include "game/autosave.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -147,14 +150,109 @@ std::optional<SavedGame> ReadAutosave(const std::string& path, GameFileError* er
   return saved;
 }
 
-Autosave::Autosave(std::string folder) : folder_(std::move(folder)) {}
+std::string AutosaveSlotName(std::string_view name, int slot) {
+  if (slot == 0) return std::string(name);
+  const std::size_t dot = name.find('.');
+  return std::string(name.substr(0, dot)) + "-" + std::to_string(slot + 1) +
+         std::string(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+}
+
+Autosave::Autosave(std::string folder, int slot) : folder_(std::move(folder)), slot_(slot) {}
+
+Autosave::Autosave(Autosave&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      slot_(other.slot_),
+      lock_fd_(std::exchange(other.lock_fd_, -1)),
+      claim_pending_(other.claim_pending_),
+      kept_any_(other.kept_any_),
+      kept_chain_(other.kept_chain_),
+      kept_start_(std::move(other.kept_start_)),
+      kept_holds_click_(other.kept_holds_click_),
+      kept_text_(std::move(other.kept_text_)),
+      kept_written_(other.kept_written_) {}
+
+Autosave& Autosave::operator=(Autosave&& other) noexcept {
+  if (this == &other) return *this;
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  folder_ = std::move(other.folder_);
+  slot_ = other.slot_;
+  lock_fd_ = std::exchange(other.lock_fd_, -1);
+  claim_pending_ = other.claim_pending_;
+  kept_any_ = other.kept_any_;
+  kept_chain_ = other.kept_chain_;
+  kept_start_ = std::move(other.kept_start_);
+  kept_holds_click_ = other.kept_holds_click_;
+  kept_text_ = std::move(other.kept_text_);
+  kept_written_ = other.kept_written_;
+  return *this;
+}
+
+Autosave::~Autosave() {
+  // Closing the file releases the lock.
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+namespace {
+
+// A pair locked in a folder: its slot and the open lock file holding it.
+struct SlotLock {
+  int slot = 0;
+  int fd = -1;
+};
+
+// The first pair of `folder` whose lock file no one holds, locked; nothing when every pair is
+// held. When no lock file can be made, slot 0 with no lock (fd -1).
+std::optional<SlotLock> LockFreeSlot(const std::string& folder) {
+  for (int slot = 0; slot < kAutosaveSlots; ++slot) {
+    const std::string lock = folder + "/" + AutosaveSlotName(kAutosaveLockName, slot);
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // No lock to be had: the writes will say what is wrong with the folder.
+    if (fd < 0) return SlotLock{};
+    // Never waits: a held pair belongs to a running window, and the next one is tried.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return SlotLock{slot, fd};
+    const int error = errno;
+    ::close(fd);
+    if (error != EWOULDBLOCK) return SlotLock{};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Autosave> Autosave::Claim(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 && errno == ENOENT) {
+    // Nothing to take over, and no folder to make before the first write: slot 0 for now,
+    // claimed at the first Keep, which makes the folder.
+    Autosave later(folder, 0);
+    later.claim_pending_ = true;
+    return later;
+  }
+  const std::optional<SlotLock> lock = LockFreeSlot(folder);
+  if (!lock) return std::nullopt;
+  Autosave claimed(folder, lock->slot);
+  claimed.lock_fd_ = lock->fd;
+  return claimed;
+}
+
+void Autosave::ClaimBeforeWriting() {
+  claim_pending_ = false;
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  // Every pair taken since the start (eight windows begun at once on a new folder): this one
+  // writes slot 0 unlocked rather than lose its game.
+  if (const std::optional<SlotLock> lock = LockFreeSlot(folder_)) {
+    slot_ = lock->slot;
+    lock_fd_ = lock->fd;
+  }
+}
 
 std::string Autosave::current_path() const {
-  return folder_ + "/" + std::string(kCurrentGameName);
+  return folder_ + "/" + AutosaveSlotName(kCurrentGameName, slot_);
 }
 
 std::string Autosave::last_path() const {
-  return folder_ + "/" + std::string(kLastGameName);
+  return folder_ + "/" + AutosaveSlotName(kLastGameName, slot_);
 }
 
 bool Autosave::HasLastGame() const {
@@ -192,6 +290,8 @@ std::optional<GameSaveError> Autosave::Write(const std::string& path, const std:
 }
 
 std::optional<AutosaveError> Autosave::Keep(const Game& game) {
+  // The first Keep always writes: the folder is made now, as it would be by the write.
+  if (claim_pending_) ClaimBeforeWriting();
   std::optional<AutosaveError> failure;
   // Another game: its chain ended, or it counts from another start (a change of the board that
   // is no click, which a game file cannot hold as a step).

@@ -26,9 +26,19 @@
 namespace plovix {
 
 inline constexpr std::string_view kAutosaveHeader = "plovix-autosave 1";
-// The two files in the data folder (game/data_folder.h).
+// The two files in the data folder (game/data_folder.h), for the first window that runs; a
+// window started while another holds them takes the next free pair (AutosaveSlotName).
 inline constexpr std::string_view kCurrentGameName = "current-game.autosave";
 inline constexpr std::string_view kLastGameName = "last-game.autosave";
+// How many windows at once keep their own autosave; a window beyond them keeps none.
+inline constexpr int kAutosaveSlots = 8;
+
+// The name of a file of slot `slot` (0 .. kAutosaveSlots - 1) from its first slot's `name`:
+// `name` itself for slot 0, else "-N" (N = slot + 1) before its extension:
+// "current-game-2.autosave". Beside each pair, its lock file: "autosave.lock",
+// "autosave-2.lock". Pure.
+std::string AutosaveSlotName(std::string_view name, int slot);
+inline constexpr std::string_view kAutosaveLockName = "autosave.lock";
 
 // A game with its history: `file` holds the start and every click recorded, the last
 // `undone` of them undone.
@@ -93,8 +103,21 @@ struct AutosaveError {
 // only when the text differs from the one written last.
 class Autosave {
  public:
+  // The files of slot `slot` in `folder`, with no lock: the caller owns them alone.
   // `folder` is created at the first write when missing.
-  explicit Autosave(std::string folder);
+  explicit Autosave(std::string folder, int slot = 0);
+  Autosave(Autosave&& other) noexcept;
+  Autosave& operator=(Autosave&& other) noexcept;
+  ~Autosave();
+
+  // The first pair of `folder` that no other running Autosave holds, locked (an exclusive
+  // flock on its lock file, which `folder` is made to hold) until this Autosave goes, so that
+  // two windows, in one program or two, never write each other's game. Nothing when all
+  // kAutosaveSlots pairs are held. When the lock file cannot be made (a folder that cannot be
+  // written), slot 0 unlocked, whose writes then report the fault. A folder that does not
+  // exist yet is left unmade until the first Keep, which makes it and claims the pair then.
+  static std::optional<Autosave> Claim(const std::string& folder);
+  int slot() const { return slot_; }
 
   // Start-up: the current game a previous run left (by a quit or a crash) becomes the last
   // game, when it reads and holds a click; otherwise both files stay as they are. What a
@@ -116,8 +139,13 @@ class Autosave {
 
  private:
   std::optional<GameSaveError> Write(const std::string& path, const std::string& text);
+  // The folder made and a free pair locked, as Claim does, before the first write.
+  void ClaimBeforeWriting();
 
   std::string folder_;
+  int slot_ = 0;
+  int lock_fd_ = -1;            // the held lock file, or -1
+  bool claim_pending_ = false;  // Claim found no folder: the pair is claimed at the first Keep
   // The game of the last Keep: its chain, its text, and whether that text is on disk.
   bool kept_any_ = false;
   std::uint64_t kept_chain_ = 0;

@@ -175,26 +175,54 @@ class Raster {
   std::vector<unsigned char> pixels_;
 };
 
-// What a marker shows: its label, or its first number and '+' when the label would not fit
-// in the cell even at the smallest scale (a cell clicked many times).
-std::string ShownLabel(const Layout& layout, const std::string& label) {
-  if (Raster::TextWidth(label, 1) <= layout.cell * 9 / 10) return label;
-  return label.substr(0, label.find(',')) + "+";
+// A marker's white disc, and the radius its label keeps within: inside the ring, a pixel
+// clear of it, so that no digit touches the ring.
+double DiscRadius(const Layout& layout) {
+  return 0.4 * layout.cell;
+}
+double LabelRadius(const Layout& layout) {
+  return DiscRadius(layout) - layout.line - 1;
+}
+// A label's box of `width` x `height` centred on the disc stays within LabelRadius.
+bool InsideDisc(const Layout& layout, double width, double height) {
+  return std::hypot(width / 2, height / 2) <= LabelRadius(layout);
+}
+bool FitsAtScale(const Layout& layout, std::string_view label, int scale) {
+  return InsideDisc(layout, Raster::TextWidth(label, scale), 7 * scale);
 }
 
-// The font scale for a marker's label: as large as fits 0.45 cell high and 0.7 cell wide.
+// What a marker shows: its label, or when that would not fit inside the disc even at the
+// smallest scale (a cell clicked many times), its first number and '+', or that number alone.
+std::string ShownLabel(const Layout& layout, const std::string& label) {
+  if (FitsAtScale(layout, label, 1)) return label;
+  const std::string first = label.substr(0, label.find(','));
+  if (first != label && FitsAtScale(layout, first + "+", 1)) return first + "+";
+  return first;
+}
+
+// The radius of a marker's disc in the PNG: the standard one, or larger when its label at the
+// font's smallest scale would not keep within it (two digits on small cells): the number then
+// stays inside its disc, which spills over the cell's edge. Half a pixel more for the label's
+// whole-pixel centring.
+double PngDiscRadius(const Layout& layout, std::string_view label) {
+  const double needed = std::hypot(Raster::TextWidth(label, 1) / 2.0 + 0.5, 3.5) + layout.line + 1;
+  return std::max(DiscRadius(layout), needed);
+}
+
+// The font scale for a marker's label: as large as fits 0.45 cell high and inside the disc.
 int LabelScale(const Layout& layout, std::string_view label) {
   int scale = std::max(1, layout.cell * 45 / 100 / 7);
-  while (scale > 1 && Raster::TextWidth(label, scale) > layout.cell * 7 / 10) --scale;
+  while (scale > 1 && !FitsAtScale(layout, label, scale)) --scale;
   return scale;
 }
 
-// The font size of a marker's label in the SVG, in user units: the same box.
+// The font size of a marker's label in the SVG, in user units: the same bounds.
 double SvgLabelSize(const Layout& layout, std::string_view label) {
   const double by_height = 0.45 * layout.cell;
-  // A digit of a sans-serif font is about 0.56 em wide.
-  const double by_width = 0.7 * layout.cell / (0.56 * static_cast<double>(label.size()));
-  return std::min(by_height, by_width);
+  // A digit of a sans-serif font is about 0.56 em wide and 0.72 em high: the half box.
+  const double by_disc =
+      LabelRadius(layout) / std::hypot(0.28 * static_cast<double>(label.size()), 0.36);
+  return std::min(by_height, by_disc);
 }
 
 // `value` (not negative) with at most two decimals, in integers so that no locale can change
@@ -289,9 +317,9 @@ std::string BoardSvg(const Board& board, const PictureOptions& options) {
     const double cy = layout.CellY(marker.row) + cell / 2.0;
     svg += "<g class=\"click\" data-col=\"" + std::to_string(marker.col) + "\" data-row=\"" +
            std::to_string(marker.row) + "\" data-label=\"" + marker.label + "\">";
-    svg += "<circle cx=\"" + Number(cx) + "\" cy=\"" + Number(cy) + "\" r=\"" + Number(0.4 * cell) +
-           "\" fill=\"#ffffff\" stroke=\"#000000\" stroke-width=\"" + std::to_string(layout.line) +
-           "\"/>";
+    svg += "<circle cx=\"" + Number(cx) + "\" cy=\"" + Number(cy) + "\" r=\"" +
+           Number(DiscRadius(layout)) + "\" fill=\"#ffffff\" stroke=\"#000000\" stroke-width=\"" +
+           std::to_string(layout.line) + "\"/>";
     // The baseline put by hand (digits stand about 0.72 em high), as renderers differ on
     // dominant-baseline.
     const double size = SvgLabelSize(layout, shown);
@@ -342,8 +370,8 @@ PngResult BoardPng(const Board& board, const PictureOptions& options) {
   for (const Marker& marker : MarkersOf(options.line)) {
     const int cx = layout.CellX(marker.col) + cell / 2;
     const int cy = layout.CellY(marker.row) + cell / 2;
-    raster.Disc(cx, cy, 0.4 * cell, layout.line, kWhite, kBlack);
     const std::string shown = ShownLabel(layout, marker.label);
+    raster.Disc(cx, cy, PngDiscRadius(layout, shown), layout.line, kWhite, kBlack);
     raster.Text(shown, cx, cy, LabelScale(layout, shown), kBlack);
   }
   if (options.legend) {

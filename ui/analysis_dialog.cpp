@@ -12,12 +12,20 @@
 #include <utility>
 
 #include "game/best_line.h"
+#include "ui/dialog_place.h"
 #include "ui/platform/fonts.h"
+#include "ui/spoken_text.h"
 
 namespace plovix::ui {
 namespace {
 
-constexpr int kMargin = 28;
+// Room around the plot: the hit marks and the vertical title on the left, the legend above,
+// the position marks and the horizontal title below.
+constexpr int kLeftMargin = 44;
+constexpr int kTopMargin = 18;
+constexpr int kRightMargin = 10;
+constexpr int kBottomMargin = 34;
+constexpr int kTickLength = 3;
 // A click this close to a point (in pixels, along x) chooses it.
 constexpr int kPickDistance = 12;
 
@@ -34,12 +42,28 @@ QString LogText(const Click& click) {
 AnalysisChart::AnalysisChart(QWidget* parent) : QWidget(parent) {
   setObjectName("AnalysisChart");
   setMinimumSize(320, 180);
+  setAccessibleName(Utf8("Graphique de l'analyse"));
+  SetAccessiblePoints();
 }
 
 void AnalysisChart::SetAnalysis(std::vector<MoveAnalysis> analysis) {
   analysis_ = std::move(analysis);
   chosen_.reset();
+  SetAccessiblePoints();
   update();
+}
+
+void AnalysisChart::SetAccessiblePoints() {
+  // What the picture shows, as a screen reader can read it: the axes, then a line per point.
+  QString text = Utf8(
+      "Axe horizontal : la position, 0 au d\u00e9but. Axe vertical : les coups jou\u00e9s "
+      "(gris) et, en plus, les coups encore n\u00e9cessaires (bleu).");
+  if (analysis_.empty()) text += Utf8("\nPas encore de point.");
+  for (std::size_t i = 0; i < analysis_.size(); ++i) {
+    const MoveAnalysis& entry = analysis_[i];
+    text += QChar('\n') + ChartPointText(static_cast<int>(i), entry.hits_played, entry.hits_needed);
+  }
+  setAccessibleDescription(text);
 }
 
 void AnalysisChart::SetChosen(std::optional<int> index) {
@@ -47,8 +71,23 @@ void AnalysisChart::SetChosen(std::optional<int> index) {
   update();
 }
 
+std::vector<int> AxisTicks(int max, int most) {
+  if (max < 1) return {0};
+  // 1, 2, 5, 10, 20, 50 ...: the marks fall on round numbers.
+  int step = 1;
+  for (int power = 1; max / step > most; power *= 10) {
+    for (const int factor : {1, 2, 5}) {
+      step = factor * power;
+      if (max / step <= most) break;
+    }
+  }
+  std::vector<int> ticks;
+  for (int value = 0; value <= max; value += step) ticks.push_back(value);
+  return ticks;
+}
+
 QRect AnalysisChart::Plot() const {
-  return rect().adjusted(kMargin, 8, -8, -kMargin + 8);
+  return rect().adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
 }
 
 int AnalysisChart::MaxHits() const {
@@ -74,14 +113,37 @@ void AnalysisChart::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::black);
   painter.drawLine(plot.bottomLeft(), plot.bottomRight());
   painter.drawLine(plot.bottomLeft(), plot.topLeft());
-  painter.drawText(QRect(0, plot.top() - 4, kMargin - 4, 14), Qt::AlignRight,
-                   QString::number(MaxHits()));
-  painter.drawText(QRect(0, plot.bottom() - 7, kMargin - 4, 14), Qt::AlignRight, "0");
-  painter.drawText(QRect(plot.left(), plot.bottom() + 2, plot.width(), 14), Qt::AlignHCenter,
-                   Utf8("coups jou\u00e9s (gris) + coups encore n\u00e9cessaires (bleu)"));
+  const int line = painter.fontMetrics().height();
+  // The hit axis: its marks and their numbers, its title upright along it.
+  for (const int hits : AxisTicks(MaxHits(), 6)) {
+    const int y = plot.bottom() - plot.height() * hits / MaxHits();
+    painter.drawLine(plot.left() - kTickLength, y, plot.left(), y);
+    painter.drawText(QRect(line, y - line / 2, plot.left() - kTickLength - 2 - line, line),
+                     Qt::AlignRight | Qt::AlignVCenter, QString::number(hits));
+  }
+  painter.save();
+  painter.translate(0, plot.center().y());
+  painter.rotate(-90);
+  painter.drawText(QRect(-plot.height() / 2, 0, plot.height(), line), Qt::AlignCenter,
+                   Utf8("coups"));
+  painter.restore();
+  // The position axis: the clicks played from the start, marked by their number.
+  const int last = std::max<int>(1, static_cast<int>(analysis_.size()) - 1);
+  const int positions = analysis_.empty() ? 0 : static_cast<int>(analysis_.size()) - 1;
+  for (const int position : AxisTicks(positions, 10)) {
+    const int x = plot.left() + plot.width() * position / last;
+    painter.drawLine(x, plot.bottom(), x, plot.bottom() + kTickLength);
+    painter.drawText(QRect(x - 20, plot.bottom() + kTickLength, 40, line), Qt::AlignHCenter,
+                     QString::number(position));
+  }
+  painter.drawText(QRect(plot.left(), plot.bottom() + kTickLength + line, plot.width(), line),
+                   Qt::AlignHCenter, Utf8("position : coups jou\u00e9s depuis le d\u00e9but"));
+  // The legend above the plot: which line is which.
+  painter.drawText(QRect(plot.left(), 0, plot.width(), kTopMargin),
+                   Qt::AlignRight | Qt::AlignVCenter,
+                   Utf8("gris : coups jou\u00e9s \u00b7 bleu : + coups encore n\u00e9cessaires"));
   if (analysis_.empty()) return;
   painter.setRenderHint(QPainter::Antialiasing);
-  const int last = std::max<int>(1, static_cast<int>(analysis_.size()) - 1);
   QPainterPath played;
   QPainterPath total;
   bool total_open = false;
@@ -215,6 +277,7 @@ AnalysisDialog::AnalysisDialog(QWidget* parent, GameAnalyser analyser)
   below->addWidget(DetailLabel, 1);
   layout->addLayout(below);
   resize(440, 460);
+  WidenToTitle(*this);
   CancelButton->setEnabled(false);
   connect(CancelButton, &QPushButton::clicked, this, &AnalysisDialog::Cancel);
   connect(Chart, &AnalysisChart::PointChosen, this, &AnalysisDialog::ChoosePosition);

@@ -37,10 +37,15 @@ using GameAnalyser = std::function<GameAnalysis(
 // thread before the analysis starts; nothing when none is known.
 using KnownLineSource = std::function<std::optional<std::vector<Click>>(const GameStart& position)>;
 
-// The chart: x the position (0 = the start), y hits; a grey line of the hits played, a blue
-// line of hits played plus hits still needed, a red ring on each position whose move lost
-// ground, and the chosen position's upright. Drawn with QPainter rather than Qt Charts: two
-// polylines need no new package. User-interface thread only.
+// The values marked on a chart's axis from 0 to `max` (0 when max < 1): 0, then the multiples
+// of the smallest step of 1, 2 or 5 times a power of ten that gives at most `most` (>= 1) marks
+// past 0, up to `max`. Pure.
+std::vector<int> AxisTicks(int max, int most);
+
+// The chart: x the position (0 = the start), y hits, both axes titled and marked (AxisTicks); a
+// grey line of the hits played, a blue line of hits played plus hits still needed, a red ring on
+// each position whose move lost ground, and the chosen position's upright. Drawn with QPainter
+// rather than Qt Charts: two polylines need no new package. User-interface thread only.
 class AnalysisChart : public QWidget {
   Q_OBJECT
 
@@ -64,6 +69,8 @@ class AnalysisChart : public QWidget {
  private:
   QRect Plot() const;
   int MaxHits() const;
+  // The accessible description := the axes and every point as text.
+  void SetAccessiblePoints();
   std::vector<MoveAnalysis> analysis_;
   std::optional<int> chosen_;
 };

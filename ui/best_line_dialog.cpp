@@ -99,6 +99,9 @@ BestLineDialog::BestLineDialog(BestLineBoard& board)
 
   ClickList = new QListWidget(this);
   ClickList->setObjectName("ClickList");
+  ClickList->setAccessibleName(Utf8("Coups de la meilleure solution"));
+  ClickList->setAccessibleDescription(
+      Utf8("Un coup par ligne, \u00e9crit comme dans le journal des coups."));
   ClickList->setSelectionMode(QAbstractItemView::SingleSelection);
   // The list shows the line; the user steps through the buttons, not by picking an item.
   ClickList->setFocusPolicy(Qt::NoFocus);
@@ -129,6 +132,7 @@ BestLineDialog::BestLineDialog(BestLineBoard& board)
   });
   // Beside the main window on a small screen: as high as its client area, narrow.
   resize(340, 465);
+  WidenToTitle(*this);
 
   connect(StartButton, &QPushButton::clicked, this, &BestLineDialog::StartClicked);
   connect(StopButton, &QPushButton::clicked, this, &BestLineDialog::StopSearch);
@@ -437,19 +441,26 @@ void BestLineDialog::LiveBoardChanged() {
     board_.UnmarkLineClick();
     return;
   }
-  const Board& live = board_.LiveGame().board();
+  const Game& game = board_.LiveGame();
+  const Board& live = game.board();
+  // A game just begun on the board of a later step (an emptied editor's board played after a
+  // line that clears) has played none of the line: only the line's start is its step there.
+  const bool begun_here = game.clicks().empty() && game.start().board == live;
+  const auto at_step = [&](std::size_t i) {
+    return i < positions_.size() && positions_[i] == live && (i == 0 || !begun_here);
+  };
   // The step after the last one is the likeliest, then the one before; a line's boards never
   // repeat while each of its clicks removes a block.
   std::optional<std::size_t> found;
   for (std::size_t guess : {step_.value_or(0), step_.value_or(0) + 1, step_.value_or(1) - 1}) {
-    if (guess < positions_.size() && positions_[guess] == live) {
+    if (at_step(guess)) {
       found = guess;
       break;
     }
   }
   if (!found) {
     for (std::size_t i = 0; i < positions_.size() && !found; ++i)
-      if (positions_[i] == live) found = i;
+      if (at_step(i)) found = i;
   }
   step_ = found;
   if (!step_) play_timer_.stop();

@@ -9,6 +9,8 @@ namespace {
 
 // U+2007 FIGURE SPACE: as wide as a digit in the fonts that have tabular digits.
 constexpr char16_t kFigureSpace = u'\u2007';
+// U+00A0 NO-BREAK SPACE: a wrapped line never parts a number from its unit.
+constexpr char16_t kNoBreakSpace = u'\u00a0';
 
 }  // namespace
 
@@ -28,7 +30,7 @@ QString BlocksLeftText(int blocks) {
 }
 
 QString SecondsText(double seconds) {
-  return QString::number(seconds, 'f', 1).replace('.', ',') + " s";
+  return QString::number(seconds, 'f', 1).replace('.', ',') + QChar(kNoBreakSpace) + "s";
 }
 
 QString RoundText(int round) {
@@ -45,7 +47,8 @@ QString ProgressText(const BeamProgress& progress, const QString& limit) {
     round += QString::fromUtf8(", reprise apr\u00e8s le coup %1").arg(progress.start_step);
   const QString best =
       progress.best_hits >= 0 ? HitsText(progress.best_hits) : QString::fromUtf8("aucune encore");
-  return QString::fromUtf8("%1 : jusqu'au coup %2 \u00b7 meilleure : %3 \u00b7 %4 / %5")
+  // The time and its limit are one quantity: kept on one line.
+  return QString::fromUtf8("%1 : jusqu'au coup %2 \u00b7 meilleure : %3 \u00b7 %4\u00a0/\u00a0%5")
       .arg(round)
       .arg(progress.layer)
       .arg(best, SecondsText(progress.elapsed_seconds), limit);

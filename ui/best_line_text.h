@@ -19,14 +19,15 @@ QString HitsText(int hits);
 QString PlayedText(int clicks);
 // "1 bloc reste", "3 blocs restent".
 QString BlocksLeftText(int blocks);
-// Seconds with a decimal comma: "3,2 s".
+// Seconds with a decimal comma and a no-break space: "3,2 s".
 QString SecondsText(double seconds);
 // The round of a search: "première recherche" (the default schedule), then "recherche plus
 // large 2", 3 ... for each wider round.
 QString RoundText(int round);
 // One progress report: the round (with the click a restart begins after), the clicks the beam
 // has reached, the best clear so far and the time against `limit` ("budget par défaut",
-// "30,0 s"): "Première recherche : jusqu'au coup 14 · meilleure : 18 coups · 3,2 s / 30,0 s".
+// "30,0 s"): "Première recherche : jusqu'au coup 14 · meilleure : 18 coups · 3,2 s / 30,0 s",
+// no-break spaces around the '/', so that a wrapped line keeps the time and its limit whole.
 QString ProgressText(const BeamProgress& progress, const QString& limit);
 // The end of a search that offers a line, after `rounds` rounds (BeamResult::rounds) and
 // `seconds`: "Recherche terminée en 3,2 s (première recherche)", "arrêtée après",

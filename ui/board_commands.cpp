@@ -20,6 +20,7 @@
 #include "ui/board_editor.h"
 #include "ui/board_paste.h"
 #include "ui/command_gate.h"
+#include "ui/dialog_place.h"
 #include "ui/picture_export.h"
 #include "ui/platform/fonts.h"
 
@@ -117,6 +118,11 @@ void BoardCommands::Random1Click() {
   layout->addWidget(last);
   auto* hint = new QLabel(Utf8("La m\u00eame graine donne le m\u00eame plateau partout."), &dialog);
   layout->addWidget(hint);
+  // Why "&Jouer" is greyed, when it is: said rather than left to guess.
+  auto* problem = new QLabel(&dialog);
+  problem->setObjectName("SeedProblem");
+  problem->setWordWrap(true);
+  layout->addWidget(problem);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   buttons->button(QDialogButtonBox::Ok)->setText(Utf8("&Jouer"));
   buttons->button(QDialogButtonBox::Cancel)->setText(Utf8("A&nnuler"));
@@ -124,10 +130,14 @@ void BoardCommands::Random1Click() {
   auto* ok = buttons->button(QDialogButtonBox::Ok);
   connect(another, &QPushButton::clicked, &dialog,
           [seed] { seed->setText(QString::number(FreshSeed())); });
-  connect(seed, &QLineEdit::textChanged, &dialog,
-          [seed, ok] { ok->setEnabled(SeedFromText(seed->text()).has_value()); });
+  connect(seed, &QLineEdit::textChanged, &dialog, [seed, ok, problem] {
+    const QString why = SeedProblemText(seed->text());
+    ok->setEnabled(why.isEmpty());
+    problem->setText(why);
+  });
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  WidenToTitle(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   if (const std::optional<std::uint64_t> value = SeedFromText(seed->text()))
     StartRandomGame(*value, no_regions->isChecked());
@@ -137,9 +147,19 @@ bool BoardCommands::StartRandomGame(std::uint64_t seed, bool no_regions) {
   RandomBoardOptions options;
   options.seed = seed;
   options.no_regions = no_regions;
-  if (!host_.PlayBoard(RandomBoard(options))) return false;
+  const Board board = RandomBoard(options);
+  if (!host_.PlayBoard(board)) return false;
   last_seed_ = seed;
+  constexpr std::size_t kSeedsKept = 64;
+  if (seeded_.size() == kSeedsKept) seeded_.erase(seeded_.begin());
+  seeded_.emplace_back(board, seed);
   return true;
+}
+
+std::optional<std::uint64_t> BoardCommands::SeedOf(const Board& board) const {
+  for (auto it = seeded_.rbegin(); it != seeded_.rend(); ++it)
+    if (it->first == board) return it->second;
+  return std::nullopt;
 }
 
 void BoardCommands::Copy1Click() {
@@ -195,6 +215,7 @@ void BoardCommands::Code1Click() {
     if (PasteText(code->text().toStdString())) dialog.accept();
   });
   connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+  WidenToTitle(dialog);
   dialog.exec();
 }
 

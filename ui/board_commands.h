@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/board.h"
 #include "game/board_picture.h"
@@ -75,6 +77,9 @@ class BoardCommands : public QObject {
   bool StartRandomGame(std::uint64_t seed, bool no_regions);
   // The seed of the last random game started, to replay it.
   std::optional<std::uint64_t> last_seed() const { return last_seed_; }
+  // The seed of a random game started in this window whose board is `board`, if any (the
+  // records table names such a board by it).
+  std::optional<std::uint64_t> SeedOf(const Board& board) const;
   // Writes the picture of the live board at `path` (WritePictureFile), in the board view's
   // palette; a failure is an error box, and false.
   bool ExportPicture(const QString& path);
@@ -85,6 +90,8 @@ class BoardCommands : public QObject {
 
   BoardHost& host_;
   std::optional<std::uint64_t> last_seed_;
+  // The random games started here, the latest last; a few dozen at most.
+  std::vector<std::pair<Board, std::uint64_t>> seeded_;
   QString folder_;  // where the picture dialog starts
 };
 

@@ -93,6 +93,8 @@ bool BoardKeyboard::eventFilter(QObject* watched, QEvent* event) {
       canvas_.update();
       // Taken here, so that Enter never reaches a default button and Space no other control.
       if (meaning == BoardKey::kPlay) play_(cursor_.col(), cursor_.row());
+      // After a play too: the cell is read again as the move left it.
+      emit CursorShown();
       return true;
     }
     case QEvent::MouseButtonPress: {
@@ -110,6 +112,7 @@ bool BoardKeyboard::eventFilter(QObject* watched, QEvent* event) {
       if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
           reason == Qt::ShortcutFocusReason) {
         keyboard_mode_ = true;
+        emit CursorShown();
       }
       canvas_.update();
       return false;

@@ -53,8 +53,16 @@ class BoardKeyboard : public QObject {
                 std::function<void(int col, int row)> play);
 
   const BoardCursor& cursor() const { return cursor_; }
+  // What the view shows, cell by cell, and the view itself.
+  const ShownBoard& shown() const { return shown_; }
+  Canvas& canvas() const { return canvas_; }
   // The frame is on screen: the view has the focus and the last action on it was a key.
   bool frame_shown() const;
+
+ signals:
+  // A key moved the cursor (or left it at an edge), or the view took the focus by the
+  // keyboard: what a screen reader should now read is the cursor's cell.
+  void CursorShown();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -38,6 +38,19 @@ std::optional<std::uint64_t> SeedFromText(const QString& text) {
   return DecimalValue(TrimBlanks(text.toStdString()));
 }
 
+QString SeedProblemText(const QString& text) {
+  if (SeedFromText(text)) return {};
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty())
+    return QString::fromUtf8(
+        "Tapez une graine : un nombre entier de 0 \u00e0 18446744073709551615.");
+  if (!std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c >= '0' && c <= '9'; }))
+    return QString::fromUtf8(
+        "La graine n'est pas un nombre : elle s'\u00e9crit en chiffres seuls, de 0 \u00e0 "
+        "18446744073709551615.");
+  return QString::fromUtf8("La graine est trop grande : elle va de 0 \u00e0 18446744073709551615.");
+}
+
 BoardEditorView::BoardEditorView(BoardEditor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor) {
   setObjectName("View");
@@ -324,7 +337,7 @@ void BoardEditor::Replace(const Board& board) {
 bool BoardEditor::FillRandom() {
   const std::optional<std::uint64_t> seed = SeedFromText(SeedEdit->text());
   if (!seed) {
-    ShowHandlerError("La graine doit \u00eatre un nombre entier de 0 \u00e0 18446744073709551615.");
+    ShowHandlerError(SeedProblemText(SeedEdit->text()).toStdString());
     return false;
   }
   RandomBoardOptions options;

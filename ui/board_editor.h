@@ -133,5 +133,8 @@ class BoardEditor : public QDialog {
 
 // The seed field's text as a seed: a decimal number 0 .. 2^64 - 1, spaces around allowed.
 std::optional<std::uint64_t> SeedFromText(const QString& text);
+// Why SeedFromText refuses `text`, in a sentence for the user (it is empty, holds something
+// other than digits, or is too large); empty when it takes it. Pure.
+QString SeedProblemText(const QString& text);
 
 }  // namespace plovix::ui

@@ -13,6 +13,12 @@ void BoardMarks::Redrawn() {
 void BoardMarks::MarkLine(Click cell) {
   if (line_mark_ && *line_mark_ == cell) return;
   UnmarkLine();
+  if (plan_) {
+    for (const PlanStep& move : *plan_) {
+      if (move.Col != -1) paint_cell_(move.Col, move.Row);
+    }
+    plan_.reset();
+  }
   paint_marker_(0, cell.col, cell.row);
   line_mark_ = cell;
 }

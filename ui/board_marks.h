@@ -25,7 +25,9 @@ class BoardMarks {
   // A suggestion's markers have been drawn (every step that holds a move).
   void SuggestionShown(const Plan& plan) { plan_ = plan; }
   // The line's marker goes to (col, row): taken away from where it was, then drawn (in the
-  // first step's colour) over whatever the cell shows. At most one is ever on the board.
+  // first step's colour) over whatever the cell shows. At most one is ever on the board, and
+  // it is the only move to play there: the suggestion's markers are taken away first (their
+  // cells painted again), so that no second first-step marker says "play here".
   void MarkLine(Click cell);
   // The line's marker, if drawn, is taken away: its cell painted again, then the suggestion's
   // markers that lie on it, in the order they were drawn.

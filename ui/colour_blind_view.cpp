@@ -96,10 +96,17 @@ void PaintColourBlindCell(QPainter& painter, QRect cell, const ShownCell& shown)
   };
   if (shown.delete_mark && !shown.delete_on_top) delete_mark();
   if (shown.marker >= 0) {
-    // The standard marker's 9 x 9 square, its two outer rings black and white.
-    painter.fillRect(x + 8, y + 8, 9, 9, Qt::black);
-    painter.fillRect(x + 9, y + 9, 7, 7, Qt::white);
-    painter.fillRect(x + 10, y + 10, 5, 5, HintColours[static_cast<std::size_t>(shown.marker)]);
+    // A plus, a shape no block has (a square marker would read as a small blue block), in the
+    // step's colour inside a white and a black ring, so that it stands out on every colour.
+    const auto plus = [&](int inset, QColor colour) {
+      painter.fillRect(x + kMarkerLeft + inset, y + 9 + inset, 17 - 2 * inset, 7 - 2 * inset,
+                       colour);
+      painter.fillRect(x + 9 + inset, y + kMarkerLeft + inset, 7 - 2 * inset, 17 - 2 * inset,
+                       colour);
+    };
+    plus(0, Qt::black);
+    plus(1, Qt::white);
+    plus(2, HintColours[static_cast<std::size_t>(shown.marker)]);
   }
   if (shown.delete_mark && shown.delete_on_top) delete_mark();
 }

@@ -35,8 +35,10 @@ QColor InkOn(QColor fill);
 // the outline as the standard view draws it, the fill in the colour-blind palette, a shape
 // per block colour in its ink (a disc for 'a', a triangle 'b', a square 'c', a diamond 'd',
 // none on an empty cell), then the marker of plan step `marker` (-1: none) and the delete mark
-// in the order the window drew them. A marker keeps its place, size and colour but gets a
-// black and a white ring, so that it stands out on every colour and shape.
+// in the order the window drew them. A marker keeps its place and colour but takes a shape of
+// its own, a plus 17 pixels across from kMarkerLeft (its arms 7 thick), with a black and a white
+// ring, so that it stands out on every colour and is never read as a block's shape.
+inline constexpr int kMarkerLeft = 4;  // the plus's left edge, in pixels from the cell's
 struct ShownCell {
   CellCode code;
   int marker = -1;

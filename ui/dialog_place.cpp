@@ -3,6 +3,8 @@
 // bad place rather than a fixed fallback.
 #include "ui/dialog_place.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QPoint>
 #include <algorithm>
 #include <array>
@@ -52,6 +54,20 @@ QRect PlaceBeside(QSize frame, const QRect& window, const QRect& keep, const QRe
     }
   }
   return best;
+}
+
+int TitleWidth(const QString& title, const QFont& font) {
+  // The icon and the minimize, maximize and close buttons of common window managers, with
+  // their margins.
+  constexpr int kTitleBarAllowance = 4 * 32;
+  return QFontMetrics(font).horizontalAdvance(title) + kTitleBarAllowance;
+}
+
+void WidenToTitle(QWidget& window) {
+  // Title bars use the application's font (the window manager's own is unknown here).
+  const int width = TitleWidth(window.windowTitle(), QApplication::font());
+  if (window.minimumWidth() < width) window.setMinimumWidth(width);
+  if (window.width() < width) window.resize(width, window.height());
 }
 
 }  // namespace plovix::ui

@@ -3,8 +3,11 @@
 // the part of it the tool is used with (the board) while any place on the screen allows.
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QString>
+#include <QWidget>
 
 namespace plovix::ui {
 
@@ -17,5 +20,14 @@ namespace plovix::ui {
 // the window but clear of `keep`, and with no room anywhere the side with most. A frame larger
 // than the screen starts at its top-left corner. Pure.
 QRect PlaceBeside(QSize frame, const QRect& window, const QRect& keep, const QRect& screen);
+
+// The least width of a window whose title bar shows `title` whole in `font`, beside the
+// window system's icon and three buttons (an allowance, as their size is the window manager's).
+// Pure.
+int TitleWidth(const QString& title, const QFont& font);
+// `window`'s minimum width raised to TitleWidth of its title in the application's font, and
+// the window widened to it if narrower: a dialog is never narrower than its title.
+// User-interface thread.
+void WidenToTitle(QWidget& window);
 
 }  // namespace plovix::ui

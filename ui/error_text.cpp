@@ -12,6 +12,7 @@
 #include "core/printable_text.h"
 #include "game/game.h"
 #include "search/beam_solver.h"
+#include "search/limits.h"
 #include "search/system_memory.h"
 
 namespace plovix::ui {
@@ -395,6 +396,16 @@ std::string BestLineRefusalText(const BestLineRefusal& refusal) {
       break;
   }
   return std::string(kBestLineOutOfMemoryText);
+}
+
+std::string SettingsBoxErrorText(std::string_view text, int number) {
+  // The rows' captions and the numbers over the boxes, as the dialog shows them.
+  const bool depth = number <= kDepthLevels;
+  const int column = depth ? number : number - kDepthLevels;
+  return ConversionErrorText(text) + " (case " +
+         QuotePath(std::string(depth ? "Depth Trigger " : "Lines Trigger ") +
+                   std::to_string(column)) +
+         ")";
 }
 
 }  // namespace plovix::ui

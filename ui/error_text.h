@@ -76,4 +76,15 @@ std::string BestLineMemoryText(const BeamFit& fit);
 // kBestLineOutOfMemoryText. UTF-8; any thread.
 std::string BestLineRefusalText(const BestLineRefusal& refusal);
 
+// The error box of a window that keeps no autosave: every pair of files is another window's.
+inline constexpr std::string_view kNoAutosaveSlotText =
+    "Trop de fen\u00eatres de Plovix sont ouvertes : celle-ci n'enregistre pas sa partie "
+    "automatiquement, et ne pourra pas la reprendre si le programme s'arr\u00eate.";
+
+// The conversion error of settings box `number` (1 .. 21, Edit1 .. Edit21), as
+// ConversionErrorText words it, then the box named by its row and column as the dialog shows
+// them: "« x » n'est pas un nombre entier valide (case « Lines Trigger 3 »)". Pure; any
+// thread.
+std::string SettingsBoxErrorText(std::string_view text, int number);
+
 }  // namespace plovix::ui

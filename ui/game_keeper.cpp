@@ -26,7 +26,13 @@ GameKeeper::GameKeeper(QWidget& window, const Game& game, ErrorDisplay show_erro
       last_game_changed_(std::move(last_game_changed)) {}
 
 void GameKeeper::StartAutosave(const std::string& folder) {
-  autosave_.emplace(folder);
+  // A pair of files of this window's own: another window's game is never overwritten.
+  autosave_ = Autosave::Claim(folder);
+  if (!autosave_) {
+    show_error_(std::string(kNoAutosaveSlotText));
+    last_game_changed_();
+    return;
+  }
   if (const std::optional<AutosaveError> failure = autosave_->TakeOverPreviousRun())
     show_error_(AutosaveErrorText(*failure));
   last_game_changed_();

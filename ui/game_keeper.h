@@ -33,9 +33,10 @@ class GameKeeper {
   GameKeeper(QWidget& window, const Game& game, ErrorDisplay show_error,
              std::function<void()> last_game_changed);
 
-  // Turns the autosave on in `folder` (made at the first write): the game a previous run
-  // left becomes the last game. Once, before the first game starts. Without it nothing is
-  // written.
+  // Turns the autosave on in `folder` (made at the first write), in the first pair of files no
+  // other window holds (Autosave::Claim): the game a previous run left there becomes the last
+  // game. With every pair held, an error box says that this window keeps nothing. Once, before
+  // the first game starts. Without it nothing is written.
   void StartAutosave(const std::string& folder);
   bool autosaving() const { return autosave_.has_value(); }
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QString>
 #include <QTextBrowser>
 #include <string_view>
 
@@ -15,8 +16,15 @@ namespace plovix::ui {
 // time. Any thread.
 std::string_view HelpMarkdown();
 
-// A non-modal window showing HelpMarkdown; closing it hides it, and it shows again where it
-// was. Created once by its owner, a child of the main window.
+// `markdown` as the window shows it: an action's name quoted as the code spells it
+// ("&Suggest Next") without its mnemonic's '&' ("&&" stays one '&'), as its menu or button shows
+// it; a key written in Qt's portable form (Ctrl+Shift+Z) as the window's menus show that key
+// (QKeySequence::NativeText, in the language of the installed Qt translation: Ctrl+Maj+Z in
+// French). User-interface thread (the translation).
+QString HelpForDisplay(const QString& markdown);
+
+// A non-modal window showing HelpForDisplay(HelpMarkdown()); closing it hides it, and it shows
+// again where it was. Created once by its owner, a child of the main window.
 class HelpDialog : public QDialog {
   Q_OBJECT
 

@@ -23,11 +23,13 @@
 #include "game/board_picture.h"
 #include "game/solve.h"
 #include "ui/about_box.h"
+#include "ui/board_access.h"
 #include "ui/error_text.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
 #include "ui/platform/message_box.h"
 #include "ui/settings_dialog.h"
+#include "ui/spoken_text.h"
 #include "ui/start_dialog.h"
 #include "ui/start_keys.h"
 
@@ -69,10 +71,28 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x,
   return label;
 }
 
-// The value labels take exactly the width of their text.
+// Where a value label keeps its caption (see LinkCaption).
+constexpr const char* kCaptionProperty = "plovixCaption";
+
+// The value labels take exactly the width of their text. A linked one is also named by its
+// caption and value, so that a screen reader finds the value with its caption; the name's
+// change is announced.
 void SetValueText(QLabel* label, const QString& text) {
   label->setText(text);
   label->resize(label->sizeHint().width(), kLabelHeight);
+  if (const auto* caption =
+          qobject_cast<QLabel*>(label->property(kCaptionProperty).value<QObject*>())) {
+    const QString name = plovix::ui::CounterName(caption->text(), text);
+    if (label->accessibleName() != name) label->setAccessibleName(name);
+  }
+}
+
+// The caption names the value: the bridge's labelled-by relation (the buddy) and the value's
+// accessible name. The visible texts stay as they are.
+void LinkCaption(QLabel* caption, QLabel* value) {
+  caption->setBuddy(value);
+  value->setProperty(kCaptionProperty, QVariant::fromValue(static_cast<QObject*>(caption)));
+  SetValueText(value, value->text());
 }
 
 QLabel* MakeValueLabel(QWidget* parent, const char* name, int x, int y) {
@@ -112,6 +132,13 @@ class WindowGame final : public plovix::LiveGame {
  private:
   TForm1& form_;
 };
+
+// A game file begun on a whole board does not go on from the game on screen: its counters are
+// its own at once. One begun by a start sequence keeps them until its first click, as every
+// start sequence does.
+plovix::OpenedCounters CountersOf(const plovix::GameFile& file) {
+  return file.start.from_sequence() ? plovix::OpenedCounters::kKept : plovix::OpenedCounters::kOwn;
+}
 
 }  // namespace
 
@@ -160,6 +187,7 @@ void TForm1::BuildControls() {
   Keys = new plovix::ui::BoardKeyboard(*Image1, kCellPixels, Shown, [this](int col, int row) {
     Image1MouseDown(Qt::LeftButton, {}, QPoint(kCellPixels * col, kCellPixels * row));
   });
+  plovix::ui::MakeBoardAccessible(*Keys, marks_);
 
   // Created in the designed tab order (Panel1, Button1, GroupBox1, Button2, ListBox1): the
   // creation order is the focus chain, and the panel and the group box take no focus.
@@ -178,6 +206,9 @@ void TForm1::BuildControls() {
   Label11 = MakeLabel(GroupBox1, "Label11", "Blocs left", 16, 64, 43);
   Label11->setToolTip("Number of blocs that will remain if you play the Depth count predictions");
   Label12 = MakeValueLabel(GroupBox1, "Label12", 72, 64);
+  LinkCaption(Label7, Label8);
+  LinkCaption(Label9, Label10);
+  LinkCaption(Label11, Label12);
 
   Button2 = MakeButton(client, "Button2", "&Solve", 456, 248, 75, 25);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -187,6 +218,10 @@ void TForm1::BuildControls() {
   ListBox1->setGeometry(488, 104, 73, 129);
   ListBox1->setItemDelegate(new FixedHeightDelegate(ListBox1));
   ListBox1->setUniformItemSizes(true);
+  ListBox1->setAccessibleName(QString::fromUtf8("Journal des coups"));
+  ListBox1->setAccessibleDescription(
+      QString::fromUtf8("Un coup par ligne : colonne,rang\u00e9e = rang\u00e9e colonne, en "
+                        "hexad\u00e9cimal, depuis 0 en haut \u00e0 gauche."));
 
   Label1 = MakeLabel(client, "Label1", "Show Grid Penalty", 428, 24, 87);
   Label1->setToolTip("Penalty added if you print the grid now");
@@ -199,6 +234,9 @@ void TForm1::BuildControls() {
   Label5 = MakeLabel(client, "Label5", "Total Hits", 428, 80, 45);
   Label5->setToolTip("Total number of hits");
   Label6 = MakeValueLabel(client, "Label6", 528, 80);
+  LinkCaption(Label1, Label2);
+  LinkCaption(Label3, Label4);
+  LinkCaption(Label5, Label6);
 
   Label13 = MakeLabel(client, "Label13", "First Hit", 428, 128, 35);
   SetTextColour(Label13, HintColours[0]);
@@ -298,6 +336,20 @@ void TForm1::BuildMenu() {
   connect(View, &plovix::ui::ColourBlindView::PaletteChanged, Analysis,
           &plovix::ui::AnalysisDialog::SetPalette);
   RecordsList = new plovix::ui::RecordsTable(this);
+  // Its rows are named by the seeds of this window's random games, pictured as the board view
+  // paints, and played by a double click: a sequence as the start dialog would start it.
+  RecordsList->SetSeedOf([this](const Board& board) { return Boards->SeedOf(board); });
+  RecordsList->SetPalette(View->palette());
+  connect(View, &plovix::ui::ColourBlindView::PaletteChanged, RecordsList,
+          &plovix::ui::RecordsTable::SetPalette);
+  RecordsList->SetPlay([this](const plovix::GameStart& start) {
+    if (!start.from_sequence()) {
+      PlayBoard(start.board);
+    } else if (gate_.Admits(plovix::ui::BoardUse::kChanges) &&
+               state_.game.StartFromSequence(start.sequence)) {
+      ShowNewGame();
+    }
+  });
   Help = new plovix::ui::HelpMenu(*this);
 }
 
@@ -368,7 +420,7 @@ void TForm1::FormShow(const plovix::GameFile* opened) {
     // Read and checked by the caller, so the open cannot fail; reported like any error if it
     // ever did.
     plovix::ParseError error;
-    if (plovix::OpenGame(state_.game, *opened, &error)) {
+    if (plovix::OpenGame(state_.game, *opened, &error, CountersOf(*opened))) {
       ShowOpenedGame();
     } else {
       ShowError(plovix::ui::ParseErrorText(error));
@@ -390,6 +442,7 @@ void TForm1::DrawCell(const Board& board, int col, int row) {
   const int x = kCellPixels * col;
   const int y = kCellPixels * row;
   Image1->Rectangle(x + 1, y + 1, x + 24, y + 24, CellColour(board.at(col, row)));
+  Shown.CellDrawn(col, row);
 }
 
 void TForm1::DrawDeleteMark(int col, int row) {
@@ -459,7 +512,7 @@ bool TForm1::OpenGameFile(const QString& path) {
   // Everything is checked before the game changes: the read, the format, every line. A file
   // that parses opens; were it ever refused, the box would name the file the same way.
   const std::optional<plovix::GameFile> file = plovix::ReadGameFile(name, &error);
-  if (!file || !plovix::OpenGame(state_.game, *file, &error.fault)) {
+  if (!file || !plovix::OpenGame(state_.game, *file, &error.fault, CountersOf(*file))) {
     ShowError(plovix::ui::GameFileErrorText(error));
     return false;
   }
@@ -485,6 +538,9 @@ bool TForm1::ResumeLastGame() {
 bool TForm1::PlayBoard(const Board& board) {
   if (!gate_.Admits(plovix::ui::BoardUse::kChanges)) return false;
   state_.game.StartFromBoard(board);
+  // A board is no start sequence: the editor's, a random or a pasted board shows its own
+  // counters at once rather than the last game's.
+  state_.game.ShowOwnCounters();
   ShowOpenedGame();
   return true;
 }
@@ -590,6 +646,8 @@ void TForm1::DrawMarker(int step, int col, int row) {
 
 void TForm1::PublishSuggestion(const plovix::SuggestionResult& result) {
   SetValueText(Label12, QString::number(result.best));
+  // One move to play at a time: a best line's marker gives way to the suggestion's.
+  marks_.UnmarkLine();
   // Steps with a smaller number are drawn last, so they stay visible on a shared cell.
   for (int step = static_cast<int>(result.plan.size()) - 1; step >= 0; --step) {
     const plovix::PlanStep& move = result.plan[static_cast<std::size_t>(step)];

@@ -111,7 +111,8 @@ class TForm1 : public QMainWindow,
   // Opens the game file at `path`: read and checked whole first; a file that cannot be read or
   // is not a valid game file is reported in an error box naming the file, the line and the
   // fault, and the game is left as it was (returns false). Otherwise the game starts as the
-  // file says and its clicks are replayed through the move path, without drawings or debug
+  // file says (a board start with its own counters, a sequence start keeping those shown) and
+  // its clicks are replayed through the move path, without drawings or debug
   // boxes, each undoable; then the board is drawn, the log and the counters show the game as
   // those clicks left them (as after that start and those clicks), and both buttons are
   // enabled if blocks remain, else disabled. Returns false, doing nothing, while "&Solve" or a
@@ -122,7 +123,8 @@ class TForm1 : public QMainWindow,
   // returns false. Changes nothing of the game.
   bool SaveGameFile(const QString& path);
   // Starts a game from `board` (a board start, as a game file of it names it): drawn as an
-  // opened game with no click, its clicks undoable back to it. Returns false, doing nothing,
+  // opened game with no click, its clicks undoable back to it, the counters the board's own
+  // at once (no start sequence keeps the last game's). Returns false, doing nothing,
   // while "&Solve" or a best-line search runs.
   bool PlayBoard(const plovix::Board& board) override;
   // Brings back the autosave's last game (the one a new game, a quit or a crash left) with its

@@ -119,26 +119,35 @@ std::vector<std::string> TForm4::LineTexts() const {
 
 namespace {
 
-// The first of `texts` the conversion refuses: the one a failed read stopped at.
-std::string FirstRefused(const std::vector<std::string>& texts) {
-  for (const std::string& text : texts) {
-    if (!plovix::TextToInt(text).ok()) return text;
+// The index in `texts` of the first the conversion refuses: the one a failed read stopped at.
+std::size_t FirstRefused(const std::vector<std::string>& texts) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (!plovix::TextToInt(texts[i]).ok()) return i;
   }
-  return {};
+  return 0;
 }
 
 }  // namespace
 
-void TForm4::Button1Click() {
+void TForm4::RefuseBox(const std::vector<std::string>& texts, int first_number) {
+  const std::size_t refused = FirstRefused(texts);
+  const int number = first_number + static_cast<int>(refused);
   // The message quotes the box's text as typed (or pasted): escaped, as every user text is.
+  plovix::ui::ShowHandlerError(plovix::ui::SettingsBoxErrorText(texts[refused], number));
+  // The box at fault takes the focus, its text selected, ready to be typed over.
+  Edit(number)->setFocus(Qt::OtherFocusReason);
+  Edit(number)->selectAll();
+}
+
+void TForm4::Button1Click() {
   const std::vector<std::string> depth = DepthTexts();
   if (plovix::ReadDepthTriggers(limits_, depth)) {
-    plovix::ui::ShowHandlerError(plovix::ui::ConversionErrorText(FirstRefused(depth)));
+    RefuseBox(depth, 1);
     return;
   }
   const std::vector<std::string> lines = LineTexts();
   if (plovix::ReadLineTriggers(limits_, lines)) {
-    plovix::ui::ShowHandlerError(plovix::ui::ConversionErrorText(FirstRefused(lines)));
+    RefuseBox(lines, plovix::kDepthLevels + 1);
     return;
   }
   accept();

@@ -34,7 +34,7 @@ class TForm4 : public QDialog {
  public slots:
   // Reads DepthTrigger, then LineTrigger, from the boxes, then closes. A text that is not a
   // number stops it there: the entries before it hold their new values, the error box names
-  // the text and the dialog stays open.
+  // the text and its box, the dialog stays open and that box has the focus.
   void Button1Click();
 
  protected:
@@ -42,6 +42,9 @@ class TForm4 : public QDialog {
 
  private:
   std::vector<std::string> Texts(int first, int last) const;
+  // The error box for the first of `texts` (the boxes from Edit(first_number) on) that is not
+  // a number, then the focus on that box.
+  void RefuseBox(const std::vector<std::string>& texts, int first_number);
 
   plovix::SearchLimits& limits_;
   std::array<QLineEdit*, plovix::kDepthLevels + plovix::kLineLevels> edits_{};

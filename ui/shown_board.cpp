@@ -11,6 +11,10 @@ void ShownBoard::BoardDrawn(const Board& board) {
   drawn_ = true;
 }
 
+void ShownBoard::CellDrawn(int col, int row) {
+  Cell(col, row) = Marks{};
+}
+
 void ShownBoard::DeleteMarkDrawn(int col, int row) {
   Marks& cell = Cell(col, row);
   cell.delete_mark = true;

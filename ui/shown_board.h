@@ -18,6 +18,8 @@ class ShownBoard {
  public:
   // A whole board drawn: every mark and marker is gone.
   void BoardDrawn(const Board& board);
+  // One cell painted again from the board: its marks are gone.
+  void CellDrawn(int col, int row);
   // The black delete mark of a cell, over whatever the cell shows.
   void DeleteMarkDrawn(int col, int row);
   // The marker of plan step `step` (0 .. 4) on a cell, over whatever the cell shows.

@@ -9,6 +9,7 @@
 #include "ui/platform/fonts.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/window_place.h"
+#include "ui/spoken_text.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ plovix::ui::Canvas* MakeSquare(QWidget* parent, const char* name, int x, int y) 
 
 void Fill(plovix::ui::Canvas* square, QColor colour) {
   square->FillRect(0, 0, kSquare, kSquare, colour);
+}
+
+// A preview square's spoken name: its place in the sequence and the colour picked there.
+void NamePreview(plovix::ui::Canvas* square, int slot, plovix::CellCode code) {
+  square->setAccessibleName(
+      QString::fromUtf8("choix %1 : %2").arg(slot + 1).arg(plovix::ui::ColourName(code)));
 }
 
 }  // namespace
@@ -46,6 +53,11 @@ TForm3::TForm3(plovix::ui::StartHost& main)
   connect(Image2, &plovix::ui::Canvas::Clicked, this, &TForm3::Image2Click);
   connect(Image3, &plovix::ui::Canvas::Clicked, this, &TForm3::Image3Click);
   connect(Image4, &plovix::ui::Canvas::Clicked, this, &TForm3::Image4Click);
+  // The sources are named by the colour they pick, as a screen reader says them.
+  Image1->setAccessibleName(plovix::ui::ColourName('a'));
+  Image2->setAccessibleName(plovix::ui::ColourName('b'));
+  Image3->setAccessibleName(plovix::ui::ColourName('c'));
+  Image4->setAccessibleName(plovix::ui::ColourName('d'));
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
@@ -72,7 +84,10 @@ void TForm3::FormShow() {
   Fill(Image2, CellColour('b'));
   Fill(Image3, CellColour('c'));
   Fill(Image4, CellColour('d'));
-  for (int slot = 0; slot < 4; ++slot) Fill(Preview(slot), Qt::white);
+  for (int slot = 0; slot < 4; ++slot) {
+    Fill(Preview(slot), Qt::white);
+    NamePreview(Preview(slot), slot, plovix::kEmpty);
+  }
 }
 
 plovix::ui::Canvas* TForm3::Preview(int slot) const {
@@ -100,6 +115,7 @@ void TForm3::Pick(plovix::CellCode code) {
     return;
   }
   Fill(Preview(k), CellColour(code));
+  NamePreview(Preview(k), k, code);
   state_.game.PlaceStartPick(k, code);
   if (k < 3) {
     ++state_.SequenceSlot;

@@ -261,6 +261,66 @@ TEST(Autosave, KeepsTheGameLeftWhenItHoldsAClick) {
   EXPECT_EQ(Read(autosave.last_path()), left);
 }
 
+TEST(AutosaveSlotName, NumbersEveryPairButTheFirst) {
+  EXPECT_EQ(AutosaveSlotName(kCurrentGameName, 0), "current-game.autosave");
+  EXPECT_EQ(AutosaveSlotName(kLastGameName, 1), "last-game-2.autosave");
+  EXPECT_EQ(AutosaveSlotName(kAutosaveLockName, 7), "autosave-8.lock");
+  EXPECT_EQ(AutosaveSlotName("plain", 2), "plain-3");
+}
+
+// Each window claims a pair of files of its own, held while it runs (one process here: a lock
+// per open file, as two programs would have): its games never overwrite another's; a pair let
+// go is taken again; beyond the last pair a window keeps nothing.
+TEST(Autosave, EachClaimKeepsItsOwnPair) {
+  Folder folder;
+  const std::string data = folder / "plovix";
+  // A folder not made yet is made by the first write, which claims the pair then.
+  {
+    std::optional<Autosave> early = Autosave::Claim(data);
+    ASSERT_TRUE(early);
+    EXPECT_FALSE(fs::exists(data));
+    Game game;
+    ASSERT_TRUE(game.StartFromSequence("dcba"));
+    ASSERT_FALSE(early->Keep(game));
+    EXPECT_EQ(early->slot(), 0);
+    std::optional<Autosave> next = Autosave::Claim(data);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->slot(), 1);
+  }
+  std::vector<Autosave> windows;
+  for (int k = 0; k < kAutosaveSlots; ++k) {
+    std::optional<Autosave> claimed = Autosave::Claim(data);
+    ASSERT_TRUE(claimed) << k;
+    EXPECT_EQ(claimed->slot(), k);
+    windows.push_back(std::move(*claimed));
+  }
+  EXPECT_FALSE(Autosave::Claim(data));
+
+  // Two windows, two games, two current files.
+  Game first;
+  ASSERT_TRUE(first.StartFromSequence("dcba"));
+  first.PlayMove(7, 15);
+  Game second;
+  ASSERT_TRUE(second.StartFromSequence("baab"));
+  second.PlayMove(0, 15);
+  ASSERT_FALSE(windows[0].Keep(first));
+  ASSERT_FALSE(windows[1].Keep(second));
+  EXPECT_NE(windows[0].current_path(), windows[1].current_path());
+  EXPECT_EQ(Read(windows[0].current_path()), SavedGameOf(first));
+  EXPECT_EQ(Read(windows[1].current_path()), SavedGameOf(second));
+
+  // The second window closes: the next one takes its pair, and its game as the last one.
+  windows.erase(windows.begin() + 1);
+  std::optional<Autosave> next = Autosave::Claim(data);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->slot(), 1);
+  ASSERT_FALSE(next->TakeOverPreviousRun());
+  const std::optional<SavedGame> last = next->ReadLastGame(nullptr);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(*last, SavedGameOf(second));
+  EXPECT_EQ(Read(windows[0].current_path()), SavedGameOf(first));
+}
+
 // A game that counts from another start is another game, whatever its chain count says.
 TEST(Autosave, AnotherStartIsAnotherGame) {
   Folder folder;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +240,53 @@ TEST(BoardPicture, SvgAndPngAgreeAndCellSizesAreBounded) {
     EXPECT_EQ(root->Attribute("height"), std::to_string(pixels.height)) << requested;
     const int cell = std::clamp(requested, 16, 128);
     EXPECT_EQ(pixels.width, 16 * cell + 2 * (cell / 2)) << requested;
+  }
+}
+
+// Every number stays inside its disc: around each marker, the white band just inside the ring
+// holds no ink, and just outside the disc the cell shows its own colour, at every cell size
+// and for one, two and three digits, two numbers on one cell and a cell clicked many times.
+// The ring is found in the picture (a disc may grow past the cell on small cells).
+TEST(BoardPicture, PngNumbersStayInsideTheirDiscs) {
+  const Rgb black{0, 0, 0};
+  const Rgb white{255, 255, 255};
+  Board board;
+  board.cells.fill('c');
+  std::vector<Click> line;
+  // Markers three cells apart, so that no grown disc reaches another.
+  for (int k = 0; k < 12; ++k) line.push_back({(k % 5) * 3, 15 - (k / 5) * 3});
+  line.push_back({0, 15});                            // "1,13" on one cell
+  while (line.size() < 105) line.push_back({12, 6});  // "14,15 …" many times
+  line.push_back({6, 6});                             // "106"
+  const auto labels = ExpectedLabels(line);
+  for (int cell : {16, 25, 32, 48, 64}) {
+    SCOPED_TRACE(cell);
+    PictureOptions options{line, false, cell};
+    const Geometry g(options);
+    const Pixels pixels = Decode(BoardPng(board, options).bytes);
+    const int ring = std::max(1, cell / 16);
+    for (const auto& [at, label] : labels) {
+      SCOPED_TRACE(label);
+      const int cx = g.CentreX(at.first);
+      const int cy = g.CentreY(at.second);
+      // The ring's outer edge: the last black pixel rightwards, before the cell's colour or the
+      // grid's grey.
+      int edge = cx;
+      while (pixels.At(edge + 1, cy) == black || pixels.At(edge + 1, cy) == white) ++edge;
+      ASSERT_EQ(pixels.At(edge, cy), black);
+      const double radius = edge + 1 - cx;
+      for (int y = cy - 2 * cell; y < cy + 2 * cell; ++y) {
+        for (int x = cx - 2 * cell; x < cx + 2 * cell; ++x) {
+          if (x < 0 || y < 0 || x >= g.width || y >= g.height) continue;
+          const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+          if (d > radius - ring - 1 && d <= radius - ring - 0.5) {
+            EXPECT_EQ(pixels.At(x, y), white) << x << "," << y;
+          } else if (d > radius + 1 && d < cell / 2.0 - 2) {
+            EXPECT_EQ(pixels.At(x, y), PictureColour('c')) << x << "," << y;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "game/autosave.h"
 #include "game/game_file.h"
 #include "tests/support/hang_guard.h"
+#include "ui/error_text.h"
 #include "ui/platform/message_box.h"
 #include "ui_test_support.h"
 
@@ -147,6 +148,40 @@ class AutosaveTest : public QObject {
     w.form1.Resume1->trigger();
     QCOMPARE(BoardText(w.state.game.board()), second);
     QCOMPARE(w.state.game.clicks().size(), 1u);
+  }
+
+  // Two windows at once keep each its own game: the second takes the next pair of files, and
+  // resumes nothing of the first's. With every pair held, a window says it keeps nothing.
+  void eachWindowKeepsItsOwnAutosave() {
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const std::string folder = (data.path() + "/plovix").toStdString();
+    Windows one;
+    Windows two;
+    one.form1.Keeper->StartAutosave(folder);
+    two.form1.Keeper->StartAutosave(folder);
+    QVERIFY(StartThroughReset(one, "dcba"));
+    Click(one.form1, 7, 15);
+    QVERIFY(StartThroughReset(two, "baab"));
+    Click(two.form1, 0, 15);
+    // A new game in each: what each left is its own last game.
+    QVERIFY(StartThroughReset(one, "dbac"));
+    QVERIFY(StartThroughReset(two, "dbac"));
+    one.form1.Resume1->trigger();
+    two.form1.Resume1->trigger();
+    QCOMPARE(one.state.game.start().sequence, std::string("dcba"));
+    QCOMPARE(two.state.game.start().sequence, std::string("baab"));
+
+    std::vector<std::unique_ptr<plovix::Autosave>> others;
+    while (std::optional<plovix::Autosave> claimed = plovix::Autosave::Claim(folder))
+      others.push_back(std::make_unique<plovix::Autosave>(std::move(*claimed)));
+    QCOMPARE(others.size(), std::size_t(plovix::kAutosaveSlots - 2));
+    plovix::ui::MessageBoxRecorder boxes;
+    Windows more;
+    more.form1.Keeper->StartAutosave(folder);
+    QVERIFY(!more.form1.Keeper->autosaving());
+    QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8(plovix::ui::kNoAutosaveSlotText.data())});
+    QVERIFY(!more.form1.Resume1->isEnabled());
   }
 
   // A resumed game shows its own counters, whatever the game on screen before showed: right

@@ -220,6 +220,30 @@ class BestLineTest : public QObject {
     QCOMPARE(w.state.game.TotalHits, hits);
   }
 
+  // The dialog's texts follow the board: a new game on the empty board a cleared line ends on
+  // (the editor emptied, then played) is no end of that line, for nothing of it was played.
+  void aNewGameOnTheLinesLastBoardIsNotItsEnd() {
+    LineWindows w(kSmallBoard);
+    QVERIFY(w.dialog().StartSearch({.width = 64, .threads = 2}));
+    QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
+    const std::size_t n = w.dialog().line().size();
+    QVERIFY(n > 0);
+    QCOMPARE(w.dialog().step(), std::optional<std::size_t>(0));
+    Board empty;
+    empty.cells.fill(plovix::kEmpty);
+    QVERIFY(w.form1.PlayBoard(empty));
+    QVERIFY(!w.dialog().step().has_value());
+    QVERIFY2(!w.dialog().StepLabel->text().contains("Fin de la ligne"),
+             qPrintable(w.dialog().StepLabel->text()));
+    QVERIFY(!w.dialog().NextButton->isEnabled());
+    // The line played to its end on its own board is its end.
+    QVERIFY(w.form1.PlayBoard(kSmallBoard));
+    QCOMPARE(w.dialog().step(), std::optional<std::size_t>(0));
+    for (std::size_t i = 0; i < n; ++i) QVERIFY(w.dialog().StepNext());
+    QCOMPARE(w.dialog().step(), std::optional<std::size_t>(n));
+    QVERIFY(w.dialog().StepLabel->text().startsWith("Fin de la ligne"));
+  }
+
   // "&Lecture" plays the rest of the line, one click per tick, and stops at its end.
   void playRunsTheLineToItsEnd() {
     LineWindows w(kSmallBoard);
@@ -512,22 +536,22 @@ class BestLineTest : public QObject {
     const QString limit = QString::fromUtf8("budget par défaut");
     QCOMPARE(ProgressText({.width = 1024, .layer = 14, .elapsed_seconds = 3.21}, limit),
              QString::fromUtf8("Première recherche : jusqu'au coup 14 · meilleure : aucune "
-                               "encore · 3,2 s / budget par défaut"));
-    QCOMPARE(ProgressText({.start_step = 5, .layer = 9, .best_hits = 1, .round = 1}, "30,0 s"),
+                               "encore · 3,2\u00a0s\u00a0/\u00a0budget par défaut"));
+    QCOMPARE(ProgressText({.start_step = 5, .layer = 9, .best_hits = 1, .round = 1}, "30,0\u00a0s"),
              QString::fromUtf8("Première recherche, reprise après le coup 5 : jusqu'au coup 9 · "
-                               "meilleure : 1 coup · 0,0 s / 30,0 s"));
-    QCOMPARE(
-        ProgressText({.layer = 17, .best_hits = 18, .elapsed_seconds = 12, .round = 2}, "30,0 s"),
-        QString::fromUtf8("Recherche plus large 2 : jusqu'au coup 17 · meilleure : 18 coups "
-                          "· 12,0 s / 30,0 s"));
+                               "meilleure : 1 coup · 0,0\u00a0s\u00a0/\u00a030,0\u00a0s"));
+    QCOMPARE(ProgressText({.layer = 17, .best_hits = 18, .elapsed_seconds = 12, .round = 2},
+                          "30,0\u00a0s"),
+             QString::fromUtf8("Recherche plus large 2 : jusqu'au coup 17 · meilleure : 18 coups "
+                               "· 12,0\u00a0s\u00a0/\u00a030,0\u00a0s"));
     QCOMPARE(SearchEndText(false, false, 1, 0.04),
-             QString::fromUtf8("Recherche terminée en 0,0 s (première recherche)."));
+             QString::fromUtf8("Recherche terminée en 0,0\u00a0s (première recherche)."));
     QCOMPARE(SearchEndText(false, true, 3, 30),
              QString::fromUtf8(
-                 "Limite de temps atteinte : 30,0 s (jusqu'à la recherche plus large 3)."));
-    QCOMPARE(
-        SearchEndText(true, false, 2, 4.5),
-        QString::fromUtf8("Recherche arrêtée après 4,5 s (jusqu'à la recherche plus large 2)."));
+                 "Limite de temps atteinte : 30,0\u00a0s (jusqu'à la recherche plus large 3)."));
+    QCOMPARE(SearchEndText(true, false, 2, 4.5),
+             QString::fromUtf8(
+                 "Recherche arrêtée après 4,5\u00a0s (jusqu'à la recherche plus large 2)."));
 
     // In the list's own font, the clicks of lines 9 and 10 of 12 start at one place.
     LineWindows w(kSmallBoard);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The board view beyond the mouse: keyboard play against the same clicks by mouse, the focus
 // and the cursor's frame; the colour-blind view, its settings, its shapes and its markers.
+#include <QBitArray>
+#include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -422,9 +424,11 @@ class ColourBlindViewTest : public QObject {
            {QPoint(1, 15), QPoint(5, 15), QPoint(9, 15), QPoint(13, 15), QPoint(1, 10)}) {
         const int x = kCell * cell.x();
         const int y = kCell * cell.y() + 12;
-        const QColor outside = shot.pixelColor(x + 7, y);
-        const QColor edge = shot.pixelColor(x + 8, y);
-        const QColor inside = shot.pixelColor(x + 9, y);
+        // The marker's left edge: the standard square's, or the colour-blind view's plus.
+        const int left = colour_blind ? plovix::ui::kMarkerLeft : 8;
+        const QColor outside = shot.pixelColor(x + left - 1, y);
+        const QColor edge = shot.pixelColor(x + left, y);
+        const QColor inside = shot.pixelColor(x + left + 1, y);
         const double contrast = std::max(ContrastRatio(outside, edge), ContrastRatio(edge, inside));
         if (contrast < worst) {
           worst = contrast;
@@ -434,6 +438,54 @@ class ColourBlindViewTest : public QObject {
     }
     QVERIFY2((worst >= 3.0) == colour_blind,
              qPrintable(QString("worst contrast %1 (%2)").arg(worst).arg(worst_case)));
+  }
+
+  // In the colour-blind view a marker is told from every block by its shape, not only its
+  // colour: its outline, filled and brought to the size of a block's shape, differs from each
+  // block's shape in at least a tenth of the box (a square marker matches the blue square).
+  void aMarkerIsNoBlocksShape() {
+    constexpr int kGrid = 17;
+    // The cell's picture: what differs from its own fill, each row filled from its first such
+    // pixel to its last, then sampled on a kGrid x kGrid grid over its bounding box.
+    const auto silhouette = [](const plovix::ui::ShownCell& shown) {
+      QImage image(25, 25, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      plovix::ui::PaintColourBlindCell(painter, QRect(0, 0, 25, 25), shown);
+      painter.end();
+      const QColor fill = image.pixelColor(3, 3);
+      QRect box;
+      std::array<std::pair<int, int>, 25> rows{};
+      for (int y = 2; y < 23; ++y) {
+        rows[y] = {99, -1};
+        for (int x = 2; x < 23; ++x) {
+          if (image.pixelColor(x, y) == fill) continue;
+          rows[y] = {std::min(rows[y].first, x), std::max(rows[y].second, x)};
+          box |= QRect(x, y, 1, 1);
+        }
+      }
+      QBitArray shape(kGrid * kGrid);
+      for (int j = 0; j < kGrid; ++j) {
+        for (int i = 0; i < kGrid; ++i) {
+          const int x = box.left() + (2 * i + 1) * box.width() / (2 * kGrid);
+          const int y = box.top() + (2 * j + 1) * box.height() / (2 * kGrid);
+          shape.setBit(j * kGrid + i, x >= rows[y].first && x <= rows[y].second);
+        }
+      }
+      return shape;
+    };
+    for (int step = 0; step < 5; ++step) {
+      const QBitArray marker = silhouette({plovix::kEmpty, step});
+      for (CellCode code : plovix::kColours) {
+        const qsizetype differing = (marker ^ silhouette({code, -1})).count(true);
+        QVERIFY2(differing * 10 >= kGrid * kGrid,
+                 qPrintable(QString("step %1 against '%2': %3 of %4")
+                                .arg(step)
+                                .arg(QChar(code))
+                                .arg(differing)
+                                .arg(kGrid * kGrid)));
+      }
+    }
   }
 
   // The markers' legend reads in the view: each caption against its background has a

@@ -292,6 +292,12 @@ class SettingsDialogTest : public QObject {
       w.form4.Button1Click();
       QCOMPARE(boxes.boxes.size(), std::size_t{1});
       QVERIFY(boxes.boxes[0].text.contains(Quoted(text)));
+      // The box is named as the dialog shows it, and takes the focus with its text selected.
+      const QString box =
+          QString(bad <= 5 ? "Depth Trigger %1" : "Lines Trigger %1").arg(bad <= 5 ? bad : bad - 5);
+      QVERIFY2(boxes.boxes[0].text.contains(Quoted(box)), qPrintable(boxes.boxes[0].text));
+      QCOMPARE(w.form4.focusWidget(), w.form4.Edit(bad));
+      QCOMPARE(w.form4.Edit(bad)->selectedText(), text);
       QVERIFY(w.form4.isVisible());
       for (int k = 1; k <= 21; ++k) {
         const int stored =

@@ -328,6 +328,12 @@ class ErrorTextTest : public QObject {
         kept(AutosaveStep::kTakeOver, "/d/last-game.autosave", ReplaceFault{EACCES}),
         "La partie de la derni\u00e8re session n'a pas pu \u00eatre conserv\u00e9e (\u00ab\u00a0/d/"
         "last-game.autosave\u00a0\u00bb\u00a0: permission refus\u00e9e).");
+    row("autosave: no pair of files left", std::string(plovix::ui::kNoAutosaveSlotText),
+        "Trop de fen\u00eatres de Plovix sont ouvertes : celle-ci n'enregistre pas sa partie "
+        "automatiquement, et ne pourra pas la reprendre si le programme s'arr\u00eate.");
+    row("settings box: a lines box", plovix::ui::SettingsBoxErrorText("x", 8),
+        "\u00ab\u00a0x\u00a0\u00bb n'est pas un nombre entier valide (case \u00ab\u00a0Lines "
+        "Trigger 3\u00a0\u00bb)");
   }
   void fileFailuresAreSaidInFrench() {
     QFETCH(QString, shown);

@@ -5,8 +5,10 @@
 // XDG_DATA_HOME.
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +17,8 @@
 #include <thread>
 #include <variant>
 
+#include "core/board_code.h"
+#include "core/random_board.h"
 #include "records/records.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"
@@ -75,6 +79,25 @@ void StoreLine(const Board& board, std::vector<Click> clicks) {
 
 QString Utf8(const char* text) {
   return QString::fromUtf8(text);
+}
+
+// A line that clears `board`: the bottom-most, left-most block each time (every click takes at
+// least the block clicked).
+std::vector<Click> ClearingLine(const Board& board) {
+  plovix::Game game;
+  game.StartFromBoard(board);
+  std::vector<Click> line;
+  for (bool found = true; found;) {
+    found = false;
+    for (int cell = plovix::kCellCount - 1; cell >= 0 && !found; --cell) {
+      const Click click{cell % plovix::kBoardSize, cell / plovix::kBoardSize};
+      if (game.board().at(click.col, click.row) == plovix::kEmpty) continue;
+      game.PlayMove(click.col, click.row);
+      line.push_back(click);
+      found = true;
+    }
+  }
+  return line;
 }
 
 }  // namespace
@@ -372,6 +395,80 @@ class RecordsWindowTest : public QObject {
     w.form1.Records1->trigger();
     QCOMPARE(column(T::kOwnBest).last(), QString("2"));
     w.form1.RecordsList->close();
+  }
+
+  // A row reads as its position: a small picture of the board and a short name (the seed of a
+  // random game this window played, else the code's first characters), the whole code in the
+  // tooltip and copied by the table's action; every column shows at the dialog's size, in any
+  // order; a double click plays the position.
+  void theRecordsTableShowsPicturesAndNames() {
+    const Board random = plovix::RandomBoard({.seed = 7});
+    StoreLine(random, ClearingLine(random));
+    StoreLine(Cells(2), CellClicks(2));
+    Windows w;
+    Start(w, Cells(2));
+    QVERIFY(w.form1.Boards->StartRandomGame(7, false));
+    QCOMPARE(w.form1.Boards->SeedOf(random), std::optional<std::uint64_t>(7));
+    w.form1.Records1->trigger();
+    plovix::ui::RecordsTable& dialog = *w.form1.RecordsList;
+    QTableWidget* table = dialog.Table;
+    QCOMPARE(table->rowCount(), 2);
+    using T = plovix::ui::RecordsTable;
+    const QString cells_code = QString::fromStdString(plovix::BoardCode(Cells(2)));
+    const QString random_code = QString::fromStdString(plovix::BoardCode(random));
+    QVERIFY(random_code.size() > 40);
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+      table->sortByColumn(T::kBest, order);
+      for (int row = 0; row < 2; ++row) {
+        const QTableWidgetItem* item = table->item(row, T::kPosition);
+        const std::optional<plovix::GameStart> start = dialog.StartAt(row);
+        QVERIFY(start.has_value());
+        const bool is_random = start->board == random;
+        QCOMPARE(item->text(),
+                 is_random ? Utf8("al\u00e9atoire, graine 7")
+                           : (cells_code.size() <= 10 ? cells_code
+                                                      : cells_code.left(10) + Utf8("\u2026")));
+        QCOMPARE(item->toolTip(), is_random ? random_code : cells_code);
+        // The picture: a cell's colour at its place.
+        const QPixmap picture = item->data(Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(picture.size(), QSize(16 * T::kPictureCell, 16 * T::kPictureCell));
+        const plovix::Rgb bottom_left = plovix::PictureColour(start->board.at(0, 15));
+        QCOMPARE(picture.toImage().pixelColor(1, 15 * T::kPictureCell + 1),
+                 QColor(bottom_left.r, bottom_left.g, bottom_left.b));
+        table->setCurrentCell(row, T::kBest);
+        dialog.CopyCode1->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), item->toolTip());
+      }
+    }
+    // Every column in sight: no horizontal scrolling at the dialog's size.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    // Ctrl+C on the table copies the code too.
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    table->setFocus();
+    table->setCurrentCell(0, T::kBest);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), table->item(0, T::kPosition)->toolTip());
+    int columns = 0;
+    for (int column = 0; column < T::kColumns; ++column) columns += table->columnWidth(column);
+    QVERIFY2(columns <= table->viewport()->width(),
+             qPrintable(QString("%1 > %2").arg(columns).arg(table->viewport()->width())));
+
+    // A double click plays the row's position.
+    for (int row = 0; row < 2; ++row) {
+      if (dialog.StartAt(row)->board != Cells(2)) continue;
+      const QRect cell = table->visualItemRect(table->item(row, T::kBest));
+      // A double click is a click, then a second press that Qt reads as the double click.
+      QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    QVERIFY(w.state.game.board() == Cells(2));
+    QVERIFY(w.state.game.clicks().empty());
+    QCOMPARE(w.form1.ListBox1->count(), 0);
+    dialog.close();
   }
 };
 
