@@ -20,7 +20,6 @@
 
 #include "core/printable_text.h"
 #include "core/rules.h"
-#include "game/board_picture.h"
 #include "game/solve.h"
 #include "ui/about_box.h"
 #include "ui/error_text.h"
@@ -34,7 +33,6 @@
 namespace {
 
 using plovix::Board;
-using plovix::CellCode;
 using plovix::kBoardSize;
 
 constexpr int kCellPixels = 25;
@@ -114,12 +112,6 @@ class WindowGame final : public plovix::LiveGame {
 };
 
 }  // namespace
-
-QColor CellColour(CellCode code) {
-  // One palette for the board view and the pictures, so a picture shows what the window shows.
-  const plovix::Rgb rgb = plovix::PictureColour(code);
-  return {rgb.r, rgb.g, rgb.b};
-}
 
 TForm1::TForm1(plovix::ui::GameState& state, QWidget* parent) : QMainWindow(parent), state_(state) {
   setWindowTitle("Plovix");
