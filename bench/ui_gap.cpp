@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   state.game.StartFromSequence(sequence);
   window.ShowNewGame();
   window.show();
-  window.BestLine1->trigger();
+  window.game_menu().BestLine1->trigger();
   plovix::ui::BestLineDialog& dialog = *window.BestLine;
 
   QElapsedTimer clock;

@@ -31,6 +31,7 @@
 #include "ui/cell_colour.h"
 #include "ui/colour_blind_view.h"
 #include "ui/command_gate.h"
+#include "ui/game_commands.h"
 #include "ui/game_keeper.h"
 #include "ui/game_state.h"
 #include "ui/help_menu.h"
@@ -51,10 +52,6 @@ using plovix::TForm2;
 class TForm3;
 class TForm4;
 
-// The file filter of the game file dialogs.
-inline constexpr std::string_view kGameFileFilter =
-    "Parties Plovix (*.plovix);;Tous les fichiers (*)";
-
 // The main window. It plays the game of the state it is given (which outlives it) through the
 // game's operations and draws what they change; it is the live resolution's display
 // (constructing it binds `state.resolution` to this window) and the host of the suggestion
@@ -64,7 +61,8 @@ class TForm1 : public QMainWindow,
                public plovix::ui::SuggestHost,
                public plovix::ui::StartHost,
                public plovix::ui::BestLineBoard,
-               public plovix::ui::BoardHost {
+               public plovix::ui::BoardHost,
+               public plovix::ui::GameHost {
   Q_OBJECT
 
  public:
@@ -105,8 +103,8 @@ class TForm1 : public QMainWindow,
   // blocks remain and no suggestion runs, else they stay as they are. Returns false, changing
   // nothing, when there is nothing to undo or redo or the gate refuses the history's entry
   // ("&Solve", a best-line search or the editor runs).
-  bool UndoMove();
-  bool RedoMove();
+  bool UndoMove() override;
+  bool RedoMove() override;
 
   // Opens the game file at `path`: read and checked whole first; a file that cannot be read or
   // is not a valid game file is reported in an error box naming the file, the line and the
@@ -116,11 +114,7 @@ class TForm1 : public QMainWindow,
   // those clicks left them (as after that start and those clicks), and both buttons are
   // enabled if blocks remain, else disabled. Returns false, doing nothing, while "&Solve" or a
   // best-line search runs.
-  bool OpenGameFile(const QString& path);
-  // Saves the game as it stands (its start and the clicks since, undone ones excluded) at
-  // `path`, replacing the file whole or not at all. A failure is reported in an error box and
-  // returns false. Changes nothing of the game.
-  bool SaveGameFile(const QString& path);
+  bool OpenGameFile(const QString& path) override;
   // Starts a game from `board` (a board start, as a game file of it names it): drawn as an
   // opened game with no click, its clicks undoable back to it. Returns false, doing nothing,
   // while "&Solve" or a best-line search runs.
@@ -130,7 +124,7 @@ class TForm1 : public QMainWindow,
   // when it holds a click. A last game that cannot be read is reported in an error box and
   // the game is left as it was (returns false). Returns false, doing nothing, while "&Solve"
   // or a best-line search runs.
-  bool ResumeLastGame();
+  bool ResumeLastGame() override;
 
   // A game has started on the live game (an accepted start sequence): the board is drawn, the
   // log emptied, both buttons enabled; the counters keep their texts until the next move.
@@ -191,15 +185,14 @@ class TForm1 : public QMainWindow,
   QLabel* Label18;
   QMenu* File1;
   QAction *ReInit1, *Debug1, *Quitter1, *Configuration1, *About1;
-  // "&Partie", after "&About": the game's history and its files, then the best line.
-  QMenu* Game1;
-  QAction *Undo1, *Redo1, *Open1, *Save1, *BestLine1;
-  // "Re&prendre la dernière partie", after the save: ResumeLastGame.
-  QAction* Resume1;
   // The autosave, and the open game's file in the title.
   std::unique_ptr<plovix::ui::GameKeeper> Keeper;
-  // After the best line: the game's analysis and the records table.
-  QAction *Analyse1, *Records1;
+  plovix::ui::GameKeeper& keeper() override { return *Keeper; }
+  plovix::ui::RecordsLabel& records() override { return *Records; }
+  plovix::ui::BestLineDialog& best_line() override { return *BestLine; }
+  // "&Partie", after "&About": the game's history and its files, the best line, the analysis
+  // and the records table.
+  plovix::ui::GameCommands& game_menu() { return *game_menu_; }
   // The best-line dialog that "&Meilleure solution…" shows (a child of this window).
   plovix::ui::BestLineDialog* BestLine;
   // Under the board: after a cleared game, that a shorter line exists and the key to it.
@@ -209,9 +202,6 @@ class TForm1 : public QMainWindow,
   plovix::ui::BoardCommands* Boards;
   // The targets under the counters, and the window's records library (none until opened).
   plovix::ui::RecordsLabel* Records;
-  // The dialogs of "A&nalyser la partie…" and "Re&cords…" (children of this window).
-  plovix::ui::AnalysisDialog* Analysis;
-  plovix::ui::RecordsTable* RecordsList;
   // "Aid&e", always the last menu: the rules and the keys (F1).
   plovix::ui::HelpMenu* Help;
   // What the board view shows cell by cell, its keyboard play, and "Affic&hage" (after
@@ -253,21 +243,6 @@ class TForm1 : public QMainWindow,
   // found), inside this click; acts on no user input meanwhile; both buttons end disabled.
   // The best line's play, if running, stops first: the solve plays its own moves.
   void Button2Click();
-  // "&Annuler" and "&Rétablir": UndoMove and RedoMove.
-  void Undo1Click();
-  void Redo1Click();
-  // "&Ouvrir une partie…" and "&Enregistrer la partie…": a file dialog chooses the path, then
-  // OpenGameFile or SaveGameFile. Nothing happens when the dialog is cancelled.
-  void Open1Click();
-  void Save1Click();
-  void Resume1Click();
-  // "&Meilleure solution…": shows the best-line dialog (non-modal) and brings it to the front.
-  void BestLine1Click();
-  // "A&nalyser la partie…": shows the analysis dialog and starts analysing the game as it
-  // stands (its start and the clicks since), unless an analysis runs.
-  void Analyse1Click();
-  // "Re&cords…": shows the records table, filled from the library.
-  void Records1Click();
 
  protected:
   // During a solve a close is put off until the solve has ended. Otherwise the workers are
@@ -298,12 +273,12 @@ class TForm1 : public QMainWindow,
   void SearchButtonsAfterHistory();
   // The live board as shown has changed: the best-line dialog follows it.
   void LiveBoardShown();
-  // A modal file dialog for a game file; the path chosen, or empty when cancelled.
-  QString ChooseGamePath(bool save);
   // A close request from the window system while a modal box blocks the window (which Qt would
   // drop). During a solve it is put off like any close. Otherwise every modal box is closed, so
   // that the request then reaches closeEvent as usual.
   void CloseRequestedWhileBlocked();
+
+  plovix::ui::GameCommands* game_menu_;
 
   plovix::ui::GameState& state_;
   TForm2* about_ = nullptr;
@@ -317,9 +292,7 @@ class TForm1 : public QMainWindow,
   // "&Suggest Next" and "&Solve" as the suggestion, solve and start flows leave them; the gate
   // shows them so unless what runs greys them out.
   bool search_buttons_ = true;
-  bool line_click_ = false;  // the click played is the best-line dialog's
-  // The folder of the last game file opened or saved: where the next file dialog starts.
-  QString game_folder_;
+  bool line_click_ = false;     // the click played is the best-line dialog's
   bool close_put_off_ = false;  // a close asked for during a solve, carried out at its end
   // What is drawn over the board's cells, so that the best line's marker can go alone.
   plovix::ui::BoardMarks marks_{

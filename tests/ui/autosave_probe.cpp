@@ -37,8 +37,8 @@ void PrintShown(plovix::ui::testing::Windows& w) {
   std::printf("counters %s %s %s\n", qPrintable(w.form1.Label2->text()),
               qPrintable(w.form1.Label4->text()), qPrintable(w.form1.Label6->text()));
   std::printf("undo %zu %s redo %zu %s\n", w.state.game.clicks().size(),
-              w.form1.Undo1->isEnabled() ? "on" : "off", w.state.game.undone_clicks().size(),
-              w.form1.Redo1->isEnabled() ? "on" : "off");
+              w.form1.game_menu().Undo1->isEnabled() ? "on" : "off", w.state.game.undone_clicks().size(),
+              w.form1.game_menu().Redo1->isEnabled() ? "on" : "off");
   std::fflush(stdout);
 }
 
@@ -53,7 +53,7 @@ int Play(plovix::ui::testing::Windows& w, int steps, char** step) {
   for (int i = 0; i < steps; ++i) {
     const std::string text = step[i];
     if (text == "u") {
-      w.form1.Undo1->trigger();
+      w.form1.game_menu().Undo1->trigger();
     } else {
       const int col = std::stoi(text.substr(0, 1), nullptr, 16);
       const int row = std::stoi(text.substr(2, 1), nullptr, 16);
@@ -67,13 +67,13 @@ int Play(plovix::ui::testing::Windows& w, int steps, char** step) {
 }
 
 int Resume(plovix::ui::testing::Windows& w) {
-  if (!w.form1.Resume1->isEnabled()) return 4;
-  w.form1.Resume1->trigger();
+  if (!w.form1.game_menu().Resume1->isEnabled()) return 4;
+  w.form1.game_menu().Resume1->trigger();
   PrintShown(w);
-  while (w.form1.Undo1->isEnabled()) w.form1.Undo1->trigger();
+  while (w.form1.game_menu().Undo1->isEnabled()) w.form1.game_menu().Undo1->trigger();
   std::puts("start");
   PrintShown(w);
-  while (w.form1.Redo1->isEnabled()) w.form1.Redo1->trigger();
+  while (w.form1.game_menu().Redo1->isEnabled()) w.form1.game_menu().Redo1->trigger();
   std::puts("redone");
   PrintShown(w);
   std::puts("ready");

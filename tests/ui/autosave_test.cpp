@@ -110,7 +110,7 @@ class AutosaveTest : public QObject {
       Windows w;
       w.form1.Keeper->StartAutosave(folder);
       QVERIFY(StartThroughReset(w, "dcba"));
-      QVERIFY(!w.form1.Resume1->isEnabled());
+      QVERIFY(!w.form1.game_menu().Resume1->isEnabled());
       Click(w.form1, 7, 15);
       Click(w.form1, 6, 15);
       first = BoardText(w.state.game.board());
@@ -118,25 +118,25 @@ class AutosaveTest : public QObject {
       // Reset: the game left goes; a game left untouched (the start dialog again) does not.
       QVERIFY(StartThroughReset(w, "dcba"));
       QVERIFY(StartThroughReset(w, "dcba"));
-      QVERIFY(w.form1.Resume1->isEnabled());
+      QVERIFY(w.form1.game_menu().Resume1->isEnabled());
       // Refused while a best-line search holds the board, as every command that changes it.
       w.form1.LockLiveBoard(true);
-      QVERIFY(!w.form1.Resume1->isEnabled());
+      QVERIFY(!w.form1.game_menu().Resume1->isEnabled());
       QVERIFY(!w.form1.ResumeLastGame());
       QCOMPARE(w.state.game.board(), plovix::TemplateWithSequence("dcba"));
       w.form1.LockLiveBoard(false);
-      QVERIFY(w.form1.Resume1->isEnabled());
+      QVERIFY(w.form1.game_menu().Resume1->isEnabled());
       Click(w.form1, 0, 15);
       second = BoardText(w.state.game.board());
-      w.form1.Resume1->trigger();
+      w.form1.game_menu().Resume1->trigger();
       QCOMPARE(BoardText(w.state.game.board()), first);
       QCOMPARE(w.form1.ListBox1->count(), 2);
-      w.form1.Resume1->trigger();
+      w.form1.game_menu().Resume1->trigger();
       QCOMPARE(BoardText(w.state.game.board()), second);
 
       // An opened file: the game left is the last one.
       QVERIFY(w.form1.OpenGameFile(file));
-      w.form1.Resume1->trigger();
+      w.form1.game_menu().Resume1->trigger();
       QCOMPARE(BoardText(w.state.game.board()), second);
       QCOMPARE(w.form1.ListBox1->count(), 1);
       w.form1.Quitter1->trigger();
@@ -144,7 +144,7 @@ class AutosaveTest : public QObject {
     // Quit: the next run resumes the game quit.
     Windows w;
     w.form1.Keeper->StartAutosave(folder);
-    w.form1.Resume1->trigger();
+    w.form1.game_menu().Resume1->trigger();
     QCOMPARE(BoardText(w.state.game.board()), second);
     QCOMPARE(w.state.game.clicks().size(), 1u);
   }
@@ -182,7 +182,7 @@ class AutosaveTest : public QObject {
     }
     for (const QString& step : steps) {
       if (step == "u") {
-        w.form1.Undo1->trigger();
+        w.form1.game_menu().Undo1->trigger();
       } else {
         Click(w.form1, step.left(1).toInt(nullptr, 16), step.mid(2, 1).toInt(nullptr, 16));
       }
@@ -191,8 +191,8 @@ class AutosaveTest : public QObject {
     QVERIFY(StartThroughReset(w, "dbac"));
     Click(w.form1, 7, 15);
     Click(w.form1, 0, 15);
-    QVERIFY(w.form1.Resume1->isEnabled());
-    w.form1.Resume1->trigger();
+    QVERIFY(w.form1.game_menu().Resume1->isEnabled());
+    w.form1.game_menu().Resume1->trigger();
     QCOMPARE(w.form1.ListBox1->count(), static_cast<int>(w.state.game.move_log().size()));
     const auto own = [&w] {
       const plovix::Game& game = w.state.game;
@@ -203,13 +203,13 @@ class AutosaveTest : public QObject {
       return QStringList{w.form1.Label2->text(), w.form1.Label4->text(), w.form1.Label6->text()};
     };
     QCOMPARE(shown(), own());
-    while (w.form1.Undo1->isEnabled()) {
-      w.form1.Undo1->trigger();
+    while (w.form1.game_menu().Undo1->isEnabled()) {
+      w.form1.game_menu().Undo1->trigger();
       QCOMPARE(shown(), own());
     }
     QCOMPARE(w.state.game.board(), w.state.game.start().board);
-    while (w.form1.Redo1->isEnabled()) {
-      w.form1.Redo1->trigger();
+    while (w.form1.game_menu().Redo1->isEnabled()) {
+      w.form1.game_menu().Redo1->trigger();
       QCOMPARE(shown(), own());
     }
   }
@@ -261,19 +261,19 @@ class AutosaveTest : public QObject {
     QCOMPARE(w.form1.windowTitle(), QString("Plovix"));
 
     const QString saved = data.path() + "/partie.plovix";
-    QVERIFY(w.form1.SaveGameFile(saved));
+    QVERIFY(w.form1.game_menu().SaveGameFile(saved));
     QCOMPARE(w.form1.windowTitle(), QString::fromUtf8("partie.plovix[*] — Plovix"));
     QVERIFY(!w.form1.isWindowModified());
     Click(w.form1, 6, 15);
     QVERIFY(w.form1.isWindowModified());
-    w.form1.Undo1->trigger();
+    w.form1.game_menu().Undo1->trigger();
     QVERIFY(!w.form1.isWindowModified());
-    w.form1.Undo1->trigger();
+    w.form1.game_menu().Undo1->trigger();
     QVERIFY(w.form1.isWindowModified());
 
     // Another name, with Qt's own mark in it: shown as typed.
     const QString odd = data.path() + "/a[*]b.plovix";
-    QVERIFY(w.form1.SaveGameFile(odd));
+    QVERIFY(w.form1.game_menu().SaveGameFile(odd));
     QVERIFY(!w.form1.isWindowModified());
     QCOMPARE(w.form1.windowTitle(), QString::fromUtf8("a[*][*]b.plovix[*] — Plovix"));
     QVERIFY(w.form1.OpenGameFile(saved));
@@ -293,7 +293,7 @@ class AutosaveTest : public QObject {
     Windows w;
     QVERIFY(StartThroughReset(w, "dcba"));
     const QString path = QDir(data.path()).filePath("mine.plovix");
-    QVERIFY(w.form1.SaveGameFile(path));
+    QVERIFY(w.form1.game_menu().SaveGameFile(path));
     QStringList proposed;
     ModalDriver dialog([&] {
       for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -305,7 +305,7 @@ class AutosaveTest : public QObject {
       }
       return false;
     });
-    w.form1.Save1->trigger();
+    w.form1.game_menu().Save1->trigger();
     QVERIFY(dialog.done());
     QCOMPARE(proposed, QStringList{path});
   }

@@ -618,7 +618,7 @@ class BoardMenuTest : public QObject {
     Windows w;
     w.state.game.StartFromBoard(start);
     w.form1.ShowNewGame();
-    w.form1.BestLine1->trigger();
+    w.form1.game_menu().BestLine1->trigger();
     plovix::ui::BestLineDialog& dialog = *w.form1.BestLine;
     QVERIFY(!dialog.ExportButton->isEnabled());
     QVERIFY(dialog.StartSearch({.width = 256, .threads = 2}));
@@ -653,7 +653,7 @@ class BoardMenuTest : public QObject {
     TForm1& f = w.form1;
     f.game().StartFromSequence("dcba");
     f.ShowNewGame();
-    f.BestLine1->trigger();
+    f.game_menu().BestLine1->trigger();
     const GameShown before = ShownBy(f);
     const QString code = QString::fromStdString(plovix::BoardCode(EmptyBoard()));
     QVERIFY(f.BestLine->StartSearch({.width = 256, .threads = 2}));

@@ -52,7 +52,7 @@ Shown ShownBy(TForm1& f) {
           {f.Label2->text(), f.Label4->text(), f.Label6->text()},
           f.game().TotalHits,
           f.game().clicks().size(),
-          f.Undo1->isEnabled(),
+          f.game_menu().Undo1->isEnabled(),
           f.Image1->picture()};
 }
 
@@ -497,7 +497,7 @@ class ColourBlindViewTest : public QObject {
     QVERIFY(f.Boards->ExportPicture(folder.filePath("board.png")));
     picture_colours(folder.filePath("board.png"));
     if (QTest::currentTestFailed()) return;
-    f.BestLine1->trigger();
+    f.game_menu().BestLine1->trigger();
     QVERIFY(f.BestLine->StartSearch({.width = 256, .threads = 2}));
     QVERIFY2(WaitForEvent([&] { return !f.BestLine->searching(); }),
              HangMessage("the search did not end").c_str());
@@ -522,7 +522,7 @@ class ColourBlindViewTest : public QObject {
       QCOMPARE(editor_board.pixelColor(kCell * c.x() + 3, kCell * c.y() + 3), expected(c));
     QCOMPARE(red_pen, expected(cells[0]));
 
-    plovix::ui::SmallBoardView& small = *f.Analysis->BoardView;
+    plovix::ui::SmallBoardView& small = *f.game_menu().Analysis->BoardView;
     small.SetBoard(board, std::nullopt);
     const auto small_colour = [&](QPoint c) {
       const int side = plovix::ui::SmallBoardView::kCellPixels;

@@ -140,7 +140,7 @@ int RunCloseDuringBestLine(plovix::ui::testing::Windows& w) {
   w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
   w.form1.ShowNewGame();
   w.form1.show();
-  w.form1.BestLine1->trigger();
+  w.form1.game_menu().BestLine1->trigger();
   bool closed = false;
   QObject::connect(w.form1.BestLine, &plovix::ui::BestLineDialog::ProgressShown, [&] {
     if (closed) return;

@@ -51,7 +51,7 @@ Shown ShownBy(TForm1& f) {
           f.game().clicks().size(),
           f.game().CanRedo(),
           f.Button1->isEnabled() && f.Button2->isEnabled(),
-          f.BestLine->isVisible() || f.Analysis->isVisible() || f.RecordsList->isVisible(),
+          f.BestLine->isVisible() || f.game_menu().Analysis->isVisible() || f.game_menu().RecordsList->isVisible(),
           QApplication::clipboard()->text()};
 }
 
@@ -74,13 +74,13 @@ std::map<QString, std::function<void(TForm1&)>> Handlers() {
       {"ReInit1", [](TForm1& f) { f.ReInit1Click(); }},
       {"Configuration1", [](TForm1& f) { f.Configuration1Click(); }},
       {"About1", [](TForm1& f) { f.About1Click(); }},
-      {"Undo1", [](TForm1& f) { f.Undo1Click(); }},
-      {"Redo1", [](TForm1& f) { f.Redo1Click(); }},
-      {"Open1", [](TForm1& f) { f.Open1Click(); }},
-      {"Save1", [](TForm1& f) { f.Save1Click(); }},
-      {"BestLine1", [](TForm1& f) { f.BestLine1Click(); }},
-      {"Analyse1", [](TForm1& f) { f.Analyse1Click(); }},
-      {"Records1", [](TForm1& f) { f.Records1Click(); }},
+      {"Undo1", [](TForm1& f) { f.game_menu().Undo1Click(); }},
+      {"Redo1", [](TForm1& f) { f.game_menu().Redo1Click(); }},
+      {"Open1", [](TForm1& f) { f.game_menu().Open1Click(); }},
+      {"Save1", [](TForm1& f) { f.game_menu().Save1Click(); }},
+      {"BestLine1", [](TForm1& f) { f.game_menu().BestLine1Click(); }},
+      {"Analyse1", [](TForm1& f) { f.game_menu().Analyse1Click(); }},
+      {"Records1", [](TForm1& f) { f.game_menu().Records1Click(); }},
       {"Edit1", [](TForm1& f) { f.Boards->Edit1Click(); }},
       {"Random1", [](TForm1& f) { f.Boards->Random1Click(); }},
       {"Copy1", [](TForm1& f) { f.Boards->Copy1Click(); }},
@@ -195,7 +195,7 @@ class CommandGateTest : public QObject {
     }
     // With nothing running again, each control is back as its own state wants it.
     QVERIFY(f.Button1->isEnabled() && f.Button2->isEnabled());
-    QVERIFY(f.Undo1->isEnabled() && f.Redo1->isEnabled() && f.ReInit1->isEnabled());
+    QVERIFY(f.game_menu().Undo1->isEnabled() && f.game_menu().Redo1->isEnabled() && f.ReInit1->isEnabled());
   }
 
   // Two activities at once: the stronger verdict holds, and each end gives back only its own.
@@ -328,8 +328,8 @@ class CommandGateTest : public QObject {
     QCOMPARE(f.Image1->picture(), picture);
     QCOMPARE(f.ListBox1->count(), 2);
     QCOMPARE((QStringList{f.Label2->text(), f.Label4->text(), f.Label6->text()}), counters);
-    QVERIFY(f.Undo1->isEnabled());
-    QVERIFY(!f.Redo1->isEnabled());
+    QVERIFY(f.game_menu().Undo1->isEnabled());
+    QVERIFY(!f.game_menu().Redo1->isEnabled());
 
     f.Image1MouseDown(Qt::LeftButton, {}, QPoint(12, 387));
     QCOMPARE(f.Label6->text(), QString("3"));
@@ -348,7 +348,7 @@ class CommandGateTest : public QObject {
     QCOMPARE(f.game().board(), played);
     QCOMPARE(f.ListBox1->count(), 2);
     QVERIFY(f.UndoMove() && f.UndoMove());
-    QVERIFY(!f.Undo1->isEnabled());
+    QVERIFY(!f.game_menu().Undo1->isEnabled());
     QCOMPARE(f.ListBox1->count(), 0);
   }
 };

@@ -337,8 +337,8 @@ class ErrorTextTest : public QObject {
     w.form1.game().StartFromSequence("dcba");
     w.form1.ShowNewGame();
     plovix::ui::MessageBoxRecorder boxes;
-    QVERIFY(!w.form1.SaveGameFile(folder.path()));
-    QVERIFY(!w.form1.SaveGameFile(folder.filePath("none/x.plovix")));
+    QVERIFY(!w.form1.game_menu().SaveGameFile(folder.path()));
+    QVERIFY(!w.form1.game_menu().SaveGameFile(folder.filePath("none/x.plovix")));
     // A path is user text: its escape sequence is shown escaped, never sent to the screen.
     QVERIFY(
         !w.form1.Boards->ExportPicture(folder.filePath(QString::fromUtf8("none-\x1B[31m/x.svg"))));
@@ -483,7 +483,7 @@ class HelpTest : public QObject {
     QCOMPARE(reset.count(), 1);
     QVERIFY(w.form1.game().board() == plovix::StartTemplate);
     // The dialog was closed: the reset is a step of the game, which stays undoable.
-    QVERIFY(w.form1.Undo1->isEnabled());
+    QVERIFY(w.form1.game_menu().Undo1->isEnabled());
   }
 
   // Ctrl+Q is "&Quitter": the window closes.

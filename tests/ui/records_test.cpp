@@ -48,8 +48,8 @@ std::vector<Click> CellClicks(int count) {
 bool PlayTwoAndAnalyse(Windows& w) {
   w.form1.PlayMove(4, 15);
   w.form1.PlayMove(0, 15);
-  QSignalSpy ended(w.form1.Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
-  w.form1.Analyse1->trigger();
+  QSignalSpy ended(w.form1.game_menu().Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
+  w.form1.game_menu().Analyse1->trigger();
   return WaitForEvent([&] { return ended.count() == 1; });
 }
 
@@ -106,20 +106,20 @@ class RecordsWindowTest : public QObject {
     Windows w;
     Start(w, Cells(3));
     QVERIFY2(PlayTwoAndAnalyse(w), plovix::testing::HangMessage("the end").c_str());
-    const std::vector<plovix::MoveAnalysis>& analysis = w.form1.Analysis->Chart->analysis();
+    const std::vector<plovix::MoveAnalysis>& analysis = w.form1.game_menu().Analysis->Chart->analysis();
     QCOMPARE(analysis.size(), std::size_t{3});
     QCOMPARE(analysis[0].source, plovix::AnalysisSource::kKnown);
     QCOMPARE(analysis[0].hits_needed, std::optional<int>(3));
     // The game's own first click is as short as the record's: the better click is the game's.
     QCOMPARE(analysis[0].better_click, std::optional<Click>(Click{4, 15}));
-    w.form1.Analysis->ChoosePosition(0);
-    QVERIFY2(w.form1.Analysis->DetailLabel->text().contains(Utf8("D'apr\u00e8s : le record.")),
-             qPrintable(w.form1.Analysis->DetailLabel->text()));
+    w.form1.game_menu().Analysis->ChoosePosition(0);
+    QVERIFY2(w.form1.game_menu().Analysis->DetailLabel->text().contains(Utf8("D'apr\u00e8s : le record.")),
+             qPrintable(w.form1.game_menu().Analysis->DetailLabel->text()));
     for (const plovix::MoveAnalysis& entry : analysis) {
       QCOMPARE(entry.hits_played + entry.hits_needed.value_or(-10), 3);
       QVERIFY(!entry.lost_ground);
     }
-    w.form1.Analysis->close();
+    w.form1.game_menu().Analysis->close();
   }
 
   void targetsShowTheStoredLineInAFreePlace() {
@@ -195,7 +195,7 @@ class RecordsWindowTest : public QObject {
       StoreLine(Cells(2), {{2, 15}, {0, 15}});
       Windows w;
       Start(w, Cells(2));
-      w.form1.BestLine1->trigger();
+      w.form1.game_menu().BestLine1->trigger();
       QVERIFY(!w.form1.BestLine->searching());
       QCOMPARE(w.form1.BestLine->line(), (std::vector<Click>{{2, 15}, {0, 15}}));
       QVERIFY2(w.form1.BestLine->ResultLabel->text().startsWith(
@@ -216,7 +216,7 @@ class RecordsWindowTest : public QObject {
       // Unknown: the search's line is stored, and the targets follow.
       Windows w;
       Start(w, Cells(3));
-      w.form1.BestLine1->trigger();
+      w.form1.game_menu().BestLine1->trigger();
       QVERIFY(w.form1.BestLine->line().empty());
       QSignalSpy ended(w.form1.BestLine, &plovix::ui::BestLineDialog::SearchEnded);
       QVERIFY(w.form1.BestLine->StartSearch({}));
@@ -275,9 +275,9 @@ class RecordsWindowTest : public QObject {
     w.form1.PlayMove(2, 15);
     QCOMPARE(w.form1.Label6->text(), QString("2"));
     QCOMPARE(w.form1.Records->text(), Utf8("Records d\u00e9sactiv\u00e9s"));
-    w.form1.Records1->trigger();
-    QCOMPARE(w.form1.RecordsList->Table->rowCount(), 0);
-    w.form1.RecordsList->close();
+    w.form1.game_menu().Records1->trigger();
+    QCOMPARE(w.form1.game_menu().RecordsList->Table->rowCount(), 0);
+    w.form1.game_menu().RecordsList->close();
   }
 
   void theRecordsTableSortsByEachColumn() {
@@ -286,8 +286,8 @@ class RecordsWindowTest : public QObject {
     Start(w, Cells(2));
     w.form1.PlayMove(0, 15);
     w.form1.PlayMove(2, 15);
-    w.form1.Records1->trigger();
-    QTableWidget* table = w.form1.RecordsList->Table;
+    w.form1.game_menu().Records1->trigger();
+    QTableWidget* table = w.form1.game_menu().RecordsList->Table;
     QCOMPARE(table->rowCount(), 3);
     QVERIFY(table->isSortingEnabled());
     const auto column = [&](int col) {
@@ -306,9 +306,9 @@ class RecordsWindowTest : public QObject {
     table->sortByColumn(T::kOwnBest, Qt::AscendingOrder);
     QCOMPARE(column(T::kOwnBest).last(), QString("2"));
     // Reading it again keeps the order chosen.
-    w.form1.Records1->trigger();
+    w.form1.game_menu().Records1->trigger();
     QCOMPARE(column(T::kOwnBest).last(), QString("2"));
-    w.form1.RecordsList->close();
+    w.form1.game_menu().RecordsList->close();
   }
 };
 
@@ -429,7 +429,7 @@ class AnalysisDialogTest : public QObject {
     w.state.game.StartFromBoard(Cells(3));
     w.form1.ShowNewGame();
     QVERIFY2(PlayTwoAndAnalyse(w), plovix::testing::HangMessage("the end").c_str());
-    const std::vector<MoveAnalysis>& analysis = w.form1.Analysis->Chart->analysis();
+    const std::vector<MoveAnalysis>& analysis = w.form1.game_menu().Analysis->Chart->analysis();
     QCOMPARE(analysis.size(), std::size_t{3});
     // Every cell stands alone: no move loses ground, one hit each remains.
     for (const MoveAnalysis& entry : analysis) {
@@ -437,9 +437,9 @@ class AnalysisDialogTest : public QObject {
       QVERIFY(!entry.lost_ground);
     }
     // Closing the window while one runs stops it.
-    w.form1.Analyse1->trigger();
+    w.form1.game_menu().Analyse1->trigger();
     w.form1.close();
-    QVERIFY(!w.form1.Analysis->running());
+    QVERIFY(!w.form1.game_menu().Analysis->running());
   }
 };
 
