@@ -252,7 +252,7 @@ void TForm1::BuildMenu() {
   game_menu_->Analysis->SetPalette(View->palette());
   connect(View, &plovix::ui::ColourBlindView::PaletteChanged, game_menu_->Analysis,
           &plovix::ui::AnalysisDialog::SetPalette);
-  Help = new plovix::ui::HelpMenu(*this);
+  Help = new plovix::ui::HelpMenu(*this, gate_);
 }
 
 void TForm1::RegisterCommands() {
@@ -269,7 +269,6 @@ void TForm1::RegisterCommands() {
   gate_.Add(Quitter1, BoardUse::kWindow);  // a close during a solve is put off (closeEvent)
   gate_.Add(Configuration1, BoardUse::kNeither);
   gate_.Add(About1, BoardUse::kNeither);
-  gate_.Add(Help->Rules1, BoardUse::kNeither);
   // The best-line dialog shows its own buttons as its line allows; the gate refuses for it.
   gate_.Add(BestLine->StartButton, BoardUse::kHolds, CommandGate::kOwnerShows);
   gate_.Add(BestLine->NextButton, BoardUse::kChanges, CommandGate::kOwnerShows);
