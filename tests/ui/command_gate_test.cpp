@@ -51,7 +51,8 @@ Shown ShownBy(TForm1& f) {
           f.game().clicks().size(),
           f.game().CanRedo(),
           f.Button1->isEnabled() && f.Button2->isEnabled(),
-          f.BestLine->isVisible() || f.game_menu().Analysis->isVisible() || f.game_menu().RecordsList->isVisible(),
+          f.BestLine->isVisible() || f.game_menu().Analysis->isVisible() ||
+              f.game_menu().RecordsList->isVisible() || f.Help->Dialog->isVisible(),
           QApplication::clipboard()->text()};
 }
 
@@ -78,6 +79,7 @@ std::map<QString, std::function<void(TForm1&)>> Handlers() {
       {"Redo1", [](TForm1& f) { f.game_menu().Redo1Click(); }},
       {"Open1", [](TForm1& f) { f.game_menu().Open1Click(); }},
       {"Save1", [](TForm1& f) { f.game_menu().Save1Click(); }},
+      {"Resume1", [](TForm1& f) { f.game_menu().Resume1Click(); }},
       {"BestLine1", [](TForm1& f) { f.game_menu().BestLine1Click(); }},
       {"Analyse1", [](TForm1& f) { f.game_menu().Analyse1Click(); }},
       {"Records1", [](TForm1& f) { f.game_menu().Records1Click(); }},
@@ -90,12 +92,28 @@ std::map<QString, std::function<void(TForm1&)>> Handlers() {
        }},
       {"Code1", [](TForm1& f) { f.Boards->Code1Click(); }},
       {"Export1", [](TForm1& f) { f.Boards->Export1Click(); }},
+      {"Rules1", [](TForm1& f) { f.Help->Rules1Click(); }},
       {"StartButton", [](TForm1& f) { f.BestLine->StartClicked(); }},
       {"NextButton", [](TForm1& f) { f.PlayLineClick(0, 15); }},
       {"PreviousButton", [](TForm1& f) { f.UndoLineClick(); }},
       {"PlayButton", [](TForm1& f) { f.PlayLineClick(0, 15); }},
   };
 }
+
+// One row per command registered with the gate: its object name, and its verdict under each
+// activity alone, in the order solve, best-line search, best-line play, edit, suggestion (r runs,
+// x refused, d refused and shown disabled). A new command adds its row here.
+constexpr std::pair<const char*, const char*> kGateTable[] = {
+    {"Image1", "xdrxr"},         {"Button1", "xdrxr"},        {"Button2", "xdrxr"},
+    {"ReInit1", "xdrxr"},        {"Debug1", "rrrrr"},         {"Quitter1", "rrrrr"},
+    {"Configuration1", "xrrrr"}, {"About1", "xrrrr"},         {"Undo1", "xdrxr"},
+    {"Redo1", "xdrxr"},          {"Open1", "xdrxr"},          {"Save1", "xrrrr"},
+    {"BestLine1", "xrrrr"},      {"Analyse1", "xrrrr"},       {"Records1", "xrrrr"},
+    {"Edit1", "xdrxr"},          {"Random1", "xdrxr"},        {"Copy1", "xrrrr"},
+    {"Paste1", "xdrxr"},         {"Code1", "xdrxr"},          {"Export1", "xrrrr"},
+    {"Resume1", "xdrxr"},        {"Rules1", "xrrrr"},         {"StartButton", "xdrxx"},
+    {"NextButton", "xdrxr"},     {"PreviousButton", "xdrxr"}, {"PlayButton", "xdrxr"},
+};
 
 QString Letter(Verdict verdict) {
   switch (verdict) {
@@ -123,25 +141,13 @@ class CommandGateTest : public QObject {
   QTemporaryDir folder_;
 
  private slots:
-  // One row per command: its verdict under each activity alone, in the order solve, best-line
-  // search, best-line play, edit, suggestion (r runs, x refused, d refused and shown disabled).
-  // A control the gate shows is disabled exactly under d; a refused handler, called directly,
-  // changes nothing the window shows and opens no dialog.
+  // Each row of the gate's table: the command's verdict under each activity alone. A control
+  // the gate shows is disabled exactly under d; a refused handler, called directly, changes
+  // nothing the window shows and opens no dialog.
   void eachCommandUnderEachActivity_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("verdicts");
-    const std::pair<const char*, const char*> rows[] = {
-        {"Image1", "xdrxr"},         {"Button1", "xdrxr"},    {"Button2", "xdrxr"},
-        {"ReInit1", "xdrxr"},        {"Debug1", "rrrrr"},     {"Quitter1", "rrrrr"},
-        {"Configuration1", "xrrrr"}, {"About1", "xrrrr"},     {"Undo1", "xdrxr"},
-        {"Redo1", "xdrxr"},          {"Open1", "xdrxr"},      {"Save1", "xrrrr"},
-        {"BestLine1", "xrrrr"},      {"Analyse1", "xrrrr"},   {"Records1", "xrrrr"},
-        {"Edit1", "xdrxr"},          {"Random1", "xdrxr"},    {"Copy1", "xrrrr"},
-        {"Paste1", "xdrxr"},         {"Code1", "xdrxr"},      {"Export1", "xrrrr"},
-        {"StartButton", "xdrxx"},    {"NextButton", "xdrxr"}, {"PreviousButton", "xdrxr"},
-        {"PlayButton", "xdrxr"},
-    };
-    for (const auto& [command, verdicts] : rows)
+    for (const auto& [command, verdicts] : kGateTable)
       QTest::newRow(command) << QString(command) << QString(verdicts);
   }
   void eachCommandUnderEachActivity() {
@@ -150,7 +156,14 @@ class CommandGateTest : public QObject {
     Windows w;
     TForm1& f = w.form1;
     plovix::ui::CommandGate& gate = f.gate();
+    // A game left before this one: the last game to resume, so that every command's own state
+    // wants it enabled.
+    f.Keeper->StartAutosave(folder_.filePath("autosave").toStdString());
+    f.game().StartFromSequence("abcd");
+    f.ShowNewGame();
+    f.PlayMove(3, 15);
     StartGame(f);
+    QVERIFY(f.Keeper->HasLastGame());
     QObject* control = nullptr;
     bool owner_shows = false;
     for (const plovix::ui::CommandGate::Entry& entry : gate.entries()) {
@@ -195,7 +208,26 @@ class CommandGateTest : public QObject {
     }
     // With nothing running again, each control is back as its own state wants it.
     QVERIFY(f.Button1->isEnabled() && f.Button2->isEnabled());
-    QVERIFY(f.game_menu().Undo1->isEnabled() && f.game_menu().Redo1->isEnabled() && f.ReInit1->isEnabled());
+    QVERIFY(f.game_menu().Undo1->isEnabled() && f.game_menu().Redo1->isEnabled() &&
+            f.ReInit1->isEnabled());
+  }
+
+  // Every command the window registers with the gate, whichever file registers it, has its
+  // row in the table above, under a name of its own.
+  void everyRegisteredCommandHasARow() {
+    Windows w;
+    QSet<QString> rows;
+    for (const auto& [command, verdicts] : kGateTable) rows.insert(QString(command));
+    QSet<QString> registered;
+    for (const plovix::ui::CommandGate::Entry& entry : w.form1.gate().entries()) {
+      QVERIFY(entry.command);
+      const QString name = entry.command->objectName();
+      QVERIFY2(!name.isEmpty(),
+               qPrintable("a command with no object name: " + TextOf(entry.command)));
+      QVERIFY2(!registered.contains(name), qPrintable("registered twice: " + name));
+      registered.insert(name);
+      QVERIFY2(rows.contains(name), qPrintable("no row in the gate's table: " + name));
+    }
   }
 
   // Two activities at once: the stronger verdict holds, and each end gives back only its own.
