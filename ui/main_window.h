@@ -185,30 +185,30 @@ class TForm1 : public QMainWindow,
   QLabel* Label18;
   QMenu* File1;
   QAction *ReInit1, *Debug1, *Quitter1, *Configuration1, *About1;
+
+  // The window's parts beyond the designed controls; each is this window's child and lives
+  // as long as it.
   // The autosave, and the open game's file in the title.
-  std::unique_ptr<plovix::ui::GameKeeper> Keeper;
   plovix::ui::GameKeeper& keeper() override { return *Keeper; }
+  // The targets under the counters, and the window's records library (none until opened).
   plovix::ui::RecordsLabel& records() override { return *Records; }
+  // The best-line dialog that "&Meilleure solution…" shows.
   plovix::ui::BestLineDialog& best_line() override { return *BestLine; }
+  // Under the board: after a cleared game, that a shorter line exists and the key to it.
+  plovix::ui::BestLineHint& hint() { return *Hint; }
   // "&Partie", after "&About": the game's history and its files, the best line, the analysis
   // and the records table.
   plovix::ui::GameCommands& game_menu() { return *game_menu_; }
-  // The best-line dialog that "&Meilleure solution…" shows (a child of this window).
-  plovix::ui::BestLineDialog* BestLine;
-  // Under the board: after a cleared game, that a shorter line exists and the key to it.
-  plovix::ui::BestLineHint* Hint;
   // "P&lateau", after "&Partie": the editor, random games, the board's code, the clipboard and
   // the picture.
-  plovix::ui::BoardCommands* Boards;
-  // The targets under the counters, and the window's records library (none until opened).
-  plovix::ui::RecordsLabel* Records;
+  plovix::ui::BoardCommands& board_menu() { return *Boards; }
+  // "Affic&hage", after "P&lateau": the colour-blind view, painted from what the board view
+  // shows cell by cell.
+  plovix::ui::ColourBlindView& colour_blind_view() { return *View; }
   // "Aid&e", always the last menu: the rules and the keys (F1).
-  plovix::ui::HelpMenu* Help;
-  // What the board view shows cell by cell, its keyboard play, and "Affic&hage" (after
-  // "P&lateau") with the colour-blind view painted from it.
-  plovix::ui::ShownBoard Shown;
-  plovix::ui::BoardKeyboard* Keys;
-  plovix::ui::ColourBlindView* View;
+  plovix::ui::HelpMenu& help_menu() { return *Help; }
+  // The board view's keyboard play.
+  plovix::ui::BoardKeyboard& keyboard() { return *Keys; }
 
   // BestLineBoard: the dialog's way to the live game and the board view.
   QWidget* BestLineDialogParent() override { return this; }
@@ -278,7 +278,17 @@ class TForm1 : public QMainWindow,
   // that the request then reaches closeEvent as usual.
   void CloseRequestedWhileBlocked();
 
+  // The parts the accessors above give, under the names the window's code has for them.
+  std::unique_ptr<plovix::ui::GameKeeper> Keeper;
   plovix::ui::GameCommands* game_menu_;
+  plovix::ui::BestLineDialog* BestLine;
+  plovix::ui::BestLineHint* Hint;
+  plovix::ui::BoardCommands* Boards;
+  plovix::ui::RecordsLabel* Records;
+  plovix::ui::HelpMenu* Help;
+  plovix::ui::ShownBoard Shown;
+  plovix::ui::BoardKeyboard* Keys;
+  plovix::ui::ColourBlindView* View;
 
   plovix::ui::GameState& state_;
   TForm2* about_ = nullptr;

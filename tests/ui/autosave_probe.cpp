@@ -37,7 +37,8 @@ void PrintShown(plovix::ui::testing::Windows& w) {
   std::printf("counters %s %s %s\n", qPrintable(w.form1.Label2->text()),
               qPrintable(w.form1.Label4->text()), qPrintable(w.form1.Label6->text()));
   std::printf("undo %zu %s redo %zu %s\n", w.state.game.clicks().size(),
-              w.form1.game_menu().Undo1->isEnabled() ? "on" : "off", w.state.game.undone_clicks().size(),
+              w.form1.game_menu().Undo1->isEnabled() ? "on" : "off",
+              w.state.game.undone_clicks().size(),
               w.form1.game_menu().Redo1->isEnabled() ? "on" : "off");
   std::fflush(stdout);
 }
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 3) return 2;
   plovix::ui::testing::Windows w;
-  w.form1.Keeper->StartAutosave(argv[1]);
+  w.form1.keeper().StartAutosave(argv[1]);
   w.form1.show();
   if (std::strcmp(argv[2], "play") == 0) return Play(w, argc - 3, argv + 3);
   if (std::strcmp(argv[2], "resume") == 0) return Resume(w);

@@ -108,7 +108,7 @@ class AutosaveTest : public QObject {
     std::string first, second;
     {
       Windows w;
-      w.form1.Keeper->StartAutosave(folder);
+      w.form1.keeper().StartAutosave(folder);
       QVERIFY(StartThroughReset(w, "dcba"));
       QVERIFY(!w.form1.game_menu().Resume1->isEnabled());
       Click(w.form1, 7, 15);
@@ -143,7 +143,7 @@ class AutosaveTest : public QObject {
     }
     // Quit: the next run resumes the game quit.
     Windows w;
-    w.form1.Keeper->StartAutosave(folder);
+    w.form1.keeper().StartAutosave(folder);
     w.form1.game_menu().Resume1->trigger();
     QCOMPARE(BoardText(w.state.game.board()), second);
     QCOMPARE(w.state.game.clicks().size(), 1u);
@@ -167,7 +167,7 @@ class AutosaveTest : public QObject {
     QTemporaryDir data;
     QVERIFY(data.isValid());
     Windows w;
-    w.form1.Keeper->StartAutosave((data.path() + "/plovix").toStdString());
+    w.form1.keeper().StartAutosave((data.path() + "/plovix").toStdString());
     if (board.isEmpty()) {
       QVERIFY(StartThroughReset(w, "dcba"));
     } else {
@@ -225,7 +225,7 @@ class AutosaveTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     Windows w;
-    w.form1.Keeper->StartAutosave((blocker + "/plovix").toStdString());
+    w.form1.keeper().StartAutosave((blocker + "/plovix").toStdString());
     MessageBoxRecorder boxes;
     QVERIFY(StartThroughReset(w, "dcba"));
     Click(w.form1, 7, 15);

@@ -48,7 +48,7 @@ struct LineWindows : Windows {
     form1.ShowNewGame();
     form1.game_menu().BestLine1->trigger();
   }
-  BestLineDialog& dialog() { return *form1.BestLine; }
+  BestLineDialog& dialog() { return form1.best_line(); }
   // Waits for the search's end.
   bool WaitForEnd() {
     return WaitForEvent([this] { return !dialog().searching(); });
@@ -580,23 +580,23 @@ class BestLineTest : public QObject {
         }
       }
     };
-    QVERIFY(w.form1.Hint->isHidden());
+    QVERIFY(w.form1.hint().isHidden());
     clear_naively();
-    QVERIFY(!w.form1.Hint->isHidden());
+    QVERIFY(!w.form1.hint().isHidden());
     // In a free strip of the client area: over no other control, and its text not clipped.
     for (const QWidget* other :
          w.form1.centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-      if (other != w.form1.Hint)
-        QVERIFY2(!other->geometry().intersects(w.form1.Hint->geometry()),
+      if (other != &w.form1.hint())
+        QVERIFY2(!other->geometry().intersects(w.form1.hint().geometry()),
                  qPrintable(other->objectName()));
     }
-    QVERIFY(w.form1.Hint->sizeHint().width() <= w.form1.Hint->width());
-    QCOMPARE(w.form1.Hint->text(), maybe);
+    QVERIFY(w.form1.hint().sizeHint().width() <= w.form1.hint().width());
+    QCOMPARE(w.form1.hint().text(), maybe);
     const int naive = w.state.game.TotalHits;
     // Undone back to the start: no hint while blocks remain.
     while (w.form1.UndoMove()) {
     }
-    QVERIFY(w.form1.Hint->isHidden());
+    QVERIFY(w.form1.hint().isHidden());
 
     // The dialog's line of this start is shorter than the naive clear: its count is named.
     w.form1.game_menu().BestLine1->trigger();
@@ -606,8 +606,8 @@ class BestLineTest : public QObject {
     QVERIFY2(best < naive, "the naive clear is no longer than the line: pick another board");
     w.dialog().close();
     clear_naively();
-    QCOMPARE(w.form1.Hint->text(), ShorterLineHint(naive, {best, false}));
-    QVERIFY(w.form1.Hint->text().contains(QString::fromUtf8("%1 coups").arg(best)));
+    QCOMPARE(w.form1.hint().text(), ShorterLineHint(naive, {best, false}));
+    QVERIFY(w.form1.hint().text().contains(QString::fromUtf8("%1 coups").arg(best)));
     while (w.form1.UndoMove()) {
     }
     // Stepped to its end, the line names no count: nothing shorter is known, and it is not
@@ -617,7 +617,7 @@ class BestLineTest : public QObject {
     while (w.dialog().StepNext()) {
     }
     QCOMPARE(w.state.game.BlocksLeft(), 0);
-    QCOMPARE(w.form1.Hint->text(), maybe);
+    QCOMPARE(w.form1.hint().text(), maybe);
 
     // A line proven the shortest (a beam that dropped nothing), stepped to its end: no hint.
     LineWindows tiny(BottomRows({"abba"}));
@@ -627,7 +627,7 @@ class BestLineTest : public QObject {
     while (tiny.dialog().StepNext()) {
     }
     QCOMPARE(tiny.state.game.BlocksLeft(), 0);
-    QVERIFY(tiny.form1.Hint->isHidden());
+    QVERIFY(tiny.form1.hint().isHidden());
   }
 
 #ifdef PLOVIX_TEST_ALLOCATOR

@@ -51,8 +51,8 @@ Shown ShownBy(TForm1& f) {
           f.game().clicks().size(),
           f.game().CanRedo(),
           f.Button1->isEnabled() && f.Button2->isEnabled(),
-          f.BestLine->isVisible() || f.game_menu().Analysis->isVisible() ||
-              f.game_menu().RecordsList->isVisible() || f.Help->Dialog->isVisible(),
+          f.best_line().isVisible() || f.game_menu().Analysis->isVisible() ||
+              f.game_menu().RecordsList->isVisible() || f.help_menu().Dialog->isVisible(),
           QApplication::clipboard()->text()};
 }
 
@@ -83,17 +83,17 @@ std::map<QString, std::function<void(TForm1&)>> Handlers() {
       {"BestLine1", [](TForm1& f) { f.game_menu().BestLine1Click(); }},
       {"Analyse1", [](TForm1& f) { f.game_menu().Analyse1Click(); }},
       {"Records1", [](TForm1& f) { f.game_menu().Records1Click(); }},
-      {"Edit1", [](TForm1& f) { f.Boards->Edit1Click(); }},
-      {"Random1", [](TForm1& f) { f.Boards->Random1Click(); }},
-      {"Copy1", [](TForm1& f) { f.Boards->Copy1Click(); }},
+      {"Edit1", [](TForm1& f) { f.board_menu().Edit1Click(); }},
+      {"Random1", [](TForm1& f) { f.board_menu().Random1Click(); }},
+      {"Copy1", [](TForm1& f) { f.board_menu().Copy1Click(); }},
       {"Paste1",
        [](TForm1& f) {
-         f.Boards->PasteText(plovix::BoardCode(plovix::testing::BottomRows({"abab"})));
+         f.board_menu().PasteText(plovix::BoardCode(plovix::testing::BottomRows({"abab"})));
        }},
-      {"Code1", [](TForm1& f) { f.Boards->Code1Click(); }},
-      {"Export1", [](TForm1& f) { f.Boards->Export1Click(); }},
-      {"Rules1", [](TForm1& f) { f.Help->Rules1Click(); }},
-      {"StartButton", [](TForm1& f) { f.BestLine->StartClicked(); }},
+      {"Code1", [](TForm1& f) { f.board_menu().Code1Click(); }},
+      {"Export1", [](TForm1& f) { f.board_menu().Export1Click(); }},
+      {"Rules1", [](TForm1& f) { f.help_menu().Rules1Click(); }},
+      {"StartButton", [](TForm1& f) { f.best_line().StartClicked(); }},
       {"NextButton", [](TForm1& f) { f.PlayLineClick(0, 15); }},
       {"PreviousButton", [](TForm1& f) { f.UndoLineClick(); }},
       {"PlayButton", [](TForm1& f) { f.PlayLineClick(0, 15); }},
@@ -158,12 +158,12 @@ class CommandGateTest : public QObject {
     plovix::ui::CommandGate& gate = f.gate();
     // A game left before this one: the last game to resume, so that every command's own state
     // wants it enabled.
-    f.Keeper->StartAutosave(folder_.filePath("autosave").toStdString());
+    f.keeper().StartAutosave(folder_.filePath("autosave").toStdString());
     f.game().StartFromSequence("abcd");
     f.ShowNewGame();
     f.PlayMove(3, 15);
     StartGame(f);
-    QVERIFY(f.Keeper->HasLastGame());
+    QVERIFY(f.keeper().HasLastGame());
     QObject* control = nullptr;
     bool owner_shows = false;
     for (const plovix::ui::CommandGate::Entry& entry : gate.entries()) {

@@ -608,9 +608,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(top[3]->menu(), f.game_menu().Game1);
     QCOMPARE(f.game_menu().Game1->title(), QString("&Partie"));
     // Then the board's menu, the view's, and the help last.
-    QCOMPARE(top[4]->menu(), f.Boards->Board1);
-    QCOMPARE(top[5]->menu(), f.View->View1);
-    QCOMPARE(top[6]->menu(), f.Help->Help1);
+    QCOMPARE(top[4]->menu(), f.board_menu().Board1);
+    QCOMPARE(top[5]->menu(), f.colour_blind_view().View1);
+    QCOMPARE(top[6]->menu(), f.help_menu().Help1);
     const QList<QAction*> game = f.game_menu().Game1->actions();
     QCOMPARE(game.size(), 11);
     QCOMPARE(game[0], f.game_menu().Undo1);
@@ -624,7 +624,8 @@ class MainWindowTest : public QObject {
     QVERIFY(game[8]->isSeparator());
     QCOMPARE(game[9], f.game_menu().Analyse1);
     QCOMPARE(game[10], f.game_menu().Records1);
-    QCOMPARE(f.game_menu().Resume1->text(), QString::fromUtf8("Re&prendre la derni\u00e8re partie"));
+    QCOMPARE(f.game_menu().Resume1->text(),
+             QString::fromUtf8("Re&prendre la derni\u00e8re partie"));
     QCOMPARE(f.game_menu().Analyse1->text(), QString::fromUtf8("A&nalyser la partie\u2026"));
     QCOMPARE(f.game_menu().Records1->text(), QString::fromUtf8("Re&cords\u2026"));
     QCOMPARE(f.game_menu().BestLine1->text(), QString::fromUtf8("&Meilleure solution\u2026"));
@@ -644,7 +645,9 @@ class MainWindowTest : public QObject {
     for (QAction* item : top) top_letters.insert(mnemonic(item->text()).toUpper());
     QCOMPARE(top_letters.size(), top.size());
     QSet<QChar> game_letters;
-    for (QAction* item : {f.game_menu().Undo1, f.game_menu().Redo1, f.game_menu().Open1, f.game_menu().Save1, f.game_menu().BestLine1, f.game_menu().Analyse1, f.game_menu().Records1})
+    for (QAction* item :
+         {f.game_menu().Undo1, f.game_menu().Redo1, f.game_menu().Open1, f.game_menu().Save1,
+          f.game_menu().BestLine1, f.game_menu().Analyse1, f.game_menu().Records1})
       game_letters.insert(mnemonic(item->text()).toUpper());
     QCOMPARE(game_letters.size(), 7);
   }
@@ -812,7 +815,9 @@ class GameMenuTest : public QObject {
       if (!f.game().CanUndo()) return;
       ++tried;
       const Shown before = ShownBy(f);
-      for (QAction* entry : {f.game_menu().Undo1, f.game_menu().Redo1, f.game_menu().Open1, f.game_menu().Save1}) entry->trigger();
+      for (QAction* entry :
+           {f.game_menu().Undo1, f.game_menu().Redo1, f.game_menu().Open1, f.game_menu().Save1})
+        entry->trigger();
       changed |= !(ShownBy(f) == before);
     };
     f.Debug1->setChecked(true);

@@ -265,7 +265,7 @@ class Script {
     const Board before = w_.state.game.board();
     const int log_before = w_.form1.ListBox1->count();
     const std::size_t errors_before = errors_.size();
-    const bool started = w_.form1.Boards->PasteText(code);
+    const bool started = w_.form1.board_menu().PasteText(code);
     if (bad) {
       if (started || errors_.size() != errors_before + 1) Fail("paste: a bad code was taken");
       if (w_.state.game.board() != before || w_.form1.ListBox1->count() != log_before)
