@@ -22,11 +22,13 @@
 #include "game/parse_error_text.h"
 #include "search/system_memory.h"
 #include "ui/about_box.h"
+#include "ui/game_keeper.h"
 #include "ui/game_state.h"
 #include "ui/main_window.h"
 #include "ui/platform/fonts.h"
 #include "ui/platform/qt_translations.h"
 #include "ui/platform/window_place.h"
+#include "ui/records_label.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_dialog.h"
 

@@ -20,10 +20,19 @@
 #include "core/rules.h"
 #include "game/solve.h"
 #include "ui/about_box.h"
+#include "ui/analysis_dialog.h"
+#include "ui/best_line_dialog.h"
+#include "ui/best_line_hint.h"
+#include "ui/board_cursor.h"
+#include "ui/cell_colour.h"
+#include "ui/colour_blind_view.h"
 #include "ui/error_text.h"
+#include "ui/game_keeper.h"
+#include "ui/help_menu.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
 #include "ui/platform/message_box.h"
+#include "ui/records_label.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_dialog.h"
 #include "ui/start_keys.h"
@@ -503,6 +512,10 @@ bool TForm1::PlayLineClick(int col, int row) {
   PlayMove(col, row);
   line_click_ = false;
   return true;
+}
+
+plovix::Palette TForm1::BoardPalette() {
+  return View->palette();
 }
 
 void TForm1::LockLiveBoard(bool locked) {

@@ -21,25 +21,15 @@
 #include "game/game.h"
 #include "game/game_file.h"
 #include "search/suggest.h"
-#include "ui/analysis_dialog.h"
 #include "ui/best_line_board.h"
-#include "ui/best_line_dialog.h"
-#include "ui/best_line_hint.h"
 #include "ui/board_commands.h"
-#include "ui/board_cursor.h"
 #include "ui/board_marks.h"
-#include "ui/cell_colour.h"
-#include "ui/colour_blind_view.h"
 #include "ui/command_gate.h"
 #include "ui/game_commands.h"
-#include "ui/game_keeper.h"
 #include "ui/game_state.h"
-#include "ui/help_menu.h"
 #include "ui/platform/canvas.h"
 #include "ui/platform/close_request.h"
 #include "ui/platform/ui_dispatcher.h"
-#include "ui/records_label.h"
-#include "ui/records_table.h"
 #include "ui/shown_board.h"
 #include "ui/start_host.h"
 #include "ui/suggest_host.h"
@@ -48,6 +38,15 @@
 namespace plovix {
 class TForm2;
 }
+namespace plovix::ui {
+class BestLineDialog;
+class BestLineHint;
+class BoardKeyboard;
+class ColourBlindView;
+class GameKeeper;
+class HelpMenu;
+class RecordsLabel;
+}  // namespace plovix::ui
 using plovix::TForm2;
 class TForm3;
 class TForm4;
@@ -220,7 +219,7 @@ class TForm1 : public QMainWindow,
   void MarkLineClick(int col, int row) override { marks_.MarkLine({col, row}); }
   void UnmarkLineClick() override { marks_.UnmarkLine(); }
   QRect BoardScreenRect() override { return {Panel1->mapToGlobal(QPoint(0, 0)), Panel1->size()}; }
-  plovix::Palette BoardPalette() override { return View->palette(); }
+  plovix::Palette BoardPalette() override;
   // True while a best-line search runs: the commands that change the live board are refused.
   bool board_locked() const { return gate_.Running(plovix::ui::Activity::kBestLineSearch); }
 

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "core/board.h"
+#include "ui/game_keeper.h"
 #include "ui_test_support.h"
 
 namespace {

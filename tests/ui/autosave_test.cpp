@@ -17,6 +17,7 @@
 #include "game/autosave.h"
 #include "game/game_file.h"
 #include "tests/support/hang_guard.h"
+#include "ui/game_keeper.h"
 #include "ui/platform/message_box.h"
 #include "ui_test_support.h"
 

@@ -20,7 +20,9 @@
 #include "tests/support/test_allocator.h"
 #endif
 #include "ui/best_line_dialog.h"
+#include "ui/best_line_hint.h"
 #include "ui/best_line_text.h"
+#include "ui/cell_colour.h"
 #include "ui/dialog_place.h"
 #include "ui/platform/message_box.h"
 #include "ui/window_settings.h"

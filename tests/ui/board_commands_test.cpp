@@ -22,6 +22,7 @@
 #include "game/game_file.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"
+#include "ui/best_line_dialog.h"
 #include "ui/board_commands.h"
 #include "ui/board_editor.h"
 #include "ui/board_paste.h"

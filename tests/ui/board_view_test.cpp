@@ -10,7 +10,12 @@
 
 #include "core/board.h"
 #include "game/board_picture.h"
+#include "ui/analysis_dialog.h"
+#include "ui/best_line_dialog.h"
+#include "ui/board_cursor.h"
 #include "ui/board_editor.h"
+#include "ui/cell_colour.h"
+#include "ui/colour_blind_view.h"
 #include "ui/window_settings.h"
 #include "ui_test_support.h"
 

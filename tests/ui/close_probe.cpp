@@ -28,6 +28,7 @@
 
 #include "core/board.h"
 #include "tests/support/board_builder.h"
+#include "ui/best_line_dialog.h"
 #include "ui_test_support.h"
 
 namespace {

@@ -16,7 +16,12 @@
 #include "core/board_code.h"
 #include "game/game_file.h"
 #include "tests/support/board_builder.h"
+#include "ui/analysis_dialog.h"
+#include "ui/best_line_dialog.h"
 #include "ui/command_gate.h"
+#include "ui/game_keeper.h"
+#include "ui/help_menu.h"
+#include "ui/records_table.h"
 #include "ui_test_support.h"
 
 using plovix::ui::Activity;

@@ -27,6 +27,7 @@
 #include "records/records.h"
 #include "tests/support/hang_guard.h"
 #include "ui/error_text.h"
+#include "ui/game_keeper.h"
 #include "ui/help_dialog.h"
 #include "ui/help_menu.h"
 #include "ui/platform/message_box.h"

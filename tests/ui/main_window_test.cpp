@@ -22,6 +22,9 @@
 #include "core/rules.h"
 #include "game/game_file.h"
 #include "tests/support/board_builder.h"
+#include "ui/cell_colour.h"
+#include "ui/colour_blind_view.h"
+#include "ui/help_menu.h"
 #include "ui/platform/message_box.h"
 #include "ui_test_support.h"
 

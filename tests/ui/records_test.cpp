@@ -16,6 +16,9 @@
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"
 #include "ui/analysis_dialog.h"
+#include "ui/best_line_dialog.h"
+#include "ui/records_label.h"
+#include "ui/records_table.h"
 #include "ui_test_support.h"
 
 using plovix::Board;
