@@ -254,7 +254,7 @@ void TForm1::BuildMenu() {
   BestLine = new plovix::ui::BestLineDialog(*this);
   game_menu_ = new plovix::ui::GameCommands(*this);
   Boards = new plovix::ui::BoardCommands(*this);
-  View = new plovix::ui::ColourBlindView(*this, *Image1, Shown);
+  View = new plovix::ui::ColourBlindView(*this, gate_, *Image1, Shown);
   View->AddLegend({Label13, Label14, Label15, Label16, Label17});
   BestLine->SetRecords(Records);
   Hint = new plovix::ui::BestLineHint(centralWidget(), state_.game, *Records, *BestLine);

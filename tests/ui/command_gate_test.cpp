@@ -118,6 +118,7 @@ constexpr std::pair<const char*, const char*> kGateTable[] = {
     {"Paste1", "xdrxr"},         {"Code1", "xdrxr"},          {"Export1", "xrrrr"},
     {"Resume1", "xdrxr"},        {"Rules1", "xrrrr"},         {"StartButton", "xdrxx"},
     {"NextButton", "xdrxr"},     {"PreviousButton", "xdrxr"}, {"PlayButton", "xdrxr"},
+    {"ColourBlind1", "rrrrr"},
 };
 
 QString Letter(Verdict verdict) {
