@@ -20,13 +20,6 @@
 #include "ui/records_table.h"
 
 namespace plovix::ui {
-namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 GameCommands::GameCommands(GameHost& host) : QObject(&host.HostWindow()), host_(host) {
   setObjectName("GameCommands");
@@ -95,7 +88,8 @@ QString GameCommands::ChooseGamePath(bool save) {
   QFileDialog dialog(
       &host_.HostWindow(),
       save ? QString::fromUtf8("Enregistrer la partie") : QString::fromUtf8("Ouvrir une partie"),
-      save ? host_.keeper().SaveProposal(game_folder_) : game_folder_, FromView(kGameFileFilter));
+      save ? host_.keeper().SaveProposal(game_folder_) : game_folder_,
+      QString::fromUtf8(kGameFileFilter.data(), static_cast<qsizetype>(kGameFileFilter.size())));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (save) dialog.setDefaultSuffix("plovix");
