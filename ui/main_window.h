@@ -56,6 +56,9 @@ class TForm4;
 // (constructing it binds `state.resolution` to this window) and the host of the suggestion
 // workers. Everything here runs on the user-interface thread; a worker thread reaches the
 // window only through the SuggestHost interface, whose hand-offs run these operations there.
+// Each menu after the designed ones is a part of its own that owns its entries, their gate
+// registrations and their slots, and reaches the window through the host interface it names
+// (GameHost, BoardHost), which this window implements.
 class TForm1 : public QMainWindow,
                public plovix::ui::SuggestHost,
                public plovix::ui::StartHost,
@@ -285,7 +288,7 @@ class TForm1 : public QMainWindow,
   plovix::ui::BoardCommands* Boards;
   plovix::ui::RecordsLabel* Records;
   plovix::ui::HelpMenu* Help;
-  plovix::ui::ShownBoard Shown;
+  plovix::ui::ShownBoard Shown;  // what the board view shows, cell by cell
   plovix::ui::BoardKeyboard* Keys;
   plovix::ui::ColourBlindView* View;
 
