@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QAction>
-#include <QColor>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
