@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -219,7 +221,7 @@ class CommandGateTest : public QObject {
   }
 
   // Every command the window registers with the gate, whichever file registers it, has its
-  // row in the table above, under a name of its own.
+  // row in the table above, under a name of its own; and every entry of every menu is one.
   void everyRegisteredCommandHasARow() {
     Windows w;
     QSet<QString> rows;
@@ -233,6 +235,16 @@ class CommandGateTest : public QObject {
       QVERIFY2(!registered.contains(name), qPrintable("registered twice: " + name));
       registered.insert(name);
       QVERIFY2(rows.contains(name), qPrintable("no row in the gate's table: " + name));
+    }
+    QList<QAction*> entries = w.form1.menuBar()->actions();
+    while (!entries.isEmpty()) {
+      QAction* entry = entries.takeFirst();
+      if (entry->menu() != nullptr) {
+        entries += entry->menu()->actions();
+      } else if (!entry->isSeparator()) {
+        QVERIFY2(registered.contains(entry->objectName()),
+                 qPrintable("a menu entry the gate does not know: " + entry->text()));
+      }
     }
   }
 
