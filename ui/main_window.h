@@ -86,9 +86,6 @@ class TForm1 : public QMainWindow,
   void DrawBoard(const plovix::Board& board) override;
   // Paints the black delete mark of one cell.
   void DrawDeleteMark(int col, int row) override;
-  // A modal box with one OK button (the debug steps); returns when dismissed. Once the window
-  // has closed it shows nothing and returns at once.
-  void ShowMessage(std::string_view text, std::string_view caption) override;
 
   // Plays a click on (col, row), both 0 .. 15, through the game's one move path: the log
   // line, then on a block the removal, the cascade with its drawings (and debug boxes), the
@@ -129,12 +126,7 @@ class TForm1 : public QMainWindow,
   // A game has started on the live game (an accepted start sequence): the board is drawn, the
   // log emptied, both buttons enabled; the counters keep their texts until the next move.
   void ShowNewGame() override;
-  // StartHost: the start sequence dialog is this window's child.
-  QWidget* StartDialogParent() override { return this; }
 
-  // SuggestHost: the suggestion's outputs, for the worker's hand-offs. Label8 and Label10 :=
-  // depth, lines.
-  void ShowSuggestParams(std::int32_t depth, std::int32_t lines) override;
   // A 9 x 9 marker in HintColours[step] on cell (col, row), over the picture as it is.
   void DrawMarker(int step, int col, int row);
   // The end of a suggestion, in this order: Label12 := result.best; the markers of steps
@@ -144,12 +136,6 @@ class TForm1 : public QMainWindow,
   // Enables or disables "&Suggest Next" and "&Solve" together: their own state, which the gate
   // shows unless what runs greys them out.
   void SetSearchButtonsEnabled(bool enabled) override;
-  // The handler error box (caption "Plovix"); returns when dismissed. Nothing once closed.
-  void ShowError(std::string_view message) override;
-  plovix::Board LiveBoardSnapshot() override { return state_.game.board(); }
-  const plovix::SearchLimits& limits() override { return state_.limits; }
-  const plovix::DebugSwitch& debug_switch() override { return state_.debug; }
-  plovix::ThreadPool& pool() override { return state_.pool; }
   // Repaints the window now, without waiting for the event loop.
   void RepaintNow();
 
@@ -162,10 +148,6 @@ class TForm1 : public QMainWindow,
   bool solving() const { return gate_.Running(plovix::ui::Activity::kSolve); }
   // The one gate of the window's commands: register a new command there (see command_gate.h).
   plovix::ui::CommandGate& gate() override { return gate_; }
-  QMainWindow& HostWindow() override { return *this; }
-  const plovix::Board& LiveBoard() override { return state_.game.board(); }
-
-  plovix::ui::GameState& state() override { return state_; }
   // The live game.
   plovix::Game& game() { return state_.game; }
   // The hand-off queue of the workers onto this window's thread.
@@ -210,17 +192,13 @@ class TForm1 : public QMainWindow,
   // The board view's keyboard play.
   plovix::ui::BoardKeyboard& keyboard() { return *Keys; }
 
-  // BestLineBoard: the dialog's way to the live game and the board view.
-  QWidget* BestLineDialogParent() override { return this; }
-  const plovix::Game& LiveGame() override { return state_.game; }
-  bool SuggestionBusy() override;
+  // BestLineBoard: the dialog's way to the live game and the board view (the rest of it is
+  // private below).
   void LockLiveBoard(bool locked) override;
   bool PlayLineClick(int col, int row) override;
   bool UndoLineClick() override;
   void MarkLineClick(int col, int row) override { marks_.MarkLine({col, row}); }
-  void UnmarkLineClick() override { marks_.UnmarkLine(); }
   QRect BoardScreenRect() override { return {Panel1->mapToGlobal(QPoint(0, 0)), Panel1->size()}; }
-  plovix::Palette BoardPalette() override;
   // True while a best-line search runs: the commands that change the live board are refused.
   bool board_locked() const { return gate_.Running(plovix::ui::Activity::kBestLineSearch); }
 
@@ -251,6 +229,32 @@ class TForm1 : public QMainWindow,
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The host interfaces' operations that only the window's parts call, each through the
+  // interface that names it: none of them reaches the window as a whole.
+  // A modal box with one OK button (the debug steps); returns when dismissed. Once the window
+  // has closed it shows nothing and returns at once.
+  void ShowMessage(std::string_view text, std::string_view caption) override;
+  // StartHost: the start sequence dialog is this window's child.
+  QWidget* StartDialogParent() override { return this; }
+  // SuggestHost: the suggestion's outputs, for the worker's hand-offs. Label8 and Label10 :=
+  // depth, lines.
+  void ShowSuggestParams(std::int32_t depth, std::int32_t lines) override;
+  // The handler error box (caption "Plovix"); returns when dismissed. Nothing once closed.
+  void ShowError(std::string_view message) override;
+  plovix::Board LiveBoardSnapshot() override { return state_.game.board(); }
+  const plovix::SearchLimits& limits() override { return state_.limits; }
+  const plovix::DebugSwitch& debug_switch() override { return state_.debug; }
+  plovix::ThreadPool& pool() override { return state_.pool; }
+  QMainWindow& HostWindow() override { return *this; }
+  const plovix::Board& LiveBoard() override { return state_.game.board(); }
+  plovix::ui::GameState& state() override { return state_; }
+  // BestLineBoard.
+  QWidget* BestLineDialogParent() override { return this; }
+  const plovix::Game& LiveGame() override { return state_.game; }
+  bool SuggestionBusy() override;
+  void UnmarkLineClick() override { marks_.UnmarkLine(); }
+  plovix::Palette BoardPalette() override;
+
   void BuildControls();
   void BuildMenu();
   // Paints one cell square of `board`, as DrawBoard does.
