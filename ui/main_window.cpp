@@ -223,6 +223,7 @@ void TForm1::BuildControls() {
 
 void TForm1::BuildMenu() {
   menuBar()->setNativeMenuBar(false);
+  menuBar()->setObjectName("MainMenu1");
   File1 = menuBar()->addMenu("&Fichier");
   File1->setObjectName("File1");
   ReInit1 = File1->addAction("&Reset");

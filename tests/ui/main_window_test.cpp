@@ -599,6 +599,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.ReInit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     QCOMPARE(f.Quitter1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QVERIFY(f.Debug1->shortcut().isEmpty());
+    QCOMPARE(f.menuBar()->objectName(), QString("MainMenu1"));
     const QList<QAction*> top = f.menuBar()->actions();
     QCOMPARE(top.size(), 7);
     QCOMPARE(top[0]->menu(), f.File1);
