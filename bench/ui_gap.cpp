@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   state.game.StartFromSequence(sequence);
   window.ShowNewGame();
   window.show();
-  window.BestLine1->trigger();
-  plovix::ui::BestLineDialog& dialog = *window.BestLine;
+  window.game_menu().BestLine1->trigger();
+  plovix::ui::BestLineDialog& dialog = window.best_line();
 
   QElapsedTimer clock;
   qint64 last_tick = 0;
@@ -100,6 +100,6 @@ int main(int argc, char** argv) {
     }
   });
   const int status = QApplication::exec();
-  window.BestLine->Abandon();
+  window.best_line().Abandon();
   return status;
 }

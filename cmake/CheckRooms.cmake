@@ -2,7 +2,9 @@
 # Run as a script at build time (cmake -DROOT=... -DSTAMP=... -P CheckRooms.cmake): fails the
 # build when a file includes a header of a room above its own, or when files include each other
 # in a circle. The rooms, lowest first: core < search < game < records < ui, cli (the two front
-# ends see everything below them, never each other). A .cpp with its .h is one unit.
+# ends see everything below them, never each other). A .cpp with its .h is one unit. Also fails
+# it when a part of the window includes the main window's header, which only the window and its
+# start-up may: every other part reaches the window through a narrow host interface.
 cmake_minimum_required(VERSION 3.25)
 
 set(rooms core search game records ui cli)
@@ -13,6 +15,7 @@ set(sees_game core search game)
 set(sees_records core search game records)
 set(sees_ui core search game records ui)
 set(sees_cli core search game records cli)
+set(main_window_includers ui/main_window.cpp ui/main.cpp)
 
 set(faults "")
 set(units "")
@@ -31,6 +34,9 @@ foreach(room IN LISTS rooms)
       string(REGEX MATCH "^[a-z]+" included_room "${included}")
       if(included_room IN_LIST rooms AND NOT included_room IN_LIST sees_${room})
         list(APPEND faults "${file} includes ${included}: ${room} may include only ${sees_${room}}")
+      endif()
+      if(included STREQUAL "ui/main_window.h" AND NOT file IN_LIST main_window_includers)
+        list(APPEND faults "${file} includes ui/main_window.h: reach the window through a host")
       endif()
       string(REGEX REPLACE "\\.(h|cpp)$" "" included_unit "${included}")
       if(NOT included_unit STREQUAL unit)

@@ -11,6 +11,7 @@
 
 #include "game/board_picture.h"
 #include "ui/cell_colour.h"
+#include "ui/command_gate.h"
 #include "ui/window_settings.h"
 
 namespace plovix::ui {
@@ -111,7 +112,8 @@ void PaintColourBlindCell(QPainter& painter, QRect cell, const ShownCell& shown)
   if (shown.delete_mark && shown.delete_on_top) delete_mark();
 }
 
-ColourBlindView::ColourBlindView(QMainWindow& window, Canvas& board, const ShownBoard& shown)
+ColourBlindView::ColourBlindView(QMainWindow& window, CommandGate& gate, Canvas& board,
+                                 const ShownBoard& shown)
     : QObject(&window), board_(board), shown_(shown) {
   // Not "&Affichage": Alt+A is "&About"'s.
   View1 = window.menuBar()->addMenu(QString::fromUtf8("Affic&hage"));
@@ -122,6 +124,8 @@ ColourBlindView::ColourBlindView(QMainWindow& window, Canvas& board, const Shown
   ColourBlind1->setChecked(OpenWindowSettings()->value(kColourBlindKey, false).toBool());
   connect(ColourBlind1, &QAction::toggled, this, &ColourBlindView::Changed);
   board_.AddOverlay([this](QPainter& painter) { PaintBoard(painter); });
+  // A check item marks itself when chosen, as "&Debug" does: never refused, whatever runs.
+  gate.Add(ColourBlind1, BoardUse::kWindow);
 }
 
 void ColourBlindView::AddSquares(std::initializer_list<Canvas*> squares) {

@@ -21,6 +21,8 @@
 
 namespace plovix::ui {
 
+class CommandGate;
+
 // The settings key of the view (a bool; missing means off).
 inline constexpr const char* kColourBlindKey = "affichage/daltoniens";
 
@@ -55,8 +57,9 @@ class ColourBlindView : public QObject {
   // Adds the menu to `window`'s menu bar, after the menus already there, with its check item
   // as the user's settings hold it (off when never set). While it is checked the board view
   // is painted over, from `shown`, cell by cell as PaintColourBlindCell draws it; the
-  // picture under it stays the standard view's.
-  ColourBlindView(QMainWindow& window, Canvas& board, const ShownBoard& shown);
+  // picture under it stays the standard view's. The check item is registered with `gate`
+  // (which outlives the view) as a command on the window itself.
+  ColourBlindView(QMainWindow& window, CommandGate& gate, Canvas& board, const ShownBoard& shown);
 
   // The squares of one colour each (the start sequence dialog's sources and previews): while
   // the view is on, each is painted over in the colour-blind palette with its shape, the

@@ -8,17 +8,27 @@
 #include <QKeySequence>
 #include <QMenuBar>
 
+#include "ui/command_gate.h"
+
 namespace plovix::ui {
 
-HelpMenu::HelpMenu(QMainWindow& window) : QObject(&window), bar_(window.menuBar()) {
+HelpMenu::HelpMenu(QMainWindow& window, CommandGate& gate)
+    : QObject(&window), bar_(window.menuBar()), gate_(gate) {
   Help1 = bar_->addMenu(QString::fromUtf8("Aid&e"));
   Help1->setObjectName("Help1");
   Rules1 = Help1->addAction(QString::fromUtf8("&R\u00e8gles et touches"));
   Rules1->setObjectName("Rules1");
   Rules1->setShortcut(QKeySequence(Qt::Key_F1));
   Dialog = new HelpDialog(&window);
-  connect(Rules1, &QAction::triggered, Dialog, &HelpDialog::ShowHelp);
+  connect(Rules1, &QAction::triggered, this, &HelpMenu::Rules1Click);
   bar_->installEventFilter(this);
+  // A dialog of its own: it touches neither the board nor the game.
+  gate.Add(Rules1, BoardUse::kNeither);
+}
+
+void HelpMenu::Rules1Click() {
+  if (!gate_.Admits(Rules1)) return;
+  Dialog->ShowHelp();
 }
 
 bool HelpMenu::eventFilter(QObject* watched, QEvent* event) {

@@ -13,17 +13,23 @@
 
 namespace plovix::ui {
 
+class CommandGate;
+
 class HelpMenu : public QObject {
   Q_OBJECT
 
  public:
   // Appends "Aid&e" to `window`'s menu bar, with "&Règles et touches" (F1), and the help
-  // dialog as a child of `window`. User-interface thread.
-  explicit HelpMenu(QMainWindow& window);
+  // dialog as a child of `window`; the entry is registered with `gate`, which outlives the
+  // menu. User-interface thread.
+  HelpMenu(QMainWindow& window, CommandGate& gate);
 
   QMenu* Help1 = nullptr;
   QAction* Rules1 = nullptr;
   HelpDialog* Dialog = nullptr;
+
+  // "&Règles et touches": shows the help dialog.
+  void Rules1Click();
 
  protected:
   // Moves "Aid&e" back to the end of the bar when another menu is added after it.
@@ -31,6 +37,7 @@ class HelpMenu : public QObject {
 
  private:
   QMenuBar* bar_;
+  CommandGate& gate_;
 };
 
 }  // namespace plovix::ui

@@ -22,11 +22,13 @@
 #include "game/parse_error_text.h"
 #include "search/system_memory.h"
 #include "ui/about_box.h"
+#include "ui/game_keeper.h"
 #include "ui/game_state.h"
 #include "ui/main_window.h"
 #include "ui/platform/fonts.h"
 #include "ui/platform/qt_translations.h"
 #include "ui/platform/window_place.h"
+#include "ui/records_label.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_dialog.h"
 
@@ -200,20 +202,20 @@ int main(int argc, char** argv) {
   // game goes on without records.
   if (command_line.records) {
     const std::string records_path = plovix::records::Library::DefaultPath();
-    if (!records_path.empty()) Form1.Records->Open(records_path);
+    if (!records_path.empty()) Form1.records().Open(records_path);
   }
   // Before the first start too, so that the game the previous run left becomes the last game
   // before this run's first game replaces the current one.
   if (command_line.autosave) {
     const std::string folder = plovix::DataFolder();
-    if (!folder.empty()) Form1.Keeper->StartAutosave(folder);
+    if (!folder.empty()) Form1.keeper().StartAutosave(folder);
   }
 
   // The first show's work runs before the window is mapped: the thresholds from the settings
   // dialog's texts, then the start sequence dialog, alone on the screen, or the game file,
   // whose start takes the place of the sequence the dialog would ask for.
   Form1.FormShow(opened ? &*opened : nullptr);
-  if (opened) Form1.Keeper->FileOpened(*command_line.game_path);
+  if (opened) Form1.keeper().FileOpened(*command_line.game_path);
   Form1.resize(Form1.sizeHint());
   plovix::ui::CentreOnScreen(Form1);
   Form1.show();

@@ -9,8 +9,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenuBar>
@@ -20,14 +18,23 @@
 
 #include "core/printable_text.h"
 #include "core/rules.h"
-#include "game/board_picture.h"
 #include "game/solve.h"
 #include "ui/about_box.h"
+#include "ui/analysis_dialog.h"
+#include "ui/best_line_dialog.h"
+#include "ui/best_line_hint.h"
 #include "ui/board_access.h"
+#include "ui/board_cursor.h"
+#include "ui/cell_colour.h"
+#include "ui/colour_blind_view.h"
 #include "ui/error_text.h"
+#include "ui/game_keeper.h"
+#include "ui/help_menu.h"
 #include "ui/platform/error_display.h"
 #include "ui/platform/fonts.h"
 #include "ui/platform/message_box.h"
+#include "ui/records_label.h"
+#include "ui/records_table.h"
 #include "ui/settings_dialog.h"
 #include "ui/spoken_text.h"
 #include "ui/start_dialog.h"
@@ -36,7 +43,6 @@
 namespace {
 
 using plovix::Board;
-using plovix::CellCode;
 using plovix::kBoardSize;
 
 constexpr int kCellPixels = 25;
@@ -142,12 +148,6 @@ plovix::OpenedCounters CountersOf(const plovix::GameFile& file) {
 
 }  // namespace
 
-QColor CellColour(CellCode code) {
-  // One palette for the board view and the pictures, so a picture shows what the window shows.
-  const plovix::Rgb rgb = plovix::PictureColour(code);
-  return {rgb.r, rgb.g, rgb.b};
-}
-
 TForm1::TForm1(plovix::ui::GameState& state, QWidget* parent) : QMainWindow(parent), state_(state) {
   setWindowTitle("Plovix");
   setFont(plovix::ui::WindowFont());
@@ -164,7 +164,7 @@ TForm1::TForm1(plovix::ui::GameState& state, QWidget* parent) : QMainWindow(pare
 }
 
 TForm1::~TForm1() {
-  Analysis->Abandon();
+  game_menu_->Abandon();
   BestLine->Abandon();
   workers_.Shutdown();
 }
@@ -262,6 +262,7 @@ void TForm1::BuildControls() {
 
 void TForm1::BuildMenu() {
   menuBar()->setNativeMenuBar(false);
+  menuBar()->setObjectName("MainMenu1");
   File1 = menuBar()->addMenu("&Fichier");
   File1->setObjectName("File1");
   ReInit1 = File1->addAction("&Reset");
@@ -287,55 +288,20 @@ void TForm1::BuildMenu() {
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 
   // Appended after the designed menus, so that theirs keep their places and letters.
-  Game1 = menuBar()->addMenu("&Partie");
-  Game1->setObjectName("Game1");
-  Undo1 = Game1->addAction("&Annuler");
-  Undo1->setObjectName("Undo1");
-  Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-  Redo1 = Game1->addAction(QString::fromUtf8("&Rétablir"));
-  Redo1->setObjectName("Redo1");
-  Redo1->setShortcuts(
-      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  Game1->addSeparator();
-  Open1 = Game1->addAction(QString::fromUtf8("&Ouvrir une partie…"));
-  Open1->setObjectName("Open1");
-  Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  Save1 = Game1->addAction(QString::fromUtf8("&Enregistrer la partie…"));
-  Save1->setObjectName("Save1");
-  Save1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  Resume1 = Game1->addAction(QString::fromUtf8("Re&prendre la dernière partie"));
-  Resume1->setObjectName("Resume1");
-  connect(Resume1, &QAction::triggered, this, &TForm1::Resume1Click);
   Keeper = std::make_unique<plovix::ui::GameKeeper>(
       *this, state_.game, [this](std::string_view message) { ShowError(message); },
       [this] { gate_.Refresh(); });
-  connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
-  connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
-  connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
-  connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
-  Game1->addSeparator();
-  BestLine1 = Game1->addAction(QString::fromUtf8("&Meilleure solution…"));
-  BestLine1->setObjectName("BestLine1");
-  BestLine1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-  connect(BestLine1, &QAction::triggered, this, &TForm1::BestLine1Click);
   BestLine = new plovix::ui::BestLineDialog(*this);
+  game_menu_ = new plovix::ui::GameCommands(*this);
   Boards = new plovix::ui::BoardCommands(*this);
-  View = new plovix::ui::ColourBlindView(*this, *Image1, Shown);
+  View = new plovix::ui::ColourBlindView(*this, gate_, *Image1, Shown);
   View->AddLegend({Label13, Label14, Label15, Label16, Label17});
   BestLine->SetRecords(Records);
   Hint = new plovix::ui::BestLineHint(centralWidget(), state_.game, *Records, *BestLine);
-  Game1->addSeparator();
-  Analyse1 = Game1->addAction(QString::fromUtf8("A&nalyser la partie…"));
-  Analyse1->setObjectName("Analyse1");
-  connect(Analyse1, &QAction::triggered, this, &TForm1::Analyse1Click);
-  Records1 = Game1->addAction(QString::fromUtf8("Re&cords…"));
-  Records1->setObjectName("Records1");
-  connect(Records1, &QAction::triggered, this, &TForm1::Records1Click);
-  Analysis = new plovix::ui::AnalysisDialog(this);
-  Analysis->SetPalette(View->palette());
-  connect(View, &plovix::ui::ColourBlindView::PaletteChanged, Analysis,
+  game_menu_->Analysis->SetPalette(View->palette());
+  connect(View, &plovix::ui::ColourBlindView::PaletteChanged, game_menu_->Analysis,
           &plovix::ui::AnalysisDialog::SetPalette);
-  RecordsList = new plovix::ui::RecordsTable(this);
+  plovix::ui::RecordsTable* RecordsList = game_menu_->RecordsList;
   // Its rows are named by the seeds of this window's random games, pictured as the board view
   // paints, and played by a double click: a sequence as the start dialog would start it.
   RecordsList->SetSeedOf([this](const Board& board) { return Boards->SeedOf(board); });
@@ -350,7 +316,7 @@ void TForm1::BuildMenu() {
       ShowNewGame();
     }
   });
-  Help = new plovix::ui::HelpMenu(*this);
+  Help = new plovix::ui::HelpMenu(*this, gate_);
 }
 
 void TForm1::RegisterCommands() {
@@ -358,7 +324,7 @@ void TForm1::RegisterCommands() {
   using plovix::ui::BoardUse;
   using plovix::ui::CommandGate;
   // One line per command: what it does to the live board decides when it runs (command_gate.h).
-  // The "P&lateau" commands register where their menu is made (BoardCommands).
+  // The menus after the designed ones register where they are made.
   gate_.Add(Image1, BoardUse::kChanges, CommandGate::kOwnerShows);  // a board click
   gate_.Add(Button1, BoardUse::kChanges, [this] { return search_buttons_; });
   gate_.Add(Button2, BoardUse::kChanges, [this] { return search_buttons_; });
@@ -367,15 +333,6 @@ void TForm1::RegisterCommands() {
   gate_.Add(Quitter1, BoardUse::kWindow);  // a close during a solve is put off (closeEvent)
   gate_.Add(Configuration1, BoardUse::kNeither);
   gate_.Add(About1, BoardUse::kNeither);
-  gate_.Add(Undo1, BoardUse::kChanges, [this] { return state_.game.CanUndo(); });
-  gate_.Add(Redo1, BoardUse::kChanges, [this] { return state_.game.CanRedo(); });
-  gate_.Add(Open1, BoardUse::kChanges);
-  gate_.Add(Resume1, BoardUse::kChanges, [this] { return Keeper->HasLastGame(); });
-  gate_.Add(Save1, BoardUse::kReads);
-  gate_.Add(BestLine1, BoardUse::kReads);
-  gate_.Add(Analyse1, BoardUse::kReads);
-  gate_.Add(Records1, BoardUse::kNeither);
-  gate_.Add(Help->Rules1, BoardUse::kNeither);
   // The best-line dialog shows its own buttons as its line allows; the gate refuses for it.
   gate_.Add(BestLine->StartButton, BoardUse::kHolds, CommandGate::kOwnerShows);
   gate_.Add(BestLine->NextButton, BoardUse::kChanges, CommandGate::kOwnerShows);
@@ -482,7 +439,7 @@ void TForm1::UpdateCounters() {
 }
 
 bool TForm1::UndoMove() {
-  if (!gate_.Admits(Undo1) || !state_.game.Undo()) return false;
+  if (!gate_.Admits(plovix::ui::BoardUse::kChanges) || !state_.game.Undo()) return false;
   ShowGame();
   SearchButtonsAfterHistory();
   UpdateHistoryActions();
@@ -490,7 +447,7 @@ bool TForm1::UndoMove() {
 }
 
 bool TForm1::RedoMove() {
-  if (!gate_.Admits(Redo1) || !state_.game.Redo()) return false;
+  if (!gate_.Admits(plovix::ui::BoardUse::kChanges) || !state_.game.Redo()) return false;
   ShowGame();
   SearchButtonsAfterHistory();
   UpdateHistoryActions();
@@ -506,7 +463,7 @@ void TForm1::SearchButtonsAfterHistory() {
 }
 
 bool TForm1::OpenGameFile(const QString& path) {
-  if (!gate_.Admits(Open1)) return false;
+  if (!gate_.Admits(plovix::ui::BoardUse::kChanges)) return false;
   const std::string name = QFile::encodeName(path).toStdString();
   plovix::GameFileError error{name, 0, {}};
   // Everything is checked before the game changes: the read, the format, every line. A file
@@ -516,7 +473,7 @@ bool TForm1::OpenGameFile(const QString& path) {
     ShowError(plovix::ui::GameFileErrorText(error));
     return false;
   }
-  game_folder_ = QFileInfo(path).absolutePath();
+  game_menu_->FileOpened(path);
   ShowOpenedGame();
   Keeper->FileOpened(path);
   return true;
@@ -542,17 +499,6 @@ bool TForm1::PlayBoard(const Board& board) {
   // counters at once rather than the last game's.
   state_.game.ShowOwnCounters();
   ShowOpenedGame();
-  return true;
-}
-
-bool TForm1::SaveGameFile(const QString& path) {
-  if (const auto error = plovix::TryWriteGameFile(QFile::encodeName(path).toStdString(),
-                                                  plovix::GameFileOf(state_.game))) {
-    ShowError(plovix::ui::GameSaveErrorText(*error));
-    return false;
-  }
-  game_folder_ = QFileInfo(path).absolutePath();
-  Keeper->FileSaved(path);
   return true;
 }
 
@@ -625,6 +571,10 @@ bool TForm1::PlayLineClick(int col, int row) {
   PlayMove(col, row);
   line_click_ = false;
   return true;
+}
+
+plovix::Palette TForm1::BoardPalette() {
+  return View->palette();
 }
 
 void TForm1::LockLiveBoard(bool locked) {
@@ -720,75 +670,6 @@ void TForm1::WaitForSuggestion(const plovix::ui::SuggestCompletion& completion) 
   }
 }
 
-void TForm1::Undo1Click() {
-  UndoMove();
-}
-
-void TForm1::Redo1Click() {
-  RedoMove();
-}
-
-QString TForm1::ChooseGamePath(bool save) {
-  QFileDialog dialog(
-      this,
-      save ? QString::fromUtf8("Enregistrer la partie") : QString::fromUtf8("Ouvrir une partie"),
-      save ? Keeper->SaveProposal(game_folder_) : game_folder_, FromView(kGameFileFilter));
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (save) dialog.setDefaultSuffix("plovix");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().constFirst();
-}
-
-void TForm1::Open1Click() {
-  if (!gate_.Admits(Open1)) return;
-  const QString path = ChooseGamePath(false);
-  if (!path.isEmpty()) OpenGameFile(path);
-}
-
-void TForm1::Save1Click() {
-  if (!gate_.Admits(Save1)) return;
-  const QString path = ChooseGamePath(true);
-  if (!path.isEmpty()) SaveGameFile(path);
-}
-
-void TForm1::Resume1Click() {
-  if (!gate_.Admits(Resume1)) return;
-  ResumeLastGame();
-}
-
-void TForm1::BestLine1Click() {
-  if (!gate_.Admits(BestLine1)) return;
-  BestLine->show();
-  BestLine->raise();
-  BestLine->activateWindow();
-}
-
-void TForm1::Analyse1Click() {
-  if (!gate_.Admits(Analyse1)) return;
-  Analysis->show();
-  Analysis->raise();
-  Analysis->activateWindow();
-  if (!Analysis->running()) {
-    // The library's best lines count as lines found: the chart never says more than the record.
-    Analysis->StartAnalysis(state_.game.start(), state_.game.clicks(),
-                            [this](const plovix::GameStart& position) {
-                              std::optional<std::vector<plovix::Click>> line;
-                              if (auto record = Records->Find(position); record && record->best)
-                                line = record->best->clicks;
-                              return line;
-                            });
-  }
-}
-
-void TForm1::Records1Click() {
-  if (!gate_.Admits(Records1)) return;
-  RecordsList->Show(Records->List());
-  RecordsList->show();
-  RecordsList->raise();
-  RecordsList->activateWindow();
-}
-
 void TForm1::Button1Click() {
   if (!gate_.Admits(Button1)) return;
   StartSuggestion();
@@ -818,9 +699,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // The best-line search is stopped and joined; its dialog closes with the window.
   BestLine->Abandon();
   BestLine->close();
-  Analysis->Abandon();
-  Analysis->close();
-  RecordsList->close();
+  game_menu_->CloseDialogs();
   workers_.Shutdown();
   gate_.Close();
   event->accept();

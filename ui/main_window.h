@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QAction>
-#include <QColor>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -21,24 +19,15 @@
 #include "game/game.h"
 #include "game/game_file.h"
 #include "search/suggest.h"
-#include "ui/analysis_dialog.h"
 #include "ui/best_line_board.h"
-#include "ui/best_line_dialog.h"
-#include "ui/best_line_hint.h"
 #include "ui/board_commands.h"
-#include "ui/board_cursor.h"
 #include "ui/board_marks.h"
-#include "ui/cell_colour.h"
-#include "ui/colour_blind_view.h"
 #include "ui/command_gate.h"
-#include "ui/game_keeper.h"
+#include "ui/game_commands.h"
 #include "ui/game_state.h"
-#include "ui/help_menu.h"
 #include "ui/platform/canvas.h"
 #include "ui/platform/close_request.h"
 #include "ui/platform/ui_dispatcher.h"
-#include "ui/records_label.h"
-#include "ui/records_table.h"
 #include "ui/shown_board.h"
 #include "ui/start_host.h"
 #include "ui/suggest_host.h"
@@ -47,24 +36,33 @@
 namespace plovix {
 class TForm2;
 }
+namespace plovix::ui {
+class BestLineDialog;
+class BestLineHint;
+class BoardKeyboard;
+class ColourBlindView;
+class GameKeeper;
+class HelpMenu;
+class RecordsLabel;
+}  // namespace plovix::ui
 using plovix::TForm2;
 class TForm3;
 class TForm4;
-
-// The file filter of the game file dialogs.
-inline constexpr std::string_view kGameFileFilter =
-    "Parties Plovix (*.plovix);;Tous les fichiers (*)";
 
 // The main window. It plays the game of the state it is given (which outlives it) through the
 // game's operations and draws what they change; it is the live resolution's display
 // (constructing it binds `state.resolution` to this window) and the host of the suggestion
 // workers. Everything here runs on the user-interface thread; a worker thread reaches the
 // window only through the SuggestHost interface, whose hand-offs run these operations there.
+// Each menu after the designed ones is a part of its own that owns its entries, their gate
+// registrations and their slots, and reaches the window through the host interface it names
+// (GameHost, BoardHost), which this window implements.
 class TForm1 : public QMainWindow,
                public plovix::ui::SuggestHost,
                public plovix::ui::StartHost,
                public plovix::ui::BestLineBoard,
-               public plovix::ui::BoardHost {
+               public plovix::ui::BoardHost,
+               public plovix::ui::GameHost {
   Q_OBJECT
 
  public:
@@ -88,9 +86,6 @@ class TForm1 : public QMainWindow,
   void DrawBoard(const plovix::Board& board) override;
   // Paints the black delete mark of one cell.
   void DrawDeleteMark(int col, int row) override;
-  // A modal box with one OK button (the debug steps); returns when dismissed. Once the window
-  // has closed it shows nothing and returns at once.
-  void ShowMessage(std::string_view text, std::string_view caption) override;
 
   // Plays a click on (col, row), both 0 .. 15, through the game's one move path: the log
   // line, then on a block the removal, the cascade with its drawings (and debug boxes), the
@@ -105,8 +100,8 @@ class TForm1 : public QMainWindow,
   // blocks remain and no suggestion runs, else they stay as they are. Returns false, changing
   // nothing, when there is nothing to undo or redo or the gate refuses the history's entry
   // ("&Solve", a best-line search or the editor runs).
-  bool UndoMove();
-  bool RedoMove();
+  bool UndoMove() override;
+  bool RedoMove() override;
 
   // Opens the game file at `path`: read and checked whole first; a file that cannot be read or
   // is not a valid game file is reported in an error box naming the file, the line and the
@@ -117,11 +112,7 @@ class TForm1 : public QMainWindow,
   // those clicks left them (as after that start and those clicks), and both buttons are
   // enabled if blocks remain, else disabled. Returns false, doing nothing, while "&Solve" or a
   // best-line search runs.
-  bool OpenGameFile(const QString& path);
-  // Saves the game as it stands (its start and the clicks since, undone ones excluded) at
-  // `path`, replacing the file whole or not at all. A failure is reported in an error box and
-  // returns false. Changes nothing of the game.
-  bool SaveGameFile(const QString& path);
+  bool OpenGameFile(const QString& path) override;
   // Starts a game from `board` (a board start, as a game file of it names it): drawn as an
   // opened game with no click, its clicks undoable back to it, the counters the board's own
   // at once (no start sequence keeps the last game's). Returns false, doing nothing,
@@ -132,17 +123,12 @@ class TForm1 : public QMainWindow,
   // when it holds a click. A last game that cannot be read is reported in an error box and
   // the game is left as it was (returns false). Returns false, doing nothing, while "&Solve"
   // or a best-line search runs.
-  bool ResumeLastGame();
+  bool ResumeLastGame() override;
 
   // A game has started on the live game (an accepted start sequence): the board is drawn, the
   // log emptied, both buttons enabled; the counters keep their texts until the next move.
   void ShowNewGame() override;
-  // StartHost: the start sequence dialog is this window's child.
-  QWidget* StartDialogParent() override { return this; }
 
-  // SuggestHost: the suggestion's outputs, for the worker's hand-offs. Label8 and Label10 :=
-  // depth, lines.
-  void ShowSuggestParams(std::int32_t depth, std::int32_t lines) override;
   // A 9 x 9 marker in HintColours[step] on cell (col, row), over the picture as it is.
   void DrawMarker(int step, int col, int row);
   // The end of a suggestion, in this order: Label12 := result.best; the markers of steps
@@ -152,12 +138,6 @@ class TForm1 : public QMainWindow,
   // Enables or disables "&Suggest Next" and "&Solve" together: their own state, which the gate
   // shows unless what runs greys them out.
   void SetSearchButtonsEnabled(bool enabled) override;
-  // The handler error box (caption "Plovix"); returns when dismissed. Nothing once closed.
-  void ShowError(std::string_view message) override;
-  plovix::Board LiveBoardSnapshot() override { return state_.game.board(); }
-  const plovix::SearchLimits& limits() override { return state_.limits; }
-  const plovix::DebugSwitch& debug_switch() override { return state_.debug; }
-  plovix::ThreadPool& pool() override { return state_.pool; }
   // Repaints the window now, without waiting for the event loop.
   void RepaintNow();
 
@@ -170,10 +150,6 @@ class TForm1 : public QMainWindow,
   bool solving() const { return gate_.Running(plovix::ui::Activity::kSolve); }
   // The one gate of the window's commands: register a new command there (see command_gate.h).
   plovix::ui::CommandGate& gate() override { return gate_; }
-  QMainWindow& HostWindow() override { return *this; }
-  const plovix::Board& LiveBoard() override { return state_.game.board(); }
-
-  plovix::ui::GameState& state() override { return state_; }
   // The live game.
   plovix::Game& game() { return state_.game; }
   // The hand-off queue of the workers onto this window's thread.
@@ -193,46 +169,40 @@ class TForm1 : public QMainWindow,
   QLabel* Label18;
   QMenu* File1;
   QAction *ReInit1, *Debug1, *Quitter1, *Configuration1, *About1;
-  // "&Partie", after "&About": the game's history and its files, then the best line.
-  QMenu* Game1;
-  QAction *Undo1, *Redo1, *Open1, *Save1, *BestLine1;
-  // "Re&prendre la dernière partie", after the save: ResumeLastGame.
-  QAction* Resume1;
+
+  // The window's parts beyond the designed controls; each is this window's child and lives
+  // as long as it.
   // The autosave, and the open game's file in the title.
-  std::unique_ptr<plovix::ui::GameKeeper> Keeper;
-  // After the best line: the game's analysis and the records table.
-  QAction *Analyse1, *Records1;
-  // The best-line dialog that "&Meilleure solution…" shows (a child of this window).
-  plovix::ui::BestLineDialog* BestLine;
+  plovix::ui::GameKeeper& keeper() override { return *Keeper; }
+  // The targets under the counters, and the window's records library (none until opened).
+  plovix::ui::RecordsLabel& records() override { return *Records; }
+  // The best-line dialog that "&Meilleure solution…" shows.
+  plovix::ui::BestLineDialog& best_line() override { return *BestLine; }
   // Under the board: after a cleared game, that a shorter line exists and the key to it.
-  plovix::ui::BestLineHint* Hint;
+  plovix::ui::BestLineHint& hint() { return *Hint; }
+  // "&Partie", after "&About": the game's history and its files, the best line, the analysis
+  // and the records table.
+  plovix::ui::GameCommands& game_menu() { return *game_menu_; }
   // "P&lateau", after "&Partie": the editor, random games, the board's code, the clipboard and
   // the picture.
-  plovix::ui::BoardCommands* Boards;
-  // The targets under the counters, and the window's records library (none until opened).
-  plovix::ui::RecordsLabel* Records;
-  // The dialogs of "A&nalyser la partie…" and "Re&cords…" (children of this window).
-  plovix::ui::AnalysisDialog* Analysis;
-  plovix::ui::RecordsTable* RecordsList;
+  plovix::ui::BoardCommands& board_menu() { return *Boards; }
+  // "Affic&hage", after "P&lateau": the colour-blind view, painted from what the board view
+  // shows cell by cell.
+  plovix::ui::ColourBlindView& colour_blind_view() { return *View; }
   // "Aid&e", always the last menu: the rules and the keys (F1).
-  plovix::ui::HelpMenu* Help;
-  // What the board view shows cell by cell, its keyboard play, and "Affic&hage" (after
-  // "P&lateau") with the colour-blind view painted from it.
-  plovix::ui::ShownBoard Shown;
-  plovix::ui::BoardKeyboard* Keys;
-  plovix::ui::ColourBlindView* View;
+  plovix::ui::HelpMenu& help_menu() { return *Help; }
+  // The board view's keyboard play.
+  plovix::ui::BoardKeyboard& keyboard() { return *Keys; }
+  // What the board view shows, cell by cell: its markers included.
+  const plovix::ui::ShownBoard& shown() const { return Shown; }
 
-  // BestLineBoard: the dialog's way to the live game and the board view.
-  QWidget* BestLineDialogParent() override { return this; }
-  const plovix::Game& LiveGame() override { return state_.game; }
-  bool SuggestionBusy() override;
+  // BestLineBoard: the dialog's way to the live game and the board view (the rest of it is
+  // private below).
   void LockLiveBoard(bool locked) override;
   bool PlayLineClick(int col, int row) override;
   bool UndoLineClick() override;
   void MarkLineClick(int col, int row) override { marks_.MarkLine({col, row}); }
-  void UnmarkLineClick() override { marks_.UnmarkLine(); }
   QRect BoardScreenRect() override { return {Panel1->mapToGlobal(QPoint(0, 0)), Panel1->size()}; }
-  plovix::Palette BoardPalette() override { return View->palette(); }
   // True while a best-line search runs: the commands that change the live board are refused.
   bool board_locked() const { return gate_.Running(plovix::ui::Activity::kBestLineSearch); }
 
@@ -255,21 +225,6 @@ class TForm1 : public QMainWindow,
   // found), inside this click; acts on no user input meanwhile; both buttons end disabled.
   // The best line's play, if running, stops first: the solve plays its own moves.
   void Button2Click();
-  // "&Annuler" and "&Rétablir": UndoMove and RedoMove.
-  void Undo1Click();
-  void Redo1Click();
-  // "&Ouvrir une partie…" and "&Enregistrer la partie…": a file dialog chooses the path, then
-  // OpenGameFile or SaveGameFile. Nothing happens when the dialog is cancelled.
-  void Open1Click();
-  void Save1Click();
-  void Resume1Click();
-  // "&Meilleure solution…": shows the best-line dialog (non-modal) and brings it to the front.
-  void BestLine1Click();
-  // "A&nalyser la partie…": shows the analysis dialog and starts analysing the game as it
-  // stands (its start and the clicks since), unless an analysis runs.
-  void Analyse1Click();
-  // "Re&cords…": shows the records table, filled from the library.
-  void Records1Click();
 
  protected:
   // During a solve a close is put off until the solve has ended. Otherwise the workers are
@@ -278,6 +233,32 @@ class TForm1 : public QMainWindow,
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The host interfaces' operations that only the window's parts call, each through the
+  // interface that names it: none of them reaches the window as a whole.
+  // A modal box with one OK button (the debug steps); returns when dismissed. Once the window
+  // has closed it shows nothing and returns at once.
+  void ShowMessage(std::string_view text, std::string_view caption) override;
+  // StartHost: the start sequence dialog is this window's child.
+  QWidget* StartDialogParent() override { return this; }
+  // SuggestHost: the suggestion's outputs, for the worker's hand-offs. Label8 and Label10 :=
+  // depth, lines.
+  void ShowSuggestParams(std::int32_t depth, std::int32_t lines) override;
+  // The handler error box (caption "Plovix"); returns when dismissed. Nothing once closed.
+  void ShowError(std::string_view message) override;
+  plovix::Board LiveBoardSnapshot() override { return state_.game.board(); }
+  const plovix::SearchLimits& limits() override { return state_.limits; }
+  const plovix::DebugSwitch& debug_switch() override { return state_.debug; }
+  plovix::ThreadPool& pool() override { return state_.pool; }
+  QMainWindow& HostWindow() override { return *this; }
+  const plovix::Board& LiveBoard() override { return state_.game.board(); }
+  plovix::ui::GameState& state() override { return state_; }
+  // BestLineBoard.
+  QWidget* BestLineDialogParent() override { return this; }
+  const plovix::Game& LiveGame() override { return state_.game; }
+  bool SuggestionBusy() override;
+  void UnmarkLineClick() override { marks_.UnmarkLine(); }
+  plovix::Palette BoardPalette() override;
+
   void BuildControls();
   void BuildMenu();
   // Paints one cell square of `board`, as DrawBoard does.
@@ -300,12 +281,22 @@ class TForm1 : public QMainWindow,
   void SearchButtonsAfterHistory();
   // The live board as shown has changed: the best-line dialog follows it.
   void LiveBoardShown();
-  // A modal file dialog for a game file; the path chosen, or empty when cancelled.
-  QString ChooseGamePath(bool save);
   // A close request from the window system while a modal box blocks the window (which Qt would
   // drop). During a solve it is put off like any close. Otherwise every modal box is closed, so
   // that the request then reaches closeEvent as usual.
   void CloseRequestedWhileBlocked();
+
+  // The parts the accessors above give, under the names the window's code has for them.
+  std::unique_ptr<plovix::ui::GameKeeper> Keeper;
+  plovix::ui::GameCommands* game_menu_;
+  plovix::ui::BestLineDialog* BestLine;
+  plovix::ui::BestLineHint* Hint;
+  plovix::ui::BoardCommands* Boards;
+  plovix::ui::RecordsLabel* Records;
+  plovix::ui::HelpMenu* Help;
+  plovix::ui::ShownBoard Shown;  // what the board view shows, cell by cell
+  plovix::ui::BoardKeyboard* Keys;
+  plovix::ui::ColourBlindView* View;
 
   plovix::ui::GameState& state_;
   TForm2* about_ = nullptr;
@@ -319,9 +310,7 @@ class TForm1 : public QMainWindow,
   // "&Suggest Next" and "&Solve" as the suggestion, solve and start flows leave them; the gate
   // shows them so unless what runs greys them out.
   bool search_buttons_ = true;
-  bool line_click_ = false;  // the click played is the best-line dialog's
-  // The folder of the last game file opened or saved: where the next file dialog starts.
-  QString game_folder_;
+  bool line_click_ = false;     // the click played is the best-line dialog's
   bool close_put_off_ = false;  // a close asked for during a solve, carried out at its end
   // What is drawn over the board's cells, so that the best line's marker can go alone.
   plovix::ui::BoardMarks marks_{

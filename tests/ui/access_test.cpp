@@ -11,7 +11,13 @@
 #include <vector>
 
 #include "core/board.h"
+#include "game/analysis.h"
 #include "game/game_file.h"
+#include "ui/analysis_dialog.h"
+#include "ui/best_line_dialog.h"
+#include "ui/cell_colour.h"
+#include "ui/game_commands.h"
+#include "ui/records_table.h"
 #include "ui/spoken_text.h"
 #include "ui_test_support.h"
 
@@ -151,7 +157,7 @@ class AccessibleBoardTest : public QObject {
     f.MarkLineClick(15, 7);
     QCOMPARE(name(15, 7), QString::fromUtf8(
                               "jaune, colonne 15, rang\u00e9e 7, marque de la meilleure solution"));
-    f.UnmarkLineClick();
+    static_cast<plovix::ui::BestLineBoard&>(f).UnmarkLineClick();
     QCOMPARE(name(15, 7), QString::fromUtf8("jaune, colonne 15, rang\u00e9e 7"));
     f.DrawBoard(f.game().board());
     QCOMPARE(name(3, 15), QString::fromUtf8("rouge, colonne 3, rang\u00e9e 15"));
@@ -259,7 +265,7 @@ class AccessibleBoardTest : public QObject {
     Windows w;
     TForm1& f = w.form1;
     for (QWidget* widget : std::initializer_list<QWidget*>{
-             f.ListBox1, f.BestLine->ClickList, f.RecordsList->Table, f.Analysis->Chart}) {
+             f.ListBox1, f.best_line().ClickList, f.game_menu().RecordsList->Table, f.game_menu().Analysis->Chart}) {
       QVERIFY2(!Of(widget)->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
       QVERIFY2(!Of(widget)->text(QAccessible::Description).isEmpty(),
                qPrintable(widget->objectName()));
@@ -268,8 +274,8 @@ class AccessibleBoardTest : public QObject {
     points[0].hits_played = 0;
     points[0].hits_needed = 12;
     points[1].hits_played = 1;
-    f.Analysis->Chart->SetAnalysis(points);
-    const QStringList lines = Of(f.Analysis->Chart)->text(QAccessible::Description).split('\n');
+    f.game_menu().Analysis->Chart->SetAnalysis(points);
+    const QStringList lines = Of(f.game_menu().Analysis->Chart)->text(QAccessible::Description).split('\n');
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[1],
              QString::fromUtf8("position 0 : 0 coups jou\u00e9s, 12 encore n\u00e9cessaires"));
@@ -374,7 +380,7 @@ class OneMarkerTest : public QObject {
     QList<QPoint> cells;
     for (int row = 0; row < 16; ++row)
       for (int col = 0; col < 16; ++col)
-        if (f.Shown.marker(col, row) >= 0) cells << QPoint(col, row);
+        if (f.shown().marker(col, row) >= 0) cells << QPoint(col, row);
     return cells;
   }
 

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "core/board.h"
+#include "ui/game_keeper.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -37,8 +38,9 @@ void PrintShown(plovix::ui::testing::Windows& w) {
   std::printf("counters %s %s %s\n", qPrintable(w.form1.Label2->text()),
               qPrintable(w.form1.Label4->text()), qPrintable(w.form1.Label6->text()));
   std::printf("undo %zu %s redo %zu %s\n", w.state.game.clicks().size(),
-              w.form1.Undo1->isEnabled() ? "on" : "off", w.state.game.undone_clicks().size(),
-              w.form1.Redo1->isEnabled() ? "on" : "off");
+              w.form1.game_menu().Undo1->isEnabled() ? "on" : "off",
+              w.state.game.undone_clicks().size(),
+              w.form1.game_menu().Redo1->isEnabled() ? "on" : "off");
   std::fflush(stdout);
 }
 
@@ -53,7 +55,7 @@ int Play(plovix::ui::testing::Windows& w, int steps, char** step) {
   for (int i = 0; i < steps; ++i) {
     const std::string text = step[i];
     if (text == "u") {
-      w.form1.Undo1->trigger();
+      w.form1.game_menu().Undo1->trigger();
     } else {
       const int col = std::stoi(text.substr(0, 1), nullptr, 16);
       const int row = std::stoi(text.substr(2, 1), nullptr, 16);
@@ -67,13 +69,13 @@ int Play(plovix::ui::testing::Windows& w, int steps, char** step) {
 }
 
 int Resume(plovix::ui::testing::Windows& w) {
-  if (!w.form1.Resume1->isEnabled()) return 4;
-  w.form1.Resume1->trigger();
+  if (!w.form1.game_menu().Resume1->isEnabled()) return 4;
+  w.form1.game_menu().Resume1->trigger();
   PrintShown(w);
-  while (w.form1.Undo1->isEnabled()) w.form1.Undo1->trigger();
+  while (w.form1.game_menu().Undo1->isEnabled()) w.form1.game_menu().Undo1->trigger();
   std::puts("start");
   PrintShown(w);
-  while (w.form1.Redo1->isEnabled()) w.form1.Redo1->trigger();
+  while (w.form1.game_menu().Redo1->isEnabled()) w.form1.game_menu().Redo1->trigger();
   std::puts("redone");
   PrintShown(w);
   std::puts("ready");
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 3) return 2;
   plovix::ui::testing::Windows w;
-  w.form1.Keeper->StartAutosave(argv[1]);
+  w.form1.keeper().StartAutosave(argv[1]);
   w.form1.show();
   if (std::strcmp(argv[2], "play") == 0) return Play(w, argc - 3, argv + 3);
   if (std::strcmp(argv[2], "resume") == 0) return Resume(w);

@@ -18,6 +18,7 @@
 #include "game/game_file.h"
 #include "tests/support/hang_guard.h"
 #include "ui/error_text.h"
+#include "ui/game_keeper.h"
 #include "ui/platform/message_box.h"
 #include "ui_test_support.h"
 
@@ -109,9 +110,9 @@ class AutosaveTest : public QObject {
     std::string first, second;
     {
       Windows w;
-      w.form1.Keeper->StartAutosave(folder);
+      w.form1.keeper().StartAutosave(folder);
       QVERIFY(StartThroughReset(w, "dcba"));
-      QVERIFY(!w.form1.Resume1->isEnabled());
+      QVERIFY(!w.form1.game_menu().Resume1->isEnabled());
       Click(w.form1, 7, 15);
       Click(w.form1, 6, 15);
       first = BoardText(w.state.game.board());
@@ -119,33 +120,33 @@ class AutosaveTest : public QObject {
       // Reset: the game left goes; a game left untouched (the start dialog again) does not.
       QVERIFY(StartThroughReset(w, "dcba"));
       QVERIFY(StartThroughReset(w, "dcba"));
-      QVERIFY(w.form1.Resume1->isEnabled());
+      QVERIFY(w.form1.game_menu().Resume1->isEnabled());
       // Refused while a best-line search holds the board, as every command that changes it.
       w.form1.LockLiveBoard(true);
-      QVERIFY(!w.form1.Resume1->isEnabled());
+      QVERIFY(!w.form1.game_menu().Resume1->isEnabled());
       QVERIFY(!w.form1.ResumeLastGame());
       QCOMPARE(w.state.game.board(), plovix::TemplateWithSequence("dcba"));
       w.form1.LockLiveBoard(false);
-      QVERIFY(w.form1.Resume1->isEnabled());
+      QVERIFY(w.form1.game_menu().Resume1->isEnabled());
       Click(w.form1, 0, 15);
       second = BoardText(w.state.game.board());
-      w.form1.Resume1->trigger();
+      w.form1.game_menu().Resume1->trigger();
       QCOMPARE(BoardText(w.state.game.board()), first);
       QCOMPARE(w.form1.ListBox1->count(), 2);
-      w.form1.Resume1->trigger();
+      w.form1.game_menu().Resume1->trigger();
       QCOMPARE(BoardText(w.state.game.board()), second);
 
       // An opened file: the game left is the last one.
       QVERIFY(w.form1.OpenGameFile(file));
-      w.form1.Resume1->trigger();
+      w.form1.game_menu().Resume1->trigger();
       QCOMPARE(BoardText(w.state.game.board()), second);
       QCOMPARE(w.form1.ListBox1->count(), 1);
       w.form1.Quitter1->trigger();
     }
     // Quit: the next run resumes the game quit.
     Windows w;
-    w.form1.Keeper->StartAutosave(folder);
-    w.form1.Resume1->trigger();
+    w.form1.keeper().StartAutosave(folder);
+    w.form1.game_menu().Resume1->trigger();
     QCOMPARE(BoardText(w.state.game.board()), second);
     QCOMPARE(w.state.game.clicks().size(), 1u);
   }
@@ -158,8 +159,8 @@ class AutosaveTest : public QObject {
     const std::string folder = (data.path() + "/plovix").toStdString();
     Windows one;
     Windows two;
-    one.form1.Keeper->StartAutosave(folder);
-    two.form1.Keeper->StartAutosave(folder);
+    one.form1.keeper().StartAutosave(folder);
+    two.form1.keeper().StartAutosave(folder);
     QVERIFY(StartThroughReset(one, "dcba"));
     Click(one.form1, 7, 15);
     QVERIFY(StartThroughReset(two, "baab"));
@@ -167,8 +168,8 @@ class AutosaveTest : public QObject {
     // A new game in each: what each left is its own last game.
     QVERIFY(StartThroughReset(one, "dbac"));
     QVERIFY(StartThroughReset(two, "dbac"));
-    one.form1.Resume1->trigger();
-    two.form1.Resume1->trigger();
+    one.form1.game_menu().Resume1->trigger();
+    two.form1.game_menu().Resume1->trigger();
     QCOMPARE(one.state.game.start().sequence, std::string("dcba"));
     QCOMPARE(two.state.game.start().sequence, std::string("baab"));
 
@@ -178,10 +179,10 @@ class AutosaveTest : public QObject {
     QCOMPARE(others.size(), std::size_t(plovix::kAutosaveSlots - 2));
     plovix::ui::MessageBoxRecorder boxes;
     Windows more;
-    more.form1.Keeper->StartAutosave(folder);
-    QVERIFY(!more.form1.Keeper->autosaving());
+    more.form1.keeper().StartAutosave(folder);
+    QVERIFY(!more.form1.keeper().autosaving());
     QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8(plovix::ui::kNoAutosaveSlotText.data())});
-    QVERIFY(!more.form1.Resume1->isEnabled());
+    QVERIFY(!more.form1.game_menu().Resume1->isEnabled());
   }
 
   // A resumed game shows its own counters, whatever the game on screen before showed: right
@@ -202,7 +203,7 @@ class AutosaveTest : public QObject {
     QTemporaryDir data;
     QVERIFY(data.isValid());
     Windows w;
-    w.form1.Keeper->StartAutosave((data.path() + "/plovix").toStdString());
+    w.form1.keeper().StartAutosave((data.path() + "/plovix").toStdString());
     if (board.isEmpty()) {
       QVERIFY(StartThroughReset(w, "dcba"));
     } else {
@@ -217,7 +218,7 @@ class AutosaveTest : public QObject {
     }
     for (const QString& step : steps) {
       if (step == "u") {
-        w.form1.Undo1->trigger();
+        w.form1.game_menu().Undo1->trigger();
       } else {
         Click(w.form1, step.left(1).toInt(nullptr, 16), step.mid(2, 1).toInt(nullptr, 16));
       }
@@ -226,8 +227,8 @@ class AutosaveTest : public QObject {
     QVERIFY(StartThroughReset(w, "dbac"));
     Click(w.form1, 7, 15);
     Click(w.form1, 0, 15);
-    QVERIFY(w.form1.Resume1->isEnabled());
-    w.form1.Resume1->trigger();
+    QVERIFY(w.form1.game_menu().Resume1->isEnabled());
+    w.form1.game_menu().Resume1->trigger();
     QCOMPARE(w.form1.ListBox1->count(), static_cast<int>(w.state.game.move_log().size()));
     const auto own = [&w] {
       const plovix::Game& game = w.state.game;
@@ -238,13 +239,13 @@ class AutosaveTest : public QObject {
       return QStringList{w.form1.Label2->text(), w.form1.Label4->text(), w.form1.Label6->text()};
     };
     QCOMPARE(shown(), own());
-    while (w.form1.Undo1->isEnabled()) {
-      w.form1.Undo1->trigger();
+    while (w.form1.game_menu().Undo1->isEnabled()) {
+      w.form1.game_menu().Undo1->trigger();
       QCOMPARE(shown(), own());
     }
     QCOMPARE(w.state.game.board(), w.state.game.start().board);
-    while (w.form1.Redo1->isEnabled()) {
-      w.form1.Redo1->trigger();
+    while (w.form1.game_menu().Redo1->isEnabled()) {
+      w.form1.game_menu().Redo1->trigger();
       QCOMPARE(shown(), own());
     }
   }
@@ -260,7 +261,7 @@ class AutosaveTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     Windows w;
-    w.form1.Keeper->StartAutosave((blocker + "/plovix").toStdString());
+    w.form1.keeper().StartAutosave((blocker + "/plovix").toStdString());
     MessageBoxRecorder boxes;
     QVERIFY(StartThroughReset(w, "dcba"));
     Click(w.form1, 7, 15);
@@ -296,19 +297,19 @@ class AutosaveTest : public QObject {
     QCOMPARE(w.form1.windowTitle(), QString("Plovix"));
 
     const QString saved = data.path() + "/partie.plovix";
-    QVERIFY(w.form1.SaveGameFile(saved));
+    QVERIFY(w.form1.game_menu().SaveGameFile(saved));
     QCOMPARE(w.form1.windowTitle(), QString::fromUtf8("partie.plovix[*] — Plovix"));
     QVERIFY(!w.form1.isWindowModified());
     Click(w.form1, 6, 15);
     QVERIFY(w.form1.isWindowModified());
-    w.form1.Undo1->trigger();
+    w.form1.game_menu().Undo1->trigger();
     QVERIFY(!w.form1.isWindowModified());
-    w.form1.Undo1->trigger();
+    w.form1.game_menu().Undo1->trigger();
     QVERIFY(w.form1.isWindowModified());
 
     // Another name, with Qt's own mark in it: shown as typed.
     const QString odd = data.path() + "/a[*]b.plovix";
-    QVERIFY(w.form1.SaveGameFile(odd));
+    QVERIFY(w.form1.game_menu().SaveGameFile(odd));
     QVERIFY(!w.form1.isWindowModified());
     QCOMPARE(w.form1.windowTitle(), QString::fromUtf8("a[*][*]b.plovix[*] — Plovix"));
     QVERIFY(w.form1.OpenGameFile(saved));
@@ -328,7 +329,7 @@ class AutosaveTest : public QObject {
     Windows w;
     QVERIFY(StartThroughReset(w, "dcba"));
     const QString path = QDir(data.path()).filePath("mine.plovix");
-    QVERIFY(w.form1.SaveGameFile(path));
+    QVERIFY(w.form1.game_menu().SaveGameFile(path));
     QStringList proposed;
     ModalDriver dialog([&] {
       for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -340,7 +341,7 @@ class AutosaveTest : public QObject {
       }
       return false;
     });
-    w.form1.Save1->trigger();
+    w.form1.game_menu().Save1->trigger();
     QVERIFY(dialog.done());
     QCOMPARE(proposed, QStringList{path});
   }

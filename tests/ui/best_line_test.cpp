@@ -20,7 +20,9 @@
 #include "tests/support/test_allocator.h"
 #endif
 #include "ui/best_line_dialog.h"
+#include "ui/best_line_hint.h"
 #include "ui/best_line_text.h"
+#include "ui/cell_colour.h"
 #include "ui/dialog_place.h"
 #include "ui/platform/message_box.h"
 #include "ui/window_settings.h"
@@ -46,9 +48,9 @@ struct LineWindows : Windows {
   explicit LineWindows(const Board& board) {
     state.game.StartFromBoard(board);
     form1.ShowNewGame();
-    form1.BestLine1->trigger();
+    form1.game_menu().BestLine1->trigger();
   }
-  BestLineDialog& dialog() { return *form1.BestLine; }
+  BestLineDialog& dialog() { return form1.best_line(); }
   // Waits for the search's end.
   bool WaitForEnd() {
     return WaitForEvent([this] { return !dialog().searching(); });
@@ -99,8 +101,8 @@ class BestLineTest : public QObject {
   void theCommandRunsAndProgressArrives() {
     LineWindows w(plovix::TemplateWithSequence("dcba"));
     QVERIFY(w.dialog().isVisible());
-    QCOMPARE(w.form1.BestLine1->text(), QString::fromUtf8("&Meilleure solution\u2026"));
-    QCOMPARE(w.form1.BestLine1->shortcut(), QKeySequence("Ctrl+M"));
+    QCOMPARE(w.form1.game_menu().BestLine1->text(), QString::fromUtf8("&Meilleure solution\u2026"));
+    QCOMPARE(w.form1.game_menu().BestLine1->shortcut(), QKeySequence("Ctrl+M"));
     QSignalSpy progress(&w.dialog(), &BestLineDialog::ProgressShown);
     const Board before = w.state.game.board();
     QVERIFY(w.dialog().StartSearch({.width = 256, .threads = 2}));
@@ -108,8 +110,8 @@ class BestLineTest : public QObject {
 
     // Refused while it runs, shown disabled.
     QVERIFY(!w.form1.Button1->isEnabled() && !w.form1.Button2->isEnabled());
-    QVERIFY(!w.form1.ReInit1->isEnabled() && !w.form1.Open1->isEnabled());
-    QVERIFY(!w.form1.Undo1->isEnabled() && !w.form1.Redo1->isEnabled());
+    QVERIFY(!w.form1.ReInit1->isEnabled() && !w.form1.game_menu().Open1->isEnabled());
+    QVERIFY(!w.form1.game_menu().Undo1->isEnabled() && !w.form1.game_menu().Redo1->isEnabled());
     QVERIFY(!w.dialog().StartButton->isEnabled() && w.dialog().StopButton->isEnabled());
     QTest::mouseClick(w.form1.Image1, Qt::LeftButton, {}, QPoint(25 * 7 + 12, 25 * 15 + 12));
     w.form1.Button2Click();
@@ -134,7 +136,7 @@ class BestLineTest : public QObject {
     QVERIFY(w.dialog().line_start() == before);
     QVERIFY(!w.form1.board_locked());
     QVERIFY(w.form1.Button1->isEnabled() && w.form1.ReInit1->isEnabled());
-    QVERIFY(w.form1.Open1->isEnabled());
+    QVERIFY(w.form1.game_menu().Open1->isEnabled());
     QVERIFY(w.dialog().NextButton->isEnabled() && !w.dialog().PreviousButton->isEnabled());
   }
 
@@ -191,12 +193,12 @@ class BestLineTest : public QObject {
     QCOMPARE(w.dialog().step(), std::optional<std::size_t>(n - 1));
     QVERIFY(w.state.game.board() == positions[n - 1]);
     QCOMPARE(w.state.game.TotalHits, hits - 1);
-    w.form1.Undo1->trigger();
+    w.form1.game_menu().Undo1->trigger();
     QCOMPARE(w.dialog().step(), std::optional<std::size_t>(n - 2));
     QVERIFY(w.state.game.board() == positions[n - 2]);
-    w.form1.Redo1->trigger();
+    w.form1.game_menu().Redo1->trigger();
     QCOMPARE(w.dialog().step(), std::optional<std::size_t>(n - 1));
-    w.form1.Undo1->trigger();
+    w.form1.game_menu().Undo1->trigger();
     QCOMPARE(w.dialog().step(), std::optional<std::size_t>(n - 2));
 
     // Off the line: a block that the line's next click does not take (two clicks before the
@@ -332,7 +334,7 @@ class BestLineTest : public QObject {
     // Closed and opened again, then a search with room for narrow widths on two threads
     // (the second thread's reserve, its stack and arena, on top).
     w.dialog().close();
-    w.form1.BestLine1->trigger();
+    w.form1.game_menu().BestLine1->trigger();
     QVERIFY(w.dialog().StartButton->isEnabled());
     QVERIFY(w.dialog().StartSearch(
         {.threads = 2, .read_memory = address_space(40 * kMiB + plovix::ThreadReserveBytes())}));
@@ -387,7 +389,7 @@ class BestLineTest : public QObject {
     QCOMPARE(WhiteMarks(w.form1), std::vector<Click>{*other});
     QCOMPARE(PixelOf(w.form1.Image1, 25 * marked.col + 12, 25 * marked.row + 12), HintColours[1]);
     // Shown again, the line's next click is marked again, over the suggestion's.
-    w.form1.BestLine1->trigger();
+    w.form1.game_menu().BestLine1->trigger();
     QCOMPARE(PixelOf(w.form1.Image1, 25 * marked.col + 12, 25 * marked.row + 12), HintColours[0]);
   }
 
@@ -452,13 +454,13 @@ class BestLineTest : public QObject {
       // Closed and opened again without a move, it is placed again, not remembered.
       w.dialog().close();
       QVERIFY(!OpenWindowSettingsHas());
-      w.form1.BestLine1->trigger();
+      w.form1.game_menu().BestLine1->trigger();
       chosen = w.dialog().pos() + QPoint(-37, 21);
       w.dialog().move(chosen);
       QTRY_COMPARE(w.dialog().pos(), chosen);
       w.dialog().close();
       QVERIFY(OpenWindowSettingsHas());
-      w.form1.BestLine1->trigger();
+      w.form1.game_menu().BestLine1->trigger();
       QCOMPARE(w.dialog().pos(), chosen);
     }
     // The next run's window.
@@ -497,7 +499,7 @@ class BestLineTest : public QObject {
     QCOMPARE(w.state.game.clicks().size(), std::size_t{1});
     QApplication::setActiveWindow(&w.dialog());
     QVERIFY(QTest::qWaitForWindowActive(&w.dialog()));
-    QSignalSpy undone(w.form1.Undo1, &QAction::triggered);
+    QSignalSpy undone(w.form1.game_menu().Undo1, &QAction::triggered);
     QTest::keyClick(&w.dialog(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(undone.count(), 1);
     QVERIFY(w.state.game.clicks().empty());
@@ -512,15 +514,15 @@ class BestLineTest : public QObject {
     // A menu action on a key of the dialog's own ("&Suivant": Alt+S) is left to the dialog,
     // so that the key is not ambiguous there; one added later on a free key is taken on the
     // next show.
-    QAction* clashing = w.form1.Game1->addAction("clashing");
+    QAction* clashing = w.form1.game_menu().Game1->addAction("clashing");
     clashing->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
-    QAction* later = w.form1.Game1->addAction("later");
+    QAction* later = w.form1.game_menu().Game1->addAction("later");
     later->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
     w.dialog().close();
-    w.form1.BestLine1->trigger();
+    w.form1.game_menu().BestLine1->trigger();
     QVERIFY(!w.dialog().actions().contains(clashing));
     QVERIFY(w.dialog().actions().contains(later));
-    QVERIFY(w.dialog().actions().contains(w.form1.Save1));
+    QVERIFY(w.dialog().actions().contains(w.form1.game_menu().Save1));
   }
 
   // The counted texts in the singular and the plural, the progress in a player's words with
@@ -604,44 +606,44 @@ class BestLineTest : public QObject {
         }
       }
     };
-    QVERIFY(w.form1.Hint->isHidden());
+    QVERIFY(w.form1.hint().isHidden());
     clear_naively();
-    QVERIFY(!w.form1.Hint->isHidden());
+    QVERIFY(!w.form1.hint().isHidden());
     // In a free strip of the client area: over no other control, and its text not clipped.
     for (const QWidget* other :
          w.form1.centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-      if (other != w.form1.Hint)
-        QVERIFY2(!other->geometry().intersects(w.form1.Hint->geometry()),
+      if (other != &w.form1.hint())
+        QVERIFY2(!other->geometry().intersects(w.form1.hint().geometry()),
                  qPrintable(other->objectName()));
     }
-    QVERIFY(w.form1.Hint->sizeHint().width() <= w.form1.Hint->width());
-    QCOMPARE(w.form1.Hint->text(), maybe);
+    QVERIFY(w.form1.hint().sizeHint().width() <= w.form1.hint().width());
+    QCOMPARE(w.form1.hint().text(), maybe);
     const int naive = w.state.game.TotalHits;
     // Undone back to the start: no hint while blocks remain.
     while (w.form1.UndoMove()) {
     }
-    QVERIFY(w.form1.Hint->isHidden());
+    QVERIFY(w.form1.hint().isHidden());
 
     // The dialog's line of this start is shorter than the naive clear: its count is named.
-    w.form1.BestLine1->trigger();
+    w.form1.game_menu().BestLine1->trigger();
     QVERIFY(w.dialog().StartSearch({.width = 64, .threads = 2}));
     QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
     const int best = w.dialog().line_check().hits;
     QVERIFY2(best < naive, "the naive clear is no longer than the line: pick another board");
     w.dialog().close();
     clear_naively();
-    QCOMPARE(w.form1.Hint->text(), ShorterLineHint(naive, {best, false}));
-    QVERIFY(w.form1.Hint->text().contains(QString::fromUtf8("%1 coups").arg(best)));
+    QCOMPARE(w.form1.hint().text(), ShorterLineHint(naive, {best, false}));
+    QVERIFY(w.form1.hint().text().contains(QString::fromUtf8("%1 coups").arg(best)));
     while (w.form1.UndoMove()) {
     }
     // Stepped to its end, the line names no count: nothing shorter is known, and it is not
     // proven the shortest.
     QVERIFY(!w.dialog().line_proven());
-    w.form1.BestLine1->trigger();
+    w.form1.game_menu().BestLine1->trigger();
     while (w.dialog().StepNext()) {
     }
     QCOMPARE(w.state.game.BlocksLeft(), 0);
-    QCOMPARE(w.form1.Hint->text(), maybe);
+    QCOMPARE(w.form1.hint().text(), maybe);
 
     // A line proven the shortest (a beam that dropped nothing), stepped to its end: no hint.
     LineWindows tiny(BottomRows({"abba"}));
@@ -651,7 +653,7 @@ class BestLineTest : public QObject {
     while (tiny.dialog().StepNext()) {
     }
     QCOMPARE(tiny.state.game.BlocksLeft(), 0);
-    QVERIFY(tiny.form1.Hint->isHidden());
+    QVERIFY(tiny.form1.hint().isHidden());
   }
 
 #ifdef PLOVIX_TEST_ALLOCATOR
@@ -672,7 +674,7 @@ class BestLineTest : public QObject {
     QVERIFY(w.state.game.board() == before);
     QCOMPARE(w.state.game.clicks().size(), std::size_t{1});
     QVERIFY(w.dialog().line().empty());
-    QVERIFY(!w.form1.board_locked() && w.form1.Undo1->isEnabled());
+    QVERIFY(!w.form1.board_locked() && w.form1.game_menu().Undo1->isEnabled());
     // Ready for the next search.
     QVERIFY(w.dialog().StartButton->isEnabled() && !w.dialog().StopButton->isEnabled());
     QVERIFY(!w.dialog().StepLabel->text().contains(QString::fromUtf8("verrouill")));

@@ -22,6 +22,7 @@
 #include "game/game_file.h"
 #include "tests/support/board_builder.h"
 #include "tests/support/hang_guard.h"
+#include "ui/best_line_dialog.h"
 #include "ui/board_commands.h"
 #include "ui/board_editor.h"
 #include "ui/board_paste.h"
@@ -321,15 +322,15 @@ class BoardMenuTest : public QObject {
                                   QString::fromUtf8("P&lateau"), QString::fromUtf8("Affic&hage"),
                                   QString::fromUtf8("Aid&e")}));
     QStringList entries;
-    for (QAction* action : f.Boards->Board1->actions())
+    for (QAction* action : f.board_menu().Board1->actions())
       if (!action->isSeparator()) entries << action->text();
     QCOMPARE(entries, (QStringList{QString::fromUtf8("&\u00c9diter le plateau\u2026"),
                                    QString::fromUtf8("&Nouvelle partie al\u00e9atoire\u2026"),
                                    "&Copier le plateau", "Co&ller un plateau",
                                    QString::fromUtf8("Co&de du plateau\u2026"),
                                    QString::fromUtf8("E&xporter l'image\u2026")}));
-    QCOMPARE(f.Boards->Copy1->shortcut(), QKeySequence(QKeySequence::Copy));
-    QCOMPARE(f.Boards->Paste1->shortcut(), QKeySequence(QKeySequence::Paste));
+    QCOMPARE(f.board_menu().Copy1->shortcut(), QKeySequence(QKeySequence::Copy));
+    QCOMPARE(f.board_menu().Paste1->shortcut(), QKeySequence(QKeySequence::Paste));
     std::map<QString, QString> owner;
     for (QAction* action : f.findChildren<QAction*>()) {
       for (const QKeySequence& key : action->shortcuts()) {
@@ -359,7 +360,7 @@ class BoardMenuTest : public QObject {
       played = true;
       return true;
     });
-    f.Boards->Edit1->trigger();
+    f.board_menu().Edit1->trigger();
     QVERIFY(played);
     QVERIFY2(f.game().board() == expected,
              qPrintable(QString::fromStdString(plovix::BoardToText(f.game().board()))));
@@ -405,7 +406,7 @@ class BoardMenuTest : public QObject {
       editor->CloseButton->click();
       return true;
     });
-    f.Boards->Edit1->trigger();
+    f.board_menu().Edit1->trigger();
     QVERIFY(editor_driver.done());
     QVERIFY(ShownBy(f) == before);
   }
@@ -423,12 +424,12 @@ class BoardMenuTest : public QObject {
       QTest::keyClick(seed, Qt::Key_Return);
       return true;
     });
-    f.Boards->Random1->trigger();
+    f.board_menu().Random1->trigger();
     QVERIFY(dialog_driver.done());
     QVERIFY(f.game().board() == plovix::RandomBoard({.seed = 12345}));
     QVERIFY(!f.game().start().from_sequence());
-    QCOMPARE(f.Boards->last_seed(), std::optional<std::uint64_t>(12345));
-    QVERIFY(f.Boards->StartRandomGame(3, true));
+    QCOMPARE(f.board_menu().last_seed(), std::optional<std::uint64_t>(12345));
+    QVERIFY(f.board_menu().StartRandomGame(3, true));
     QVERIFY(f.game().board() == plovix::RandomBoard({.seed = 3, .no_regions = true}));
   }
 
@@ -520,7 +521,7 @@ class BoardMenuTest : public QObject {
     const GameShown before = ShownBy(f);
     MessageBoxRecorder boxes;
     QApplication::clipboard()->setText(text);
-    f.Boards->Paste1->trigger();
+    f.board_menu().Paste1->trigger();
     if (fault.isEmpty()) {
       QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.texts().join("\n")));
       QVERIFY(f.game().board() == plovix::RandomBoard({.seed = 77}));
@@ -562,7 +563,7 @@ class BoardMenuTest : public QObject {
       play->click();
       return true;
     });
-    f.Boards->Code1->trigger();
+    f.board_menu().Code1->trigger();
     QCOMPARE(shown.toStdString(), code);
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
     QVERIFY(f.game().board() == wanted);
@@ -585,7 +586,7 @@ class BoardMenuTest : public QObject {
     const Board board = f.game().board();
     const QString path = folder_.filePath(name);
     MessageBoxRecorder boxes;
-    QVERIFY(f.Boards->ExportPicture(path));
+    QVERIFY(f.board_menu().ExportPicture(path));
     QVERIFY(boxes.boxes.empty());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -612,7 +613,7 @@ class BoardMenuTest : public QObject {
     Windows w;
     const QString path = folder_.filePath("no-such-folder/board.svg");
     MessageBoxRecorder boxes;
-    QVERIFY(!w.form1.Boards->ExportPicture(path));
+    QVERIFY(!w.form1.board_menu().ExportPicture(path));
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
     QVERIFY2(boxes.boxes[0].text.contains(path), qPrintable(boxes.boxes[0].text));
     QVERIFY(!QFile::exists(path));
@@ -625,8 +626,8 @@ class BoardMenuTest : public QObject {
     Windows w;
     w.state.game.StartFromBoard(start);
     w.form1.ShowNewGame();
-    w.form1.BestLine1->trigger();
-    plovix::ui::BestLineDialog& dialog = *w.form1.BestLine;
+    w.form1.game_menu().BestLine1->trigger();
+    plovix::ui::BestLineDialog& dialog = w.form1.best_line();
     QVERIFY(!dialog.ExportButton->isEnabled());
     QVERIFY(dialog.StartSearch({.width = 256, .threads = 2}));
     QVERIFY2(WaitForEvent([&] { return !dialog.searching(); }),
@@ -660,12 +661,12 @@ class BoardMenuTest : public QObject {
     TForm1& f = w.form1;
     f.game().StartFromSequence("dcba");
     f.ShowNewGame();
-    f.BestLine1->trigger();
+    f.game_menu().BestLine1->trigger();
     const GameShown before = ShownBy(f);
     const QString code = QString::fromStdString(plovix::BoardCode(EmptyBoard()));
-    QVERIFY(f.BestLine->StartSearch({.width = 256, .threads = 2}));
+    QVERIFY(f.best_line().StartSearch({.width = 256, .threads = 2}));
     // Nothing runs the hand-offs until the waits below: the search cannot end meanwhile.
-    plovix::ui::BoardCommands& commands = *f.Boards;
+    plovix::ui::BoardCommands& commands = f.board_menu();
     for (QAction* action : {commands.Edit1, commands.Random1, commands.Paste1, commands.Code1})
       QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     QVERIFY(commands.Copy1->isEnabled() && commands.Export1->isEnabled());
@@ -681,8 +682,8 @@ class BoardMenuTest : public QObject {
     QVERIFY(boxes.boxes.empty());
     QVERIFY(ShownBy(f) == before);
     QVERIFY(commands.ExportPicture(folder_.filePath("locked.svg")));
-    f.BestLine->StopSearch();
-    QVERIFY2(WaitForEvent([&] { return !f.BestLine->searching() && !f.board_locked(); }),
+    f.best_line().StopSearch();
+    QVERIFY2(WaitForEvent([&] { return !f.best_line().searching() && !f.board_locked(); }),
              HangMessage("the search did not end").c_str());
     for (QAction* action : {commands.Edit1, commands.Random1, commands.Paste1, commands.Code1})
       QVERIFY(action->isEnabled());
@@ -712,12 +713,12 @@ class BoardMenuTest : public QObject {
     boxes.on_box = [&](const plovix::ui::MessageBoxRequest&) {
       ++tried;
       const GameShown shown = ShownBy(f);
-      changed |= f.Boards->PasteText(code);
-      changed |= f.Boards->StartRandomGame(1, false);
+      changed |= f.board_menu().PasteText(code);
+      changed |= f.board_menu().StartRandomGame(1, false);
       changed |= f.PlayBoard(EmptyBoard());
-      f.Boards->Edit1Click();
-      f.Boards->Random1Click();
-      f.Boards->Code1Click();
+      f.board_menu().Edit1Click();
+      f.board_menu().Random1Click();
+      f.board_menu().Code1Click();
       changed |= !(ShownBy(f) == shown);
     };
     f.Debug1->setChecked(true);

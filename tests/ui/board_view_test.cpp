@@ -12,7 +12,12 @@
 
 #include "core/board.h"
 #include "game/board_picture.h"
+#include "ui/analysis_dialog.h"
+#include "ui/best_line_dialog.h"
+#include "ui/board_cursor.h"
 #include "ui/board_editor.h"
+#include "ui/cell_colour.h"
+#include "ui/colour_blind_view.h"
 #include "ui/window_settings.h"
 #include "ui_test_support.h"
 
@@ -54,7 +59,7 @@ Shown ShownBy(TForm1& f) {
           {f.Label2->text(), f.Label4->text(), f.Label6->text()},
           f.game().TotalHits,
           f.game().clicks().size(),
-          f.Undo1->isEnabled(),
+          f.game_menu().Undo1->isEnabled(),
           f.Image1->picture()};
 }
 
@@ -62,7 +67,7 @@ Shown ShownBy(TForm1& f) {
 // Down, the rest by arrows), then `play`.
 void PlayByKeys(TForm1& f, QPoint cell, Qt::Key play) {
   QWidget* view = f.Image1;
-  const plovix::ui::BoardCursor& cursor = f.Keys->cursor();
+  const plovix::ui::BoardCursor& cursor = f.keyboard().cursor();
   if (cell.x() == 0) QTest::keyClick(view, Qt::Key_Home);
   if (cell.x() == 15) QTest::keyClick(view, Qt::Key_End);
   if (cell.y() == 0) QTest::keyClick(view, Qt::Key_PageUp);
@@ -210,7 +215,7 @@ class KeyboardPlayTest : public QObject {
     QFETCH(bool, colour_blind);
     Windows w;
     TForm1& f = w.form1;
-    f.View->ColourBlind1->setChecked(colour_blind);
+    f.colour_blind_view().ColourBlind1->setChecked(colour_blind);
     QVERIFY(f.PlayBoard(plovix::TemplateWithSequence("dcba")));
     QVERIFY2(ActivateWindow(f), HangMessage("the main window did not become active").c_str());
     // The window opens on the first button, as before the board took the focus; the board is
@@ -225,15 +230,16 @@ class KeyboardPlayTest : public QObject {
     f.ListBox1->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(f.ListBox1, Qt::Key_Tab);
     QVERIFY(f.Image1->hasFocus());
-    QVERIFY(f.Keys->frame_shown());
+    QVERIFY(f.keyboard().frame_shown());
     QTest::keyClick(f.Image1, Qt::Key_Right);
     QTest::keyClick(f.Image1, Qt::Key_Up);
     // From the clicked cell, one right and one up.
-    QCOMPARE((std::array{f.Keys->cursor().col(), f.Keys->cursor().row()}), (std::array{4, 14}));
+    QCOMPARE((std::array{f.keyboard().cursor().col(), f.keyboard().cursor().row()}),
+             (std::array{4, 14}));
     const QRect cursor(kCell * 4, kCell * 14, kCell, kCell);
     const QImage shot = f.Image1->grab().toImage();
     f.ListBox1->setFocus(Qt::TabFocusReason);
-    QVERIFY(!f.Keys->frame_shown());
+    QVERIFY(!f.keyboard().frame_shown());
     const QImage without = f.Image1->grab().toImage();
     int changed = 0;
     for (int y = 0; y < 400; ++y) {
@@ -254,11 +260,11 @@ class KeyboardPlayTest : public QObject {
     }
 
     f.Image1->setFocus(Qt::BacktabFocusReason);
-    QVERIFY(f.Keys->frame_shown());
+    QVERIFY(f.keyboard().frame_shown());
     QTest::mousePress(f.Image1, Qt::RightButton, {}, QPoint(kCell * 6 + 3, kCell * 15 + 3));
-    QVERIFY(!f.Keys->frame_shown());
-    QCOMPARE(f.Keys->cursor().col(), 6);
-    QCOMPARE(f.Keys->cursor().row(), 15);
+    QVERIFY(!f.keyboard().frame_shown());
+    QCOMPARE(f.keyboard().cursor().col(), 6);
+    QCOMPARE(f.keyboard().cursor().row(), 15);
   }
 
   // Enter plays the cursor's cell and nothing else: no button of the window is pressed.
@@ -288,16 +294,19 @@ class KeyboardPlayTest : public QObject {
     plan[1] = {3, 15, 1};
     f.PublishSuggestion({2, 1, 200, plan});
     QTest::keyClick(f.Image1, Qt::Key_G);
-    QCOMPARE((std::array{f.Keys->cursor().col(), f.Keys->cursor().row()}), (std::array{9, 14}));
+    QCOMPARE((std::array{f.keyboard().cursor().col(), f.keyboard().cursor().row()}),
+             (std::array{9, 14}));
     QTest::keyClick(f.Image1, Qt::Key_Space);
     QCOMPARE(LogLines(f.ListBox1), QStringList{"9,E = E9"});
     // The move redrew the board: no marker, the cursor stays.
     QTest::keyClick(f.Image1, Qt::Key_Left);
     QTest::keyClick(f.Image1, Qt::Key_G);
-    QCOMPARE((std::array{f.Keys->cursor().col(), f.Keys->cursor().row()}), (std::array{8, 14}));
+    QCOMPARE((std::array{f.keyboard().cursor().col(), f.keyboard().cursor().row()}),
+             (std::array{8, 14}));
     f.MarkLineClick(12, 15);
     QTest::keyClick(f.Image1, Qt::Key_G);
-    QCOMPARE((std::array{f.Keys->cursor().col(), f.Keys->cursor().row()}), (std::array{12, 15}));
+    QCOMPARE((std::array{f.keyboard().cursor().col(), f.keyboard().cursor().row()}),
+             (std::array{12, 15}));
   }
 
   // A key's play takes the mouse's path: refused while a best-line search holds the board.
@@ -345,23 +354,24 @@ class ColourBlindViewTest : public QObject {
     {
       Windows w;
       TForm1& f = w.form1;
-      QVERIFY(!f.View->on());
-      QCOMPARE(f.View->View1->title(), QString::fromUtf8("Affic&hage"));
-      QCOMPARE(f.View->ColourBlind1->text(), QString::fromUtf8("Vue pour &daltoniens"));
-      QVERIFY(f.View->ColourBlind1->isCheckable());
+      QVERIFY(!f.colour_blind_view().on());
+      QCOMPARE(f.colour_blind_view().View1->title(), QString::fromUtf8("Affic&hage"));
+      QCOMPARE(f.colour_blind_view().ColourBlind1->text(),
+               QString::fromUtf8("Vue pour &daltoniens"));
+      QVERIFY(f.colour_blind_view().ColourBlind1->isCheckable());
       QVERIFY(f.PlayBoard(QuarterBoard()));
       QCOMPARE(PixelOf(f.Image1, 3, kCell * 15 + 3), QColor(255, 0, 0));
-      f.View->ColourBlind1->trigger();
-      QVERIFY(f.View->on());
+      f.colour_blind_view().ColourBlind1->trigger();
+      QVERIFY(f.colour_blind_view().on());
     }
     QCOMPARE(plovix::ui::OpenWindowSettings()->value(plovix::ui::kColourBlindKey).toBool(), true);
     {
       Windows w;
-      QVERIFY(w.form1.View->on());
-      w.form1.View->ColourBlind1->trigger();
+      QVERIFY(w.form1.colour_blind_view().on());
+      w.form1.colour_blind_view().ColourBlind1->trigger();
     }
     Windows w;
-    QVERIFY(!w.form1.View->on());
+    QVERIFY(!w.form1.colour_blind_view().on());
   }
 
   // On screen each block colour is its colour-blind one with a shape of its own in black or
@@ -370,7 +380,7 @@ class ColourBlindViewTest : public QObject {
     Windows w;
     TForm1& f = w.form1;
     QVERIFY(f.PlayBoard(QuarterBoard()));
-    f.View->ColourBlind1->setChecked(true);
+    f.colour_blind_view().ColourBlind1->setChecked(true);
     const QImage shot = f.Image1->grab().toImage();
     std::vector<std::vector<bool>> masks;
     for (std::size_t k = 0; k < plovix::kColours.size(); ++k) {
@@ -412,7 +422,7 @@ class ColourBlindViewTest : public QObject {
     QFETCH(bool, colour_blind);
     Windows w;
     TForm1& f = w.form1;
-    f.View->ColourBlind1->setChecked(colour_blind);
+    f.colour_blind_view().ColourBlind1->setChecked(colour_blind);
     double worst = 21;
     QString worst_case;
     for (int step = 0; step < 5; ++step) {
@@ -499,8 +509,8 @@ class ColourBlindViewTest : public QObject {
     QFETCH(bool, colour_blind);
     Windows w;
     TForm1& f = w.form1;
-    f.View->ColourBlind1->setChecked(true);
-    f.View->ColourBlind1->setChecked(colour_blind);
+    f.colour_blind_view().ColourBlind1->setChecked(true);
+    f.colour_blind_view().ColourBlind1->setChecked(colour_blind);
     double worst = 21;
     for (QLabel* caption : {f.Label13, f.Label14, f.Label15, f.Label16, f.Label17}) {
       const QImage shot = caption->grab().toImage();
@@ -536,7 +546,7 @@ class ColourBlindViewTest : public QObject {
     Windows w;
     TForm1& f = w.form1;
     QVERIFY(f.PlayBoard(board));
-    f.View->ColourBlind1->setChecked(colour_blind);
+    f.colour_blind_view().ColourBlind1->setChecked(colour_blind);
 
     const int cell = plovix::PictureOptions{}.cell_pixels;
     const auto picture_colours = [&](const QString& path) {
@@ -546,17 +556,17 @@ class ColourBlindViewTest : public QObject {
                  expected(c));
       }
     };
-    QVERIFY(f.Boards->ExportPicture(folder.filePath("board.png")));
+    QVERIFY(f.board_menu().ExportPicture(folder.filePath("board.png")));
     picture_colours(folder.filePath("board.png"));
     if (QTest::currentTestFailed()) return;
-    f.BestLine1->trigger();
-    QVERIFY(f.BestLine->StartSearch({.width = 256, .threads = 2}));
-    QVERIFY2(WaitForEvent([&] { return !f.BestLine->searching(); }),
+    f.game_menu().BestLine1->trigger();
+    QVERIFY(f.best_line().StartSearch({.width = 256, .threads = 2}));
+    QVERIFY2(WaitForEvent([&] { return !f.best_line().searching(); }),
              HangMessage("the search did not end").c_str());
-    QVERIFY(f.BestLine->ExportLine(folder.filePath("line.png")));
+    QVERIFY(f.best_line().ExportLine(folder.filePath("line.png")));
     picture_colours(folder.filePath("line.png"));
     if (QTest::currentTestFailed()) return;
-    f.BestLine->close();
+    f.best_line().close();
 
     QImage editor_board;
     QColor red_pen;
@@ -568,13 +578,13 @@ class ColourBlindViewTest : public QObject {
       dialog->reject();
       return true;
     });
-    f.Boards->Edit1->trigger();
+    f.board_menu().Edit1->trigger();
     QVERIFY(editor.done());
     for (QPoint c : cells)
       QCOMPARE(editor_board.pixelColor(kCell * c.x() + 3, kCell * c.y() + 3), expected(c));
     QCOMPARE(red_pen, expected(cells[0]));
 
-    plovix::ui::SmallBoardView& small = *f.Analysis->BoardView;
+    plovix::ui::SmallBoardView& small = *f.game_menu().Analysis->BoardView;
     small.SetBoard(board, std::nullopt);
     const auto small_colour = [&](QPoint c) {
       const int side = plovix::ui::SmallBoardView::kCellPixels;
@@ -582,7 +592,7 @@ class ColourBlindViewTest : public QObject {
     };
     for (QPoint c : cells) QCOMPARE(small_colour(c), expected(c));
     // Turned the other way with the dialog's board on screen: the board follows.
-    f.View->ColourBlind1->setChecked(!colour_blind);
+    f.colour_blind_view().ColourBlind1->setChecked(!colour_blind);
     const plovix::Palette other =
         colour_blind ? plovix::Palette::kStandard : plovix::Palette::kColourBlind;
     QCOMPARE(small_colour(cells[0]), Colour(plovix::PictureColour('a', other)));
@@ -593,7 +603,7 @@ class ColourBlindViewTest : public QObject {
     Windows w;
     TForm1& f = w.form1;
     QVERIFY(f.PlayBoard(QuarterBoard()));
-    f.View->ColourBlind1->setChecked(true);
+    f.colour_blind_view().ColourBlind1->setChecked(true);
     f.DrawDeleteMark(13, 15);
     const QImage shot = f.Image1->grab().toImage();
     QCOMPARE(shot.pixelColor(kCell * 13 + 12, kCell * 15 + 12), QColor(Qt::black));
@@ -603,7 +613,7 @@ class ColourBlindViewTest : public QObject {
     QCOMPARE(red.pixelColor(1, 1),
              Colour(plovix::PictureColour('a', plovix::Palette::kColourBlind)));
     QCOMPARE(red.pixelColor(red.rect().center()), QColor(Qt::white));  // its disc
-    f.View->ColourBlind1->setChecked(false);
+    f.colour_blind_view().ColourBlind1->setChecked(false);
     QCOMPARE(w.form3.Image1->grab().toImage().pixelColor(1, 1), QColor(255, 0, 0));
   }
 };

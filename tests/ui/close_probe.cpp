@@ -28,6 +28,7 @@
 
 #include "core/board.h"
 #include "tests/support/board_builder.h"
+#include "ui/best_line_dialog.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -140,17 +141,17 @@ int RunCloseDuringBestLine(plovix::ui::testing::Windows& w) {
   w.state.game.StartFromBoard(plovix::TemplateWithSequence("dcba"));
   w.form1.ShowNewGame();
   w.form1.show();
-  w.form1.BestLine1->trigger();
+  w.form1.game_menu().BestLine1->trigger();
   bool closed = false;
-  QObject::connect(w.form1.BestLine, &plovix::ui::BestLineDialog::ProgressShown, [&] {
+  QObject::connect(&w.form1.best_line(), &plovix::ui::BestLineDialog::ProgressShown, [&] {
     if (closed) return;
     closed = true;
     w.form1.close();
-    std::puts(w.form1.isVisible() || w.form1.BestLine->searching() ? "still open" : "closed");
+    std::puts(w.form1.isVisible() || w.form1.best_line().searching() ? "still open" : "closed");
     std::fflush(stdout);
   });
   QTimer::singleShot(0, &w.form1, [&] {
-    if (!w.form1.BestLine->StartSearch({.width = 1 << 16})) std::puts("not started");
+    if (!w.form1.best_line().StartSearch({.width = 1 << 16})) std::puts("not started");
   });
   return QApplication::exec();
 }

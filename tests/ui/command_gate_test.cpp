@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -16,7 +18,12 @@
 #include "core/board_code.h"
 #include "game/game_file.h"
 #include "tests/support/board_builder.h"
+#include "ui/analysis_dialog.h"
+#include "ui/best_line_dialog.h"
 #include "ui/command_gate.h"
+#include "ui/game_keeper.h"
+#include "ui/help_menu.h"
+#include "ui/records_table.h"
 #include "ui_test_support.h"
 
 using plovix::ui::Activity;
@@ -51,7 +58,8 @@ Shown ShownBy(TForm1& f) {
           f.game().clicks().size(),
           f.game().CanRedo(),
           f.Button1->isEnabled() && f.Button2->isEnabled(),
-          f.BestLine->isVisible() || f.Analysis->isVisible() || f.RecordsList->isVisible(),
+          f.best_line().isVisible() || f.game_menu().Analysis->isVisible() ||
+              f.game_menu().RecordsList->isVisible() || f.help_menu().Dialog->isVisible(),
           QApplication::clipboard()->text()};
 }
 
@@ -74,28 +82,46 @@ std::map<QString, std::function<void(TForm1&)>> Handlers() {
       {"ReInit1", [](TForm1& f) { f.ReInit1Click(); }},
       {"Configuration1", [](TForm1& f) { f.Configuration1Click(); }},
       {"About1", [](TForm1& f) { f.About1Click(); }},
-      {"Undo1", [](TForm1& f) { f.Undo1Click(); }},
-      {"Redo1", [](TForm1& f) { f.Redo1Click(); }},
-      {"Open1", [](TForm1& f) { f.Open1Click(); }},
-      {"Save1", [](TForm1& f) { f.Save1Click(); }},
-      {"BestLine1", [](TForm1& f) { f.BestLine1Click(); }},
-      {"Analyse1", [](TForm1& f) { f.Analyse1Click(); }},
-      {"Records1", [](TForm1& f) { f.Records1Click(); }},
-      {"Edit1", [](TForm1& f) { f.Boards->Edit1Click(); }},
-      {"Random1", [](TForm1& f) { f.Boards->Random1Click(); }},
-      {"Copy1", [](TForm1& f) { f.Boards->Copy1Click(); }},
+      {"Undo1", [](TForm1& f) { f.game_menu().Undo1Click(); }},
+      {"Redo1", [](TForm1& f) { f.game_menu().Redo1Click(); }},
+      {"Open1", [](TForm1& f) { f.game_menu().Open1Click(); }},
+      {"Save1", [](TForm1& f) { f.game_menu().Save1Click(); }},
+      {"Resume1", [](TForm1& f) { f.game_menu().Resume1Click(); }},
+      {"BestLine1", [](TForm1& f) { f.game_menu().BestLine1Click(); }},
+      {"Analyse1", [](TForm1& f) { f.game_menu().Analyse1Click(); }},
+      {"Records1", [](TForm1& f) { f.game_menu().Records1Click(); }},
+      {"Edit1", [](TForm1& f) { f.board_menu().Edit1Click(); }},
+      {"Random1", [](TForm1& f) { f.board_menu().Random1Click(); }},
+      {"Copy1", [](TForm1& f) { f.board_menu().Copy1Click(); }},
       {"Paste1",
        [](TForm1& f) {
-         f.Boards->PasteText(plovix::BoardCode(plovix::testing::BottomRows({"abab"})));
+         f.board_menu().PasteText(plovix::BoardCode(plovix::testing::BottomRows({"abab"})));
        }},
-      {"Code1", [](TForm1& f) { f.Boards->Code1Click(); }},
-      {"Export1", [](TForm1& f) { f.Boards->Export1Click(); }},
-      {"StartButton", [](TForm1& f) { f.BestLine->StartClicked(); }},
+      {"Code1", [](TForm1& f) { f.board_menu().Code1Click(); }},
+      {"Export1", [](TForm1& f) { f.board_menu().Export1Click(); }},
+      {"Rules1", [](TForm1& f) { f.help_menu().Rules1Click(); }},
+      {"StartButton", [](TForm1& f) { f.best_line().StartClicked(); }},
       {"NextButton", [](TForm1& f) { f.PlayLineClick(0, 15); }},
       {"PreviousButton", [](TForm1& f) { f.UndoLineClick(); }},
       {"PlayButton", [](TForm1& f) { f.PlayLineClick(0, 15); }},
   };
 }
+
+// One row per command registered with the gate: its object name, and its verdict under each
+// activity alone, in the order solve, best-line search, best-line play, edit, suggestion (r runs,
+// x refused, d refused and shown disabled). A new command adds its row here.
+constexpr std::pair<const char*, const char*> kGateTable[] = {
+    {"Image1", "xdrxr"},         {"Button1", "xdrxr"},        {"Button2", "xdrxr"},
+    {"ReInit1", "xdrxr"},        {"Debug1", "rrrrr"},         {"Quitter1", "rrrrr"},
+    {"Configuration1", "xrrrr"}, {"About1", "xrrrr"},         {"Undo1", "xdrxr"},
+    {"Redo1", "xdrxr"},          {"Open1", "xdrxr"},          {"Save1", "xrrrr"},
+    {"BestLine1", "xrrrr"},      {"Analyse1", "xrrrr"},       {"Records1", "xrrrr"},
+    {"Edit1", "xdrxr"},          {"Random1", "xdrxr"},        {"Copy1", "xrrrr"},
+    {"Paste1", "xdrxr"},         {"Code1", "xdrxr"},          {"Export1", "xrrrr"},
+    {"Resume1", "xdrxr"},        {"Rules1", "xrrrr"},         {"StartButton", "xdrxx"},
+    {"NextButton", "xdrxr"},     {"PreviousButton", "xdrxr"}, {"PlayButton", "xdrxr"},
+    {"ColourBlind1", "rrrrr"},
+};
 
 QString Letter(Verdict verdict) {
   switch (verdict) {
@@ -123,25 +149,13 @@ class CommandGateTest : public QObject {
   QTemporaryDir folder_;
 
  private slots:
-  // One row per command: its verdict under each activity alone, in the order solve, best-line
-  // search, best-line play, edit, suggestion (r runs, x refused, d refused and shown disabled).
-  // A control the gate shows is disabled exactly under d; a refused handler, called directly,
-  // changes nothing the window shows and opens no dialog.
+  // Each row of the gate's table: the command's verdict under each activity alone. A control
+  // the gate shows is disabled exactly under d; a refused handler, called directly, changes
+  // nothing the window shows and opens no dialog.
   void eachCommandUnderEachActivity_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("verdicts");
-    const std::pair<const char*, const char*> rows[] = {
-        {"Image1", "xdrxr"},         {"Button1", "xdrxr"},    {"Button2", "xdrxr"},
-        {"ReInit1", "xdrxr"},        {"Debug1", "rrrrr"},     {"Quitter1", "rrrrr"},
-        {"Configuration1", "xrrrr"}, {"About1", "xrrrr"},     {"Undo1", "xdrxr"},
-        {"Redo1", "xdrxr"},          {"Open1", "xdrxr"},      {"Save1", "xrrrr"},
-        {"BestLine1", "xrrrr"},      {"Analyse1", "xrrrr"},   {"Records1", "xrrrr"},
-        {"Edit1", "xdrxr"},          {"Random1", "xdrxr"},    {"Copy1", "xrrrr"},
-        {"Paste1", "xdrxr"},         {"Code1", "xdrxr"},      {"Export1", "xrrrr"},
-        {"StartButton", "xdrxx"},    {"NextButton", "xdrxr"}, {"PreviousButton", "xdrxr"},
-        {"PlayButton", "xdrxr"},
-    };
-    for (const auto& [command, verdicts] : rows)
+    for (const auto& [command, verdicts] : kGateTable)
       QTest::newRow(command) << QString(command) << QString(verdicts);
   }
   void eachCommandUnderEachActivity() {
@@ -150,7 +164,14 @@ class CommandGateTest : public QObject {
     Windows w;
     TForm1& f = w.form1;
     plovix::ui::CommandGate& gate = f.gate();
+    // A game left before this one: the last game to resume, so that every command's own state
+    // wants it enabled.
+    f.keeper().StartAutosave(folder_.filePath("autosave").toStdString());
+    f.game().StartFromSequence("abcd");
+    f.ShowNewGame();
+    f.PlayMove(3, 15);
     StartGame(f);
+    QVERIFY(f.keeper().HasLastGame());
     QObject* control = nullptr;
     bool owner_shows = false;
     for (const plovix::ui::CommandGate::Entry& entry : gate.entries()) {
@@ -195,7 +216,36 @@ class CommandGateTest : public QObject {
     }
     // With nothing running again, each control is back as its own state wants it.
     QVERIFY(f.Button1->isEnabled() && f.Button2->isEnabled());
-    QVERIFY(f.Undo1->isEnabled() && f.Redo1->isEnabled() && f.ReInit1->isEnabled());
+    QVERIFY(f.game_menu().Undo1->isEnabled() && f.game_menu().Redo1->isEnabled() &&
+            f.ReInit1->isEnabled());
+  }
+
+  // Every command the window registers with the gate, whichever file registers it, has its
+  // row in the table above, under a name of its own; and every entry of every menu is one.
+  void everyRegisteredCommandHasARow() {
+    Windows w;
+    QSet<QString> rows;
+    for (const auto& [command, verdicts] : kGateTable) rows.insert(QString(command));
+    QSet<QString> registered;
+    for (const plovix::ui::CommandGate::Entry& entry : w.form1.gate().entries()) {
+      QVERIFY(entry.command);
+      const QString name = entry.command->objectName();
+      QVERIFY2(!name.isEmpty(),
+               qPrintable("a command with no object name: " + TextOf(entry.command)));
+      QVERIFY2(!registered.contains(name), qPrintable("registered twice: " + name));
+      registered.insert(name);
+      QVERIFY2(rows.contains(name), qPrintable("no row in the gate's table: " + name));
+    }
+    QList<QAction*> entries = w.form1.menuBar()->actions();
+    while (!entries.isEmpty()) {
+      QAction* entry = entries.takeFirst();
+      if (entry->menu() != nullptr) {
+        entries += entry->menu()->actions();
+      } else if (!entry->isSeparator()) {
+        QVERIFY2(registered.contains(entry->objectName()),
+                 qPrintable("a menu entry the gate does not know: " + entry->text()));
+      }
+    }
   }
 
   // Two activities at once: the stronger verdict holds, and each end gives back only its own.
@@ -328,8 +378,8 @@ class CommandGateTest : public QObject {
     QCOMPARE(f.Image1->picture(), picture);
     QCOMPARE(f.ListBox1->count(), 2);
     QCOMPARE((QStringList{f.Label2->text(), f.Label4->text(), f.Label6->text()}), counters);
-    QVERIFY(f.Undo1->isEnabled());
-    QVERIFY(!f.Redo1->isEnabled());
+    QVERIFY(f.game_menu().Undo1->isEnabled());
+    QVERIFY(!f.game_menu().Redo1->isEnabled());
 
     f.Image1MouseDown(Qt::LeftButton, {}, QPoint(12, 387));
     QCOMPARE(f.Label6->text(), QString("3"));
@@ -348,7 +398,7 @@ class CommandGateTest : public QObject {
     QCOMPARE(f.game().board(), played);
     QCOMPARE(f.ListBox1->count(), 2);
     QVERIFY(f.UndoMove() && f.UndoMove());
-    QVERIFY(!f.Undo1->isEnabled());
+    QVERIFY(!f.game_menu().Undo1->isEnabled());
     QCOMPARE(f.ListBox1->count(), 0);
   }
 };

@@ -27,6 +27,7 @@
 #include "records/records.h"
 #include "tests/support/hang_guard.h"
 #include "ui/error_text.h"
+#include "ui/game_keeper.h"
 #include "ui/help_dialog.h"
 #include "ui/help_menu.h"
 #include "ui/platform/message_box.h"
@@ -366,11 +367,11 @@ class ErrorTextTest : public QObject {
     w.form1.game().StartFromSequence("dcba");
     w.form1.ShowNewGame();
     plovix::ui::MessageBoxRecorder boxes;
-    QVERIFY(!w.form1.SaveGameFile(folder.path()));
-    QVERIFY(!w.form1.SaveGameFile(folder.filePath("none/x.plovix")));
+    QVERIFY(!w.form1.game_menu().SaveGameFile(folder.path()));
+    QVERIFY(!w.form1.game_menu().SaveGameFile(folder.filePath("none/x.plovix")));
     // A path is user text: its escape sequence is shown escaped, never sent to the screen.
-    QVERIFY(
-        !w.form1.Boards->ExportPicture(folder.filePath(QString::fromUtf8("none-\x1B[31m/x.svg"))));
+    QVERIFY(!w.form1.board_menu().ExportPicture(
+        folder.filePath(QString::fromUtf8("none-\x1B[31m/x.svg"))));
     QCOMPARE(boxes.boxes.size(), std::size_t{3});
     QVERIFY2(boxes.boxes[0].text.endsWith(QString::fromUtf8("c'est un dossier, pas un fichier "
                                                             "ordinaire")),
@@ -387,7 +388,7 @@ class ErrorTextTest : public QObject {
     const QString blocker = folder.filePath("blocker");
     QVERIFY(std::ofstream(blocker.toStdString()) << "x");
     Windows w;
-    w.form1.Keeper->StartAutosave((blocker + "/plovix").toStdString());
+    w.form1.keeper().StartAutosave((blocker + "/plovix").toStdString());
     plovix::ui::MessageBoxRecorder boxes;
     w.form1.game().StartFromSequence("dcba");
     w.form1.ShowNewGame();
@@ -456,7 +457,7 @@ class HelpTest : public QObject {
   void f1ShowsTheRules() {
     Windows w;
     Activate(w.form1);
-    plovix::ui::HelpDialog& help = *w.form1.Help->Dialog;
+    plovix::ui::HelpDialog& help = *w.form1.help_menu().Dialog;
     QVERIFY(!help.isVisible());
     QTest::keyClick(&w.form1, Qt::Key_F1);
     QVERIFY2(WaitForEvent([&] { return help.isVisible(); }),
@@ -469,9 +470,9 @@ class HelpTest : public QObject {
     QVERIFY(!help.isModal());
     QTest::mouseClick(help.CloseButton, Qt::LeftButton);
     QVERIFY(!help.isVisible());
-    QCOMPARE(w.form1.menuBar()->actions().constLast(), w.form1.Help->Help1->menuAction());
+    QCOMPARE(w.form1.menuBar()->actions().constLast(), w.form1.help_menu().Help1->menuAction());
     QMenu* later = w.form1.menuBar()->addMenu("&Later");
-    QCOMPARE(w.form1.menuBar()->actions().constLast(), w.form1.Help->Help1->menuAction());
+    QCOMPARE(w.form1.menuBar()->actions().constLast(), w.form1.help_menu().Help1->menuAction());
     const QList<QAction*> top = w.form1.menuBar()->actions();
     QCOMPARE(top[top.size() - 2], later->menuAction());
   }
@@ -512,7 +513,7 @@ class HelpTest : public QObject {
     QCOMPARE(reset.count(), 1);
     QVERIFY(w.form1.game().board() == plovix::StartTemplate);
     // The dialog was closed: the reset is a step of the game, which stays undoable.
-    QVERIFY(w.form1.Undo1->isEnabled());
+    QVERIFY(w.form1.game_menu().Undo1->isEnabled());
   }
 
   // Ctrl+Q is "&Quitter": the window closes.

@@ -25,6 +25,9 @@
 #include "game/game_file.h"
 #include "tests/support/board_builder.h"
 #include "ui/board_paste.h"
+#include "ui/cell_colour.h"
+#include "ui/colour_blind_view.h"
+#include "ui/help_menu.h"
 #include "ui/platform/message_box.h"
 #include "ui_test_support.h"
 
@@ -92,8 +95,8 @@ Shown ShownBy(TForm1& f) {
           LogLines(f.ListBox1),
           {f.Label2->text(), f.Label4->text(), f.Label6->text()},
           f.game().TotalHits,
-          f.Undo1->isEnabled(),
-          f.Redo1->isEnabled(),
+          f.game_menu().Undo1->isEnabled(),
+          f.game_menu().Redo1->isEnabled(),
           f.Button1->isEnabled() && f.Button2->isEnabled(),
           f.Image1->picture()};
 }
@@ -599,6 +602,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.ReInit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     QCOMPARE(f.Quitter1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QVERIFY(f.Debug1->shortcut().isEmpty());
+    QCOMPARE(f.menuBar()->objectName(), QString("MainMenu1"));
     const QList<QAction*> top = f.menuBar()->actions();
     QCOMPARE(top.size(), 7);
     QCOMPARE(top[0]->menu(), f.File1);
@@ -608,46 +612,49 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.About1->text(), QString("&About"));
     QVERIFY(f.Configuration1->menu() == nullptr && f.About1->menu() == nullptr);
     // The game's own menu comes after them, so theirs keep their places and letters.
-    QCOMPARE(top[3]->menu(), f.Game1);
-    QCOMPARE(f.Game1->title(), QString("&Partie"));
+    QCOMPARE(top[3]->menu(), f.game_menu().Game1);
+    QCOMPARE(f.game_menu().Game1->title(), QString("&Partie"));
     // Then the board's menu, the view's, and the help last.
-    QCOMPARE(top[4]->menu(), f.Boards->Board1);
-    QCOMPARE(top[5]->menu(), f.View->View1);
-    QCOMPARE(top[6]->menu(), f.Help->Help1);
-    const QList<QAction*> game = f.Game1->actions();
+    QCOMPARE(top[4]->menu(), f.board_menu().Board1);
+    QCOMPARE(top[5]->menu(), f.colour_blind_view().View1);
+    QCOMPARE(top[6]->menu(), f.help_menu().Help1);
+    const QList<QAction*> game = f.game_menu().Game1->actions();
     QCOMPARE(game.size(), 11);
-    QCOMPARE(game[0], f.Undo1);
-    QCOMPARE(game[1], f.Redo1);
+    QCOMPARE(game[0], f.game_menu().Undo1);
+    QCOMPARE(game[1], f.game_menu().Redo1);
     QVERIFY(game[2]->isSeparator());
-    QCOMPARE(game[3], f.Open1);
-    QCOMPARE(game[4], f.Save1);
-    QCOMPARE(game[5], f.Resume1);
+    QCOMPARE(game[3], f.game_menu().Open1);
+    QCOMPARE(game[4], f.game_menu().Save1);
+    QCOMPARE(game[5], f.game_menu().Resume1);
     QVERIFY(game[6]->isSeparator());
-    QCOMPARE(game[7], f.BestLine1);
+    QCOMPARE(game[7], f.game_menu().BestLine1);
     QVERIFY(game[8]->isSeparator());
-    QCOMPARE(game[9], f.Analyse1);
-    QCOMPARE(game[10], f.Records1);
-    QCOMPARE(f.Resume1->text(), QString::fromUtf8("Re&prendre la derni\u00e8re partie"));
-    QCOMPARE(f.Analyse1->text(), QString::fromUtf8("A&nalyser la partie\u2026"));
-    QCOMPARE(f.Records1->text(), QString::fromUtf8("Re&cords\u2026"));
-    QCOMPARE(f.BestLine1->text(), QString::fromUtf8("&Meilleure solution\u2026"));
-    QCOMPARE(f.BestLine1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+M")});
-    QCOMPARE(f.Undo1->text(), QString("&Annuler"));
-    QCOMPARE(f.Redo1->text(), QString::fromUtf8("&R\u00e9tablir"));
-    QCOMPARE(f.Open1->text(), QString::fromUtf8("&Ouvrir une partie\u2026"));
-    QCOMPARE(f.Save1->text(), QString::fromUtf8("&Enregistrer la partie\u2026"));
-    QCOMPARE(f.Undo1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
-    QCOMPARE(f.Redo1->shortcuts(),
+    QCOMPARE(game[9], f.game_menu().Analyse1);
+    QCOMPARE(game[10], f.game_menu().Records1);
+    QCOMPARE(f.game_menu().Resume1->text(),
+             QString::fromUtf8("Re&prendre la derni\u00e8re partie"));
+    QCOMPARE(f.game_menu().Analyse1->text(), QString::fromUtf8("A&nalyser la partie\u2026"));
+    QCOMPARE(f.game_menu().Records1->text(), QString::fromUtf8("Re&cords\u2026"));
+    QCOMPARE(f.game_menu().BestLine1->text(), QString::fromUtf8("&Meilleure solution\u2026"));
+    QCOMPARE(f.game_menu().BestLine1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+M")});
+    QCOMPARE(f.game_menu().Undo1->text(), QString("&Annuler"));
+    QCOMPARE(f.game_menu().Redo1->text(), QString::fromUtf8("&R\u00e9tablir"));
+    QCOMPARE(f.game_menu().Open1->text(), QString::fromUtf8("&Ouvrir une partie\u2026"));
+    QCOMPARE(f.game_menu().Save1->text(), QString::fromUtf8("&Enregistrer la partie\u2026"));
+    QCOMPARE(f.game_menu().Undo1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
+    QCOMPARE(f.game_menu().Redo1->shortcuts(),
              (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
-    QCOMPARE(f.Open1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+O")});
-    QCOMPARE(f.Save1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+S")});
+    QCOMPARE(f.game_menu().Open1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+O")});
+    QCOMPARE(f.game_menu().Save1->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+S")});
     // Each mnemonic is used once among the top-level menus, and once within "&Partie".
     const auto mnemonic = [](const QString& text) { return text.at(text.indexOf('&') + 1); };
     QSet<QChar> top_letters;
     for (QAction* item : top) top_letters.insert(mnemonic(item->text()).toUpper());
     QCOMPARE(top_letters.size(), top.size());
     QSet<QChar> game_letters;
-    for (QAction* item : {f.Undo1, f.Redo1, f.Open1, f.Save1, f.BestLine1, f.Analyse1, f.Records1})
+    for (QAction* item :
+         {f.game_menu().Undo1, f.game_menu().Redo1, f.game_menu().Open1, f.game_menu().Save1,
+          f.game_menu().BestLine1, f.game_menu().Analyse1, f.game_menu().Records1})
       game_letters.insert(mnemonic(item->text()).toUpper());
     QCOMPARE(game_letters.size(), 7);
   }
@@ -708,12 +715,12 @@ class GameMenuTest : public QObject {
     for (const QString& step : script.split(' ')) {
       const plovix::Game before = model.Replay();
       if (step == "u") {
-        f.Undo1->trigger();
+        f.game_menu().Undo1->trigger();
         drawn |= model.can_undo();
         markers &= !model.can_undo();
         model.Undo();
       } else if (step == "r") {
-        f.Redo1->trigger();
+        f.game_menu().Redo1->trigger();
         drawn |= model.can_redo();
         markers &= !model.can_redo();
         model.Redo();
@@ -752,8 +759,8 @@ class GameMenuTest : public QObject {
           (QStringList{QString::number(counters.penalty), QString::number(counters.blocks_left),
                        QString::number(counters.total_hits)}));
       QCOMPARE(f.game().TotalHits, expected.TotalHits);
-      QVERIFY2(f.Undo1->isEnabled() == model.can_undo(), where.constData());
-      QVERIFY2(f.Redo1->isEnabled() == model.can_redo(), where.constData());
+      QVERIFY2(f.game_menu().Undo1->isEnabled() == model.can_undo(), where.constData());
+      QVERIFY2(f.game_menu().Redo1->isEnabled() == model.can_redo(), where.constData());
       if (!drawn) {
         QVERIFY2(f.Image1->picture().isNull(), where.constData());
       } else if (markers) {
@@ -783,12 +790,12 @@ class GameMenuTest : public QObject {
     QCOMPARE(clicks(), std::size_t{1});
     QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(clicks(), std::size_t{0});
-    QVERIFY(!f.Undo1->isEnabled());
+    QVERIFY(!f.game_menu().Undo1->isEnabled());
     QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(clicks(), std::size_t{1});
     QTest::keyClick(&f, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(clicks(), std::size_t{2});
-    QVERIFY(!f.Redo1->isEnabled());
+    QVERIFY(!f.game_menu().Redo1->isEnabled());
     QCOMPARE(LogLines(f.ListBox1), (QStringList{"3,F = F3", "0,F = F0"}));
   }
 
@@ -815,7 +822,9 @@ class GameMenuTest : public QObject {
       if (!f.game().CanUndo()) return;
       ++tried;
       const Shown before = ShownBy(f);
-      for (QAction* entry : {f.Undo1, f.Redo1, f.Open1, f.Save1}) entry->trigger();
+      for (QAction* entry :
+           {f.game_menu().Undo1, f.game_menu().Redo1, f.game_menu().Open1, f.game_menu().Save1})
+        entry->trigger();
       changed |= !(ShownBy(f) == before);
     };
     f.Debug1->setChecked(true);
@@ -827,7 +836,7 @@ class GameMenuTest : public QObject {
     QCOMPARE(f.game().BlocksLeft(), 0);
     const std::size_t played = f.game().clicks().size();
     QCOMPARE(played, std::size_t(f.game().TotalHits));
-    QVERIFY(f.Undo1->isEnabled());
+    QVERIFY(f.game_menu().Undo1->isEnabled());
     QVERIFY(f.UndoMove());
     QCOMPARE(f.game().clicks().size(), played - 1);
     QVERIFY(f.game().BlocksLeft() > 0);
@@ -846,7 +855,7 @@ class GameMenuTest : public QObject {
     a.PlayMove(6, 0);  // a click on what is now an empty cell: logged, kept
     QVERIFY(a.UndoMove());
     MessageBoxRecorder boxes;
-    QVERIFY(a.SaveGameFile(path));
+    QVERIFY(a.game_menu().SaveGameFile(path));
     QVERIFY(boxes.boxes.empty());
 
     Windows second;
@@ -1015,7 +1024,7 @@ class GameMenuTest : public QObject {
     f.game().StartFromSequence("dcba");
     f.ShowNewGame();
     MessageBoxRecorder boxes;
-    QVERIFY(!f.SaveGameFile(folder + "/saved.plovix"));
+    QVERIFY(!f.game_menu().SaveGameFile(folder + "/saved.plovix"));
     QVERIFY(!f.OpenGameFile(folder + "/saved.plovix"));
     QCOMPARE(boxes.boxes.size(), std::size_t{2});
     for (const auto& box : boxes.boxes) {
@@ -1047,11 +1056,11 @@ class GameMenuTest : public QObject {
       const rlimit small{100, limit.rlim_max};
       const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
       QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-      saved = f.SaveGameFile(path);
+      saved = f.game_menu().SaveGameFile(path);
       ::setrlimit(RLIMIT_FSIZE, &limit);
       std::signal(SIGXFSZ, old_handler);
     } else {
-      saved = f.SaveGameFile(path);
+      saved = f.game_menu().SaveGameFile(path);
     }
     QVERIFY(!saved);
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
@@ -1095,19 +1104,19 @@ class GameMenuTest : public QObject {
     const QStringList before = LogLines(f.ListBox1);
     {
       ModalDriver save(cancel);
-      f.Save1->trigger();
+      f.game_menu().Save1->trigger();
       QVERIFY(save.done());
     }
     QCOMPARE(title, QString("Enregistrer la partie"));
     QCOMPARE(filters, (QStringList{"Parties Plovix (*.plovix)", "Tous les fichiers (*)"}));
     QVERIFY(!QFile::exists(path));
 
-    QVERIFY(f.SaveGameFile(path));
+    QVERIFY(f.game_menu().SaveGameFile(path));
     QCOMPARE(Contents(path), QByteArray("plovix-game 1\nstart dcba\nclick 3,F\nend\n"));
     title.clear();
     {
       ModalDriver open(cancel);
-      f.Open1->trigger();
+      f.game_menu().Open1->trigger();
       QVERIFY(open.done());
     }
     QCOMPARE(title, QString("Ouvrir une partie"));
@@ -1141,7 +1150,7 @@ class GameMenuTest : public QObject {
     QCOMPARE(LogLines(w.form1.ListBox1), Lines(expected.move_log()));
     QCOMPARE(w.form1.Label6->text(), QString::number(expected.TotalHits));
     VerifyPicture(w.form1.Image1->picture(), expected.board());
-    QVERIFY(w.form1.Undo1->isEnabled());
+    QVERIFY(w.form1.game_menu().Undo1->isEnabled());
   }
 };
 

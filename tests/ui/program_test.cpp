@@ -23,6 +23,7 @@
 #include "core/board.h"
 #include "game/game.h"
 #include "tests/support/hang_guard.h"
+#include "ui/cell_colour.h"
 #include "ui/main_window.h"
 
 namespace {

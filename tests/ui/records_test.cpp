@@ -24,6 +24,9 @@
 #include "tests/support/hang_guard.h"
 #include "tests/support/library_files.h"
 #include "ui/analysis_dialog.h"
+#include "ui/best_line_dialog.h"
+#include "ui/records_label.h"
+#include "ui/records_table.h"
 #include "ui_test_support.h"
 
 using plovix::Board;
@@ -56,8 +59,8 @@ std::vector<Click> CellClicks(int count) {
 bool PlayTwoAndAnalyse(Windows& w) {
   w.form1.PlayMove(4, 15);
   w.form1.PlayMove(0, 15);
-  QSignalSpy ended(w.form1.Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
-  w.form1.Analyse1->trigger();
+  QSignalSpy ended(w.form1.game_menu().Analysis, &plovix::ui::AnalysisDialog::AnalysisEnded);
+  w.form1.game_menu().Analyse1->trigger();
   return WaitForEvent([&] { return ended.count() == 1; });
 }
 
@@ -110,8 +113,8 @@ class RecordsWindowTest : public QObject {
 
   // The window's library opened, and a game started on `board`.
   static void Start(Windows& w, const Board& board) {
-    w.form1.Records->Open(Library::DefaultPath());
-    QVERIFY(w.form1.Records->active());
+    w.form1.records().Open(Library::DefaultPath());
+    QVERIFY(w.form1.records().active());
     w.state.game.StartFromBoard(board);
     w.form1.ShowNewGame();
   }
@@ -133,58 +136,60 @@ class RecordsWindowTest : public QObject {
     Windows w;
     Start(w, Cells(3));
     QVERIFY2(PlayTwoAndAnalyse(w), plovix::testing::HangMessage("the end").c_str());
-    const std::vector<plovix::MoveAnalysis>& analysis = w.form1.Analysis->Chart->analysis();
+    const std::vector<plovix::MoveAnalysis>& analysis =
+        w.form1.game_menu().Analysis->Chart->analysis();
     QCOMPARE(analysis.size(), std::size_t{3});
     QCOMPARE(analysis[0].source, plovix::AnalysisSource::kKnown);
     QCOMPARE(analysis[0].hits_needed, std::optional<int>(3));
     // The game's own first click is as short as the record's: the better click is the game's.
     QCOMPARE(analysis[0].better_click, std::optional<Click>(Click{4, 15}));
-    w.form1.Analysis->ChoosePosition(0);
-    QVERIFY2(w.form1.Analysis->DetailLabel->text().contains(Utf8("D'apr\u00e8s : le record.")),
-             qPrintable(w.form1.Analysis->DetailLabel->text()));
+    w.form1.game_menu().Analysis->ChoosePosition(0);
+    QVERIFY2(w.form1.game_menu().Analysis->DetailLabel->text().contains(
+                 Utf8("D'apr\u00e8s : le record.")),
+             qPrintable(w.form1.game_menu().Analysis->DetailLabel->text()));
     for (const plovix::MoveAnalysis& entry : analysis) {
       QCOMPARE(entry.hits_played + entry.hits_needed.value_or(-10), 3);
       QVERIFY(!entry.lost_ground);
     }
-    w.form1.Analysis->close();
+    w.form1.game_menu().Analysis->close();
   }
 
   void targetsShowTheStoredLineInAFreePlace() {
     StoreLine(Cells(2), CellClicks(2));
     Windows w;
     Start(w, Cells(2));
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
-    QCOMPARE(w.form1.Records->toolTip(), Utf8("Record : 2 \u00b7 votre meilleur : \u2014"));
+    QCOMPARE(w.form1.records().text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
+    QCOMPARE(w.form1.records().toolTip(), Utf8("Record : 2 \u00b7 votre meilleur : \u2014"));
     // A position the library does not know.
     w.state.game.StartFromBoard(Cells(3));
     w.form1.ShowNewGame();
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : \u2014\nvotre meilleur : \u2014"));
+    QCOMPARE(w.form1.records().text(), Utf8("Record : \u2014\nvotre meilleur : \u2014"));
 
     // Inside the client area and over no other control, its text unclipped.
-    const QRect place = w.form1.Records->geometry();
+    const QRect place = w.form1.records().geometry();
     QWidget* client = w.form1.centralWidget();
     QVERIFY(client->rect().contains(place));
     for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (child == w.form1.Records) continue;
+      if (child == &w.form1.records()) continue;
       QVERIFY2(!child->geometry().intersects(place), qPrintable(child->objectName()));
     }
-    w.form1.Records->setText(plovix::ui::TargetText(
+    w.form1.records().setText(plovix::ui::TargetText(
         plovix::records::PositionRecord{{}, KnownLine{{}, 188, false, "", "", 0, "", ""}, 244, 1},
         true));
-    QVERIFY(w.form1.Records->heightForWidth(place.width()) <= place.height());
+    QVERIFY(w.form1.records().heightForWidth(place.width()) <= place.height());
   }
 
   void aFinishedGameIsStoredAndANewBestAnnounced() {
     Windows w;
     Start(w, Cells(2));
-    QSignalSpy changed(w.form1.Records, &plovix::ui::RecordsLabel::RecordsChanged);
+    QSignalSpy changed(&w.form1.records(), &plovix::ui::RecordsLabel::RecordsChanged);
     // A click on an empty cell is part of the game, not a hit.
     w.form1.PlayMove(9, 15);
     w.form1.PlayMove(0, 15);
     QCOMPARE(changed.count(), 0);
     w.form1.PlayMove(2, 15);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : 2\nNouveau meilleur !"));
+    QCOMPARE(w.form1.records().text(), Utf8("Record : 2\nvotre meilleur : 2\nNouveau meilleur !"));
 
     Library library = OpenDefault();
     auto found = library.Find(plovix::records::KeyOf(GameStart{"", Cells(2)}));
@@ -197,10 +202,10 @@ class RecordsWindowTest : public QObject {
     // The same again is counted, but is no new best; the next start clears the note.
     w.state.game.StartFromBoard(Cells(2));
     w.form1.ShowNewGame();
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : 2"));
+    QCOMPARE(w.form1.records().text(), Utf8("Record : 2\nvotre meilleur : 2"));
     w.form1.PlayMove(2, 15);
     w.form1.PlayMove(0, 15);
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : 2"));
+    QCOMPARE(w.form1.records().text(), Utf8("Record : 2\nvotre meilleur : 2"));
     auto again = library.Find(plovix::records::KeyOf(GameStart{"", Cells(2)}));
     QCOMPARE(std::get<std::optional<plovix::records::PositionRecord>>(again)->games_finished, 2);
   }
@@ -212,8 +217,8 @@ class RecordsWindowTest : public QObject {
     Start(w, BottomRows({"abab", "abab"}));
     w.form1.Button2Click();
     QCOMPARE(w.state.game.BlocksLeft(), 0);
-    QCOMPARE(w.form1.Records->text(), Utf8("Record : \u2014\nvotre meilleur : \u2014"));
-    QVERIFY(w.form1.Records->List().empty());
+    QCOMPARE(w.form1.records().text(), Utf8("Record : \u2014\nvotre meilleur : \u2014"));
+    QVERIFY(w.form1.records().List().empty());
   }
 
   void theBestLineDialogOffersAKnownLineAndStoresWhatItFinds() {
@@ -222,40 +227,40 @@ class RecordsWindowTest : public QObject {
       StoreLine(Cells(2), {{2, 15}, {0, 15}});
       Windows w;
       Start(w, Cells(2));
-      w.form1.BestLine1->trigger();
-      QVERIFY(!w.form1.BestLine->searching());
-      QCOMPARE(w.form1.BestLine->line(), (std::vector<Click>{{2, 15}, {0, 15}}));
-      QVERIFY2(w.form1.BestLine->ResultLabel->text().startsWith(
+      w.form1.game_menu().BestLine1->trigger();
+      QVERIFY(!w.form1.best_line().searching());
+      QCOMPARE(w.form1.best_line().line(), (std::vector<Click>{{2, 15}, {0, 15}}));
+      QVERIFY2(w.form1.best_line().ResultLabel->text().startsWith(
                    Utf8("Ligne connue : 2 coups, trouv\u00e9e le 20")),
-               qPrintable(w.form1.BestLine->ResultLabel->text()));
-      QCOMPARE(w.form1.BestLine->step(), std::optional<std::size_t>(0));
+               qPrintable(w.form1.best_line().ResultLabel->text()));
+      QCOMPARE(w.form1.best_line().step(), std::optional<std::size_t>(0));
       // Stepping plays it as a found line is played; a game the line clears is not the
       // player's.
-      QVERIFY(w.form1.BestLine->StepNext());
+      QVERIFY(w.form1.best_line().StepNext());
       QCOMPARE(w.state.game.board().at(2, 15), plovix::kEmpty);
-      QVERIFY(w.form1.BestLine->StepNext());
+      QVERIFY(w.form1.best_line().StepNext());
       QCOMPARE(w.state.game.BlocksLeft(), 0);
-      QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
-      w.form1.BestLine->close();
+      QCOMPARE(w.form1.records().text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
+      w.form1.best_line().close();
     }
     QVERIFY(QDir(data_.path() + "/plovix").removeRecursively());
     {
       // Unknown: the search's line is stored, and the targets follow.
       Windows w;
       Start(w, Cells(3));
-      w.form1.BestLine1->trigger();
-      QVERIFY(w.form1.BestLine->line().empty());
-      QSignalSpy ended(w.form1.BestLine, &plovix::ui::BestLineDialog::SearchEnded);
-      QVERIFY(w.form1.BestLine->StartSearch({}));
+      w.form1.game_menu().BestLine1->trigger();
+      QVERIFY(w.form1.best_line().line().empty());
+      QSignalSpy ended(&w.form1.best_line(), &plovix::ui::BestLineDialog::SearchEnded);
+      QVERIFY(w.form1.best_line().StartSearch({}));
       QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
                plovix::testing::HangMessage("the end").c_str());
-      QCOMPARE(w.form1.Records->text(), Utf8("Record : 3\nvotre meilleur : \u2014"));
+      QCOMPARE(w.form1.records().text(), Utf8("Record : 3\nvotre meilleur : \u2014"));
       auto found = OpenDefault().Find(plovix::records::KeyOf(GameStart{"", Cells(3)}));
       const auto& record = std::get<std::optional<plovix::records::PositionRecord>>(found);
       QVERIFY(record && record->best);
       QCOMPARE(record->best->source, std::string(plovix::records::kSourceBeam));
-      QCOMPARE(record->best->clicks, w.form1.BestLine->line());
-      w.form1.BestLine->close();
+      QCOMPARE(record->best->clicks, w.form1.best_line().line());
+      w.form1.best_line().close();
     }
   }
 
@@ -300,25 +305,25 @@ class RecordsWindowTest : public QObject {
       file.write(content);
     }
     Windows w;
-    w.form1.Records->Open(path.toStdString());
-    if (w.form1.Records->active()) {
+    w.form1.records().Open(path.toStdString());
+    if (w.form1.records().active()) {
       // A damage the open did not see shows at the first read.
       w.state.game.StartFromBoard(Cells(2));
       w.form1.ShowNewGame();
     }
-    QVERIFY(!w.form1.Records->active());
-    QCOMPARE(w.form1.Records->text(), Utf8("Records d\u00e9sactiv\u00e9s"));
-    QVERIFY2(w.form1.Records->toolTip().contains(why), qPrintable(w.form1.Records->toolTip()));
-    QVERIFY(w.form1.Records->toolTip().contains(path));
+    QVERIFY(!w.form1.records().active());
+    QCOMPARE(w.form1.records().text(), Utf8("Records d\u00e9sactiv\u00e9s"));
+    QVERIFY2(w.form1.records().toolTip().contains(why), qPrintable(w.form1.records().toolTip()));
+    QVERIFY(w.form1.records().toolTip().contains(path));
     w.state.game.StartFromBoard(Cells(2));
     w.form1.ShowNewGame();
     w.form1.PlayMove(0, 15);
     w.form1.PlayMove(2, 15);
     QCOMPARE(w.form1.Label6->text(), QString("2"));
-    QCOMPARE(w.form1.Records->text(), Utf8("Records d\u00e9sactiv\u00e9s"));
-    w.form1.Records1->trigger();
-    QCOMPARE(w.form1.RecordsList->Table->rowCount(), 0);
-    w.form1.RecordsList->close();
+    QCOMPARE(w.form1.records().text(), Utf8("Records d\u00e9sactiv\u00e9s"));
+    w.form1.game_menu().Records1->trigger();
+    QCOMPARE(w.form1.game_menu().RecordsList->Table->rowCount(), 0);
+    w.form1.game_menu().RecordsList->close();
     // The game finished, and nothing was written into the file.
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));
@@ -351,12 +356,12 @@ class RecordsWindowTest : public QObject {
     {
       Windows w;
       Start(w, Cells(2));
-      QCOMPARE(w.form1.Records->text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
+      QCOMPARE(w.form1.records().text(), Utf8("Record : 2\nvotre meilleur : \u2014"));
       w.form1.PlayMove(0, 15);
       w.form1.PlayMove(2, 15);
-      QCOMPARE(w.form1.Records->text(), Utf8("Records d\u00e9sactiv\u00e9s"));
-      QVERIFY2(w.form1.Records->toolTip().contains(Utf8("est en lecture seule")),
-               qPrintable(w.form1.Records->toolTip()));
+      QCOMPARE(w.form1.records().text(), Utf8("Records d\u00e9sactiv\u00e9s"));
+      QVERIFY2(w.form1.records().toolTip().contains(Utf8("est en lecture seule")),
+               qPrintable(w.form1.records().toolTip()));
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
@@ -372,8 +377,8 @@ class RecordsWindowTest : public QObject {
     Start(w, Cells(2));
     w.form1.PlayMove(0, 15);
     w.form1.PlayMove(2, 15);
-    w.form1.Records1->trigger();
-    QTableWidget* table = w.form1.RecordsList->Table;
+    w.form1.game_menu().Records1->trigger();
+    QTableWidget* table = w.form1.game_menu().RecordsList->Table;
     QCOMPARE(table->rowCount(), 3);
     QVERIFY(table->isSortingEnabled());
     const auto column = [&](int col) {
@@ -392,9 +397,9 @@ class RecordsWindowTest : public QObject {
     table->sortByColumn(T::kOwnBest, Qt::AscendingOrder);
     QCOMPARE(column(T::kOwnBest).last(), QString("2"));
     // Reading it again keeps the order chosen.
-    w.form1.Records1->trigger();
+    w.form1.game_menu().Records1->trigger();
     QCOMPARE(column(T::kOwnBest).last(), QString("2"));
-    w.form1.RecordsList->close();
+    w.form1.game_menu().RecordsList->close();
   }
 
   // A row reads as its position: a small picture of the board and a short name (the seed of a
@@ -407,10 +412,10 @@ class RecordsWindowTest : public QObject {
     StoreLine(Cells(2), CellClicks(2));
     Windows w;
     Start(w, Cells(2));
-    QVERIFY(w.form1.Boards->StartRandomGame(7, false));
-    QCOMPARE(w.form1.Boards->SeedOf(random), std::optional<std::uint64_t>(7));
-    w.form1.Records1->trigger();
-    plovix::ui::RecordsTable& dialog = *w.form1.RecordsList;
+    QVERIFY(w.form1.board_menu().StartRandomGame(7, false));
+    QCOMPARE(w.form1.board_menu().SeedOf(random), std::optional<std::uint64_t>(7));
+    w.form1.game_menu().Records1->trigger();
+    plovix::ui::RecordsTable& dialog = *w.form1.game_menu().RecordsList;
     QTableWidget* table = dialog.Table;
     QCOMPARE(table->rowCount(), 2);
     using T = plovix::ui::RecordsTable;
@@ -589,7 +594,7 @@ class AnalysisDialogTest : public QObject {
     w.state.game.StartFromBoard(Cells(3));
     w.form1.ShowNewGame();
     QVERIFY2(PlayTwoAndAnalyse(w), plovix::testing::HangMessage("the end").c_str());
-    const std::vector<MoveAnalysis>& analysis = w.form1.Analysis->Chart->analysis();
+    const std::vector<MoveAnalysis>& analysis = w.form1.game_menu().Analysis->Chart->analysis();
     QCOMPARE(analysis.size(), std::size_t{3});
     // Every cell stands alone: no move loses ground, one hit each remains.
     for (const MoveAnalysis& entry : analysis) {
@@ -597,9 +602,9 @@ class AnalysisDialogTest : public QObject {
       QVERIFY(!entry.lost_ground);
     }
     // Closing the window while one runs stops it.
-    w.form1.Analyse1->trigger();
+    w.form1.game_menu().Analyse1->trigger();
     w.form1.close();
-    QVERIFY(!w.form1.Analysis->running());
+    QVERIFY(!w.form1.game_menu().Analysis->running());
   }
 };
 

@@ -168,9 +168,9 @@ class Script {
     } else if (roll < 89) {
       w_.form1.Debug1->trigger();
     } else if (roll < 93) {
-      w_.form1.Undo1->trigger();
+      w_.form1.game_menu().Undo1->trigger();
     } else if (roll < 96) {
-      w_.form1.Redo1->trigger();
+      w_.form1.game_menu().Redo1->trigger();
     } else if (roll < 98) {
       Paste();
     } else if (!nested) {
@@ -265,7 +265,7 @@ class Script {
     const Board before = w_.state.game.board();
     const int log_before = w_.form1.ListBox1->count();
     const std::size_t errors_before = errors_.size();
-    const bool started = w_.form1.Boards->PasteText(code);
+    const bool started = w_.form1.board_menu().PasteText(code);
     if (bad) {
       if (started || errors_.size() != errors_before + 1) Fail("paste: a bad code was taken");
       if (w_.state.game.board() != before || w_.form1.ListBox1->count() != log_before)
@@ -403,8 +403,8 @@ class Script {
     if (w_.form1.ListBox1->count() < segments_.front().log_start) {
       return Fail(QString("an undo reached back past the start ") + when);
     }
-    if (w_.form1.Undo1->isEnabled() != w_.state.game.CanUndo() ||
-        w_.form1.Redo1->isEnabled() != w_.state.game.CanRedo()) {
+    if (w_.form1.game_menu().Undo1->isEnabled() != w_.state.game.CanUndo() ||
+        w_.form1.game_menu().Redo1->isEnabled() != w_.state.game.CanRedo()) {
       return Fail(QString("undo or redo enabled against the history ") + when);
     }
     bool board_matches = false;

@@ -19,6 +19,7 @@
 #include "tests/support/test_allocator.h"
 #endif
 #include "probe_run.h"
+#include "ui/cell_colour.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/ui_dispatcher.h"
 #include "ui/suggest_worker.h"

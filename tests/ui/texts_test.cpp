@@ -10,6 +10,10 @@
 #include <QTest>
 
 #include "ui/analysis_dialog.h"
+#include "ui/best_line_dialog.h"
+#include "ui/board_commands.h"
+#include "ui/game_commands.h"
+#include "ui/help_menu.h"
 #include "ui/board_editor.h"
 #include "ui/dialog_place.h"
 #include "ui/help_dialog.h"
@@ -77,7 +81,7 @@ class HelpTextTest : public QObject {
         QFile::exists(plovix::ui::QtFrenchFile(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     if (french) QVERIFY(plovix::ui::InstallQtFrench(*qApp));
     Windows w;
-    const QString shown = w.form1.Help->Dialog->Text->toMarkdown();
+    const QString shown = w.form1.help_menu().Dialog->Text->toMarkdown();
     QVERIFY2(!HasQuotedMnemonic(shown), qPrintable(shown));
     QVERIFY(HasQuotedMnemonic(QString::fromUtf8(plovix::ui::HelpMarkdown().data())));
     int keys = 0;
@@ -143,7 +147,7 @@ class SeedAndTitleTest : public QObject {
       qobject_cast<QDialog*>(dialog)->reject();
       return true;
     });
-    w.form1.Boards->Random1->trigger();
+    w.form1.board_menu().Random1->trigger();
     QVERIFY(WaitForEvent([&] { return driver.done(); }));
     QVERIFY(seen);
   }
@@ -179,7 +183,7 @@ class SeedAndTitleTest : public QObject {
   void theDialogsAreAsWideAsTheirTitles() {
     Windows w;
     for (QWidget* dialog : std::initializer_list<QWidget*>{
-             w.form1.BestLine, w.form1.Analysis, w.form1.RecordsList, w.form1.Help->Dialog}) {
+             &w.form1.best_line(), w.form1.game_menu().Analysis, w.form1.game_menu().RecordsList, w.form1.help_menu().Dialog}) {
       dialog->show();
       const int title = plovix::ui::TitleWidth(dialog->windowTitle(), QApplication::font());
       QVERIFY2(dialog->width() >= title, qPrintable(dialog->objectName()));
