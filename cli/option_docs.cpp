@@ -49,10 +49,13 @@ std::string Offered(const OptionRow& row) {
   return word;
 }
 
-std::string OptionsOf(std::optional<CommandKind> command) {
+// The options a command takes; with without_json, all but --json (for an action whose output
+// is never JSON).
+std::string OptionsOf(std::optional<CommandKind> command, bool without_json = false) {
   std::string words;
   for (const OptionRow& row : OptionTable()) {
     if (command && (row.commands & Only(*command)) == 0) continue;
+    if (without_json && row.name == "--json") continue;
     if (!words.empty()) words.append(" ");
     words.append(Offered(row));
   }
@@ -74,11 +77,23 @@ std::string CompletionTables() {
   out.append("# The commands whose first operand is a start sequence, blank on either side.\n");
   out.append("_plovix_cli_sequence_first=\"").append(sequence_first).append(" \"\n");
 
-  out.append("# _plovix_cli_options COMMAND: the options it takes (with no command: all).\n");
+  out.append(
+      "# _plovix_cli_options COMMAND [ACTION]: the options it takes (with no command: all);\n"
+      "# after an action that prints no JSON, no --json.\n");
   out.append("_plovix_cli_options() {\n  case $1 in\n");
   for (const CommandRow& row : CommandTable()) {
-    out.append("    ").append(row.name).append(") echo \"");
-    out.append(OptionsOf(row.kind)).append("\" ;;\n");
+    std::string plain;  // the actions that refuse --json
+    for (const SubcommandRow& sub : row.subcommands) {
+      if (!sub.json) plain.append(plain.empty() ? "" : " | ").append(sub.name);
+    }
+    out.append("    ").append(row.name).append(") ");
+    if (!plain.empty()) {
+      out.append("case $2 in ").append(plain).append(") echo \"");
+      out.append(OptionsOf(row.kind, true)).append("\" ;; *) ");
+    }
+    out.append("echo \"").append(OptionsOf(row.kind)).append("\" ;;");
+    if (!plain.empty()) out.append(" esac ;;");
+    out.append("\n");
   }
   out.append("    *) echo \"").append(OptionsOf(std::nullopt)).append("\" ;;\n  esac\n}\n");
 

@@ -1050,9 +1050,25 @@ constexpr std::size_t kOptionTextWidth = 60;
 
 std::string CommandsSentence(const OptionRow& row) {
   if (!row.store) return "";
-  std::vector<std::string_view> names;
+  std::vector<std::string> names;
   for (const CommandRow& command : kCommands) {
-    if ((row.commands & Only(command.kind)) != 0) names.push_back(command.name);
+    if ((row.commands & Only(command.kind)) == 0) continue;
+    // --json where only some of a command's actions print JSON: those actions by name, as the
+    // parser refuses it on the others.
+    std::vector<std::string> actions;
+    bool every_action = true;
+    for (const SubcommandRow& action : command.subcommands) {
+      if (action.json) {
+        actions.push_back(std::string(command.name) + " " + std::string(action.name));
+      } else {
+        every_action = false;
+      }
+    }
+    if (row.name == "--json" && !every_action) {
+      names.insert(names.end(), actions.begin(), actions.end());
+    } else {
+      names.emplace_back(command.name);
+    }
   }
   std::string sentence = "Commands: ";
   for (std::size_t i = 0; i < names.size(); ++i) {

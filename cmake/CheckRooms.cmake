@@ -28,10 +28,23 @@ foreach(room IN LISTS rooms)
       list(APPEND units ${unit})
       set(deps_${id} "")
     endif()
-    file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+    # Both spellings reach the same header through the project root on the include path, and a
+    # quoted name is looked up beside the including file first, as the compiler does: each
+    # include is read as the file it names, relative to the root.
+    file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    get_filename_component(dir ${file} DIRECTORY)
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*$" "\\1" included "${line}")
-      string(REGEX MATCH "^[a-z]+" included_room "${included}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" included
+                           "${line}")
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"" AND EXISTS ${ROOT}/${dir}/${included})
+        set(included ${dir}/${included})
+      endif()
+      cmake_path(NORMAL_PATH included)
+      if(NOT EXISTS ${ROOT}/${included} AND line MATCHES "^[ \t]*#[ \t]*include[ \t]*<")
+        continue()  # a system or library header
+      endif()
+      string(REGEX MATCH "^[^/]+/" included_room "${included}")
+      string(REGEX REPLACE "/$" "" included_room "${included_room}")
       if(included_room IN_LIST rooms AND NOT included_room IN_LIST sees_${room})
         list(APPEND faults "${file} includes ${included}: ${room} may include only ${sees_${room}}")
       endif()

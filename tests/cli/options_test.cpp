@@ -325,6 +325,7 @@ TEST(ParseCommandLine, HelpNamesTheCommandsThatTakeEachOption) {
       {"--game=FILE|CODE|-", "Commands: play, render, analyse."},
       {"--no-records", "Commands: solve, analyse, sweep."},
       {"--strategy=lookahead|beam", "Commands: solve."},
+      {"--json", "sweep, records list, records export."},
   };
   const std::string usage = UsageText();
   for (const Case& c : cases) {

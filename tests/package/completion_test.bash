@@ -84,6 +84,11 @@ check "plovix-cli records import bo" "board.txt"
 check "plovix-cli records --records=x import " "- board.txt"
 check "plovix-cli records check " ""
 check "plovix-cli records import board.txt " ""
+# --json only after the actions whose output it is.
+check "plovix-cli records export --" "--help --json --records="
+check "plovix-cli records list --j" "--json"
+check "plovix-cli records check --" "--help --records="
+check "plovix-cli records import board.txt --" "--help --records="
 check "plovix-cli help sw" "sweep"
 check "plovix-cli help sweep " ""
 # --boards: the file name after the last comma.
