@@ -597,6 +597,50 @@ __attribute__((target("avx2"))) PackedBoard::NearPairs NearPairs(const PackedBoa
   return n;
 }
 
+// RegionsLeft and NearPairs in one pass: the planes are loaded once, the shifts by a row and the
+// right neighbours' planes serve both, and the three byte counts are summed in one reduction
+// (each sum below 2^16, so they share every 64-bit lane in fields of 16 bits).
+__attribute__((target("avx2"))) PackedBoard::RegionsAndNear RegionsAndNearPairs(
+    const PackedBoard& b) {
+  const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
+  const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
+  const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
+  const __m256i o_below = _mm256_srli_epi16(o, 1);
+  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
+                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
+  const __m256i no_pair_below = _mm256_andnot_si256(_mm256_andnot_si256(differs_below, o_below), o);
+  const __m256i ro = FromRight(o), rh = FromRight(h), rl = FromRight(l);
+  const __m256i right = SameColourAs(o, h, l, ro, rh, rl);
+  const __m256i two_below = SameColourAs(o, h, l, _mm256_srli_epi16(o, 2), _mm256_srli_epi16(h, 2),
+                                         _mm256_srli_epi16(l, 2));
+  const __m256i gapped = _mm256_and_si256(_mm256_and_si256(two_below, o_below), differs_below);
+  const __m256i down_right = SameColourAs(o, h, l, _mm256_srli_epi16(ro, 1),
+                                          _mm256_srli_epi16(rh, 1), _mm256_srli_epi16(rl, 1));
+  const __m256i up_right = SameColourAs(o, h, l, _mm256_slli_epi16(ro, 1), _mm256_slli_epi16(rh, 1),
+                                        _mm256_slli_epi16(rl, 1));
+  constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
+  const __m256i region_bytes = _mm256_sub_epi8(
+      _mm256_add_epi8(ByteCounts(no_pair_below), _mm256_set1_epi8(static_cast<char>(kOffset))),
+      ByteCounts(right));
+  // At most 16 per byte.
+  const __m256i diagonal_bytes = _mm256_add_epi8(ByteCounts(down_right), ByteCounts(up_right));
+  const __m256i zero = _mm256_setzero_si256();
+  // Per 64-bit lane: the regions' bytes in bits 0..15, the gapped in 16..31, the diagonal in
+  // 32..47.
+  const __m256i lanes = _mm256_add_epi64(
+      _mm256_sad_epu8(region_bytes, zero),
+      _mm256_add_epi64(_mm256_slli_epi64(_mm256_sad_epu8(ByteCounts(gapped), zero), 16),
+                       _mm256_slli_epi64(_mm256_sad_epu8(diagonal_bytes, zero), 32)));
+  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  const Word fields = static_cast<Word>(_mm_cvtsi128_si64(sum));
+  PackedBoard::RegionsAndNear n;
+  n.regions = static_cast<int>(fields & 0xFFFF) - kOffset * static_cast<int>(sizeof(__m256i));
+  n.near.gapped = static_cast<int>((fields >> 16) & 0xFFFF);
+  n.near.diagonal = static_cast<int>((fields >> 32) & 0xFFFF);
+  return n;
+}
+
 #undef PLOVIX_AVX2
 #undef PLOVIX_AVX2_BMI2
 
@@ -755,8 +799,45 @@ PackedBoard::NearPairs NearPairsPortable(const PackedBoard& b) {
   return NearPairsWith(b, PopCount);
 }
 
+// RegionsLeftWith and NearPairsWith in one loop over the words, which share the planes, the
+// pairs below and the right neighbours' planes.
+template <class Count>
+inline PackedBoard::RegionsAndNear RegionsAndNearPairsWith(const PackedBoard& b, Count count) {
+  constexpr Word kBottomTwoRows = 0xC000C000C000C000ULL;
+  constexpr Word kTopRow = 0x0001000100010001ULL;
+  const Plane same_below = b.SameColourBelow();
+  const Plane o_right = FromRight(b.occupied);
+  const Plane h_right = FromRight(b.high);
+  const Plane l_right = FromRight(b.low);
+  PackedBoard::RegionsAndNear n;
+  for (std::size_t w = 0; w < 4; ++w) {
+    const Word o = b.occupied[w], h = b.high[w], l = b.low[w];
+    const Word ro = o_right[w], rh = h_right[w], rl = l_right[w];
+    const Word same_right = o & ro & ~((h ^ rh) | (l ^ rl));
+    n.regions += count(o & ~same_below[w]) - count(same_right);
+    const Word two_below = o & (o >> 2) & ~((h ^ (h >> 2)) | (l ^ (l >> 2))) & ~kBottomTwoRows;
+    n.near.gapped += count(two_below & (o >> 1) & ~same_below[w]);
+    const Word down_right = o & (ro >> 1) & ~((h ^ (rh >> 1)) | (l ^ (rl >> 1))) & ~kBottomRow;
+    const Word up_right = o & (ro << 1) & ~((h ^ (rh << 1)) | (l ^ (rl << 1))) & ~kTopRow;
+    n.near.diagonal += count(down_right) + count(up_right);
+  }
+  return n;
+}
+
+#if PLOVIX_X86_PATHS
+__attribute__((target("popcnt"))) PackedBoard::RegionsAndNear RegionsAndNearPairsPopcnt(
+    const PackedBoard& b) {
+  return RegionsAndNearPairsWith(b, [](Word x) { return __builtin_popcountll(x); });
+}
+#endif
+
+PackedBoard::RegionsAndNear RegionsAndNearPairsPortable(const PackedBoard& b) {
+  return RegionsAndNearPairsWith(b, PopCount);
+}
+
 using BoardCount = int (*)(const PackedBoard&);
 using NearPairsCount = PackedBoard::NearPairs (*)(const PackedBoard&);
+using RegionsAndNearCount = PackedBoard::RegionsAndNear (*)(const PackedBoard&);
 
 // A count in the version Pick() chooses for this processor: the beam search scores every child
 // by these counts. The first call asks Pick and keeps its answer, so that every later one is an
@@ -788,6 +869,11 @@ NearPairsCount NearPairsHere() {
   if (CpuHasAvx2()) return avx2::NearPairs;
   return CpuHasPopcnt() ? NearPairsPopcnt : NearPairsPortable;
 }
+
+RegionsAndNearCount RegionsAndNearPairsHere() {
+  if (CpuHasAvx2()) return avx2::RegionsAndNearPairs;
+  return CpuHasPopcnt() ? RegionsAndNearPairsPopcnt : RegionsAndNearPairsPortable;
+}
 #else
 BoardCount ScarceBlocksHere() {
   return ScarceBlocksPortable;
@@ -800,6 +886,10 @@ BoardCount RegionsLeftHere() {
 NearPairsCount NearPairsHere() {
   return NearPairsPortable;
 }
+
+RegionsAndNearCount RegionsAndNearPairsHere() {
+  return RegionsAndNearPairsPortable;
+}
 #endif
 
 }  // namespace
@@ -810,6 +900,10 @@ int PackedBoard::ScarceBlocks() const {
 
 PackedBoard::NearPairs PackedBoard::CountNearPairs() const {
   return CountOnThisCpu<NearPairsCount, NearPairsHere>::Count(*this);
+}
+
+PackedBoard::RegionsAndNear PackedBoard::CountRegionsAndNearPairs() const {
+  return CountOnThisCpu<RegionsAndNearCount, RegionsAndNearPairsHere>::Count(*this);
 }
 
 int PackedBoard::RegionsLeft() const {
@@ -878,15 +972,18 @@ BoardCounts CountOn(CountPath path, const PackedBoard& board) {
   assert(CountPathSupported(path));
 #if PLOVIX_X86_PATHS
   if (path == CountPath::kAvx2) {
-    return {avx2::RegionsLeft(board), ScarceBlocksPopcnt(board), avx2::NearPairs(board)};
+    return {avx2::RegionsLeft(board), ScarceBlocksPopcnt(board), avx2::NearPairs(board),
+            avx2::RegionsAndNearPairs(board)};
   }
   if (path == CountPath::kPopcnt) {
-    return {RegionsLeftPopcnt(board), ScarceBlocksPopcnt(board), NearPairsPopcnt(board)};
+    return {RegionsLeftPopcnt(board), ScarceBlocksPopcnt(board), NearPairsPopcnt(board),
+            RegionsAndNearPairsPopcnt(board)};
   }
 #else
   (void)path;  // only the portable path is supported here
 #endif
-  return {RegionsLeftPortable(board), ScarceBlocksPortable(board), NearPairsPortable(board)};
+  return {RegionsLeftPortable(board), ScarceBlocksPortable(board), NearPairsPortable(board),
+          RegionsAndNearPairsPortable(board)};
 }
 
 bool EnginePathSupported(EnginePath path) {

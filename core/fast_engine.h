@@ -57,6 +57,14 @@ struct PackedBoard {
     friend bool operator==(const NearPairs&, const NearPairs&) = default;
   };
   NearPairs CountNearPairs() const;
+  // RegionsLeft() and CountNearPairs() in one pass: the two read the same planes and the same
+  // neighbours below and to the right, and the beam's ranking takes both of every child.
+  struct RegionsAndNear {
+    int regions = 0;
+    NearPairs near;
+    friend bool operator==(const RegionsAndNear&, const RegionsAndNear&) = default;
+  };
+  RegionsAndNear CountRegionsAndNearPairs() const;
 
   // Bit c is set when (c, row) holds a block; row is 0 .. 15.
   std::uint32_t RowBlocks(int row) const { return RowOf(occupied, row); }
@@ -149,17 +157,18 @@ EnginePath AutoEnginePath();
 
 std::string_view EnginePathName(EnginePath path);
 
-// The versions of the board counts (PackedBoard::RegionsLeft, ScarceBlocks, CountNearPairs):
-// every one gives the same counts. The counts take the fastest this processor runs; the
-// others are reachable here so that a test can hold each to the same counts, whichever
-// processor it runs on. kAvx2 has its own RegionsLeft and CountNearPairs; ScarceBlocks is
-// kPopcnt's there.
+// The versions of the board counts (PackedBoard::RegionsLeft, ScarceBlocks, CountNearPairs,
+// CountRegionsAndNearPairs): every one gives the same counts. The counts take the fastest this
+// processor runs; the others are reachable here so that a test can hold each to the same
+// counts, whichever processor it runs on. kAvx2 has its own RegionsLeft, CountNearPairs and
+// CountRegionsAndNearPairs; ScarceBlocks is kPopcnt's there.
 enum class CountPath { kPortable, kPopcnt, kAvx2 };
 bool CountPathSupported(CountPath path);
 struct BoardCounts {
   int regions = 0;
   int scarce = 0;
   PackedBoard::NearPairs near;
+  PackedBoard::RegionsAndNear fused;  // by the path's own one-pass count
   friend bool operator==(const BoardCounts&, const BoardCounts&) = default;
 };
 // Requires CountPathSupported(path) (asserted).

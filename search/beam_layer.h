@@ -145,15 +145,15 @@ static_assert(kNearPairsBase + kCellCount + kMaxScarceWeight * 4 * 3 < static_ca
 // click can join to another is nearly part of a bigger one, so the beam keeps the positions
 // about to clear more (figures: docs/beam-tuning.md, "The near pairs"). Regions alone are
 // capped at kCellCount, a level no board of the search comes near.
+// With the near pairs, both counts come from one pass over the board.
 inline int ScoreOf(const PackedBoard& board, const BeamRanking& ranking) {
-  const int regions = board.RegionsLeft();
   const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
-  if (!ranking.near_pairs()) return std::min(regions + scarce, kCellCount);
-  if (regions == 0) return 0;
-  const PackedBoard::NearPairs near = board.CountNearPairs();
-  const int quarters =
-      ranking.gapped_quarters * near.gapped + ranking.diagonal_quarters * near.diagonal;
-  return kNearPairsBase + regions + scarce - (quarters + 3) / 4;
+  if (!ranking.near_pairs()) return std::min(board.RegionsLeft() + scarce, kCellCount);
+  const PackedBoard::RegionsAndNear counts = board.CountRegionsAndNearPairs();
+  if (counts.regions == 0) return 0;
+  const int quarters = ranking.gapped_quarters * counts.near.gapped +
+                       ranking.diagonal_quarters * counts.near.diagonal;
+  return kNearPairsBase + counts.regions + scarce - (quarters + 3) / 4;
 }
 
 inline Cell CellOf(int col, int row) {
