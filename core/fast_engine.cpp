@@ -239,6 +239,14 @@ int CountOnSettled(const PackedBoard& from, int col, int row) {
   return Move<Fall>(to, col, row);
 }
 
+template <void (*Fall)(PackedBoard&)>
+PackedBoard::RegionsAndNear MoveAndCountOnSettled(const PackedBoard& from, PackedBoard& to, int col,
+                                                  int row) {
+  to = from;
+  Move<Fall>(to, col, row);
+  return to.CountRegionsAndNearPairs();
+}
+
 #if PLOVIX_X86_PATHS
 // The same cluster search on whole planes held in 256-bit registers, where 16-bit element e
 // is column e. The vertical shifts are per element, so they never leave a column.
@@ -269,17 +277,106 @@ PLOVIX_AVX2 __m256i Grow(__m256i region, const SameColour& s) {
   return _mm256_or_si256(region, _mm256_or_si256(vertical, horizontal));
 }
 
+// Bits set in each byte, by a table of the sixteen nibbles.
+PLOVIX_AVX2 __m256i ByteCounts(__m256i v) {
+  const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2,
+                                         1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low = _mm256_and_si256(v, nibble);
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+  return _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high));
+}
+
+// The sum of all bytes of v.
+PLOVIX_AVX2 int SumOfBytes(__m256i v) {
+  const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
+  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  return _mm_cvtsi128_si32(sum);
+}
+
+// Bit (col, row) of the result: (col, row) and the cell of `o`, `h`, `l` (a plane seen from
+// elsewhere) hold blocks of one colour.
+PLOVIX_AVX2 __m256i SameColourAs(__m256i o, __m256i h, __m256i l, __m256i other_o, __m256i other_h,
+                                 __m256i other_l) {
+  const __m256i differs =
+      _mm256_or_si256(_mm256_xor_si256(h, other_h), _mm256_xor_si256(l, other_l));
+  return _mm256_andnot_si256(differs, _mm256_and_si256(o, other_o));
+}
+
+// The pairs of a board's same-colour neighbours below and to the right, with what they are
+// made of: what a cluster search starts from, and what the region and near-pair counts read.
+struct Below {
+  __m256i o, h, l;
+  __m256i differs_below;              // the cell below holds another colour (or the cell is empty)
+  __m256i right_o, right_h, right_l;  // the planes seen from the right neighbour
+  __m256i below, right;               // same-colour neighbour below, to the right
+};
+
+PLOVIX_AVX2 Below Neighbours(__m256i o, __m256i h, __m256i l) {
+  Below n;
+  n.o = o, n.h = h, n.l = l;
+  n.differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
+                                    _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
+  n.below = _mm256_andnot_si256(n.differs_below, _mm256_and_si256(o, _mm256_srli_epi16(o, 1)));
+  n.right_o = FromRight(o), n.right_h = FromRight(h), n.right_l = FromRight(l);
+  n.right = SameColourAs(o, h, l, n.right_o, n.right_h, n.right_l);
+  return n;
+}
+
+// PackedBoard::CountRegionsAndNearPairs from the neighbours: every column is one 16-bit
+// element, so a shift within the elements is a shift along the columns, with nothing to mask
+// at their ends. Every pair below starts on a block, so the blocks less those pairs are the
+// blocks that start none; those less the pairs to the right are the regions. The three byte
+// counts are summed in one reduction: each sum is below 2^16, so they share every 64-bit
+// lane in fields of 16 bits.
+PLOVIX_AVX2 PackedBoard::RegionsAndNear CountsFrom(const Below& n) {
+  const __m256i o = n.o, h = n.h, l = n.l;
+  // Two below of one colour, the block between of another.
+  const __m256i two_below = SameColourAs(o, h, l, _mm256_srli_epi16(o, 2), _mm256_srli_epi16(h, 2),
+                                         _mm256_srli_epi16(l, 2));
+  const __m256i gapped =
+      _mm256_and_si256(_mm256_and_si256(two_below, _mm256_srli_epi16(o, 1)), n.differs_below);
+  const __m256i down_right =
+      SameColourAs(o, h, l, _mm256_srli_epi16(n.right_o, 1), _mm256_srli_epi16(n.right_h, 1),
+                   _mm256_srli_epi16(n.right_l, 1));
+  const __m256i up_right =
+      SameColourAs(o, h, l, _mm256_slli_epi16(n.right_o, 1), _mm256_slli_epi16(n.right_h, 1),
+                   _mm256_slli_epi16(n.right_l, 1));
+  constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
+  const __m256i region_bytes =
+      _mm256_sub_epi8(_mm256_add_epi8(ByteCounts(_mm256_andnot_si256(n.below, o)),
+                                      _mm256_set1_epi8(static_cast<char>(kOffset))),
+                      ByteCounts(n.right));
+  // At most 16 per byte.
+  const __m256i diagonal_bytes = _mm256_add_epi8(ByteCounts(down_right), ByteCounts(up_right));
+  const __m256i zero = _mm256_setzero_si256();
+  // Per 64-bit lane: the regions' bytes in bits 0..15, the gapped in 16..31, the diagonal in
+  // 32..47.
+  const __m256i lanes = _mm256_add_epi64(
+      _mm256_sad_epu8(region_bytes, zero),
+      _mm256_add_epi64(_mm256_slli_epi64(_mm256_sad_epu8(ByteCounts(gapped), zero), 16),
+                       _mm256_slli_epi64(_mm256_sad_epu8(diagonal_bytes, zero), 32)));
+  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  const Word fields = static_cast<Word>(_mm_cvtsi128_si64(sum));
+  PackedBoard::RegionsAndNear counts;
+  counts.regions = static_cast<int>(fields & 0xFFFF) - kOffset * static_cast<int>(sizeof(__m256i));
+  counts.near.gapped = static_cast<int>((fields >> 16) & 0xFFFF);
+  counts.near.diagonal = static_cast<int>((fields >> 32) & 0xFFFF);
+  return counts;
+}
+
 // The blocks of every region of four or more, as the 64-bit FindClusters; false when
-// there are none.
-PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters) {
+// there are none, and then, unless `counts` is null, the board's regions and near pairs in
+// it, from the neighbours the search found.
+PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters,
+                              PackedBoard::RegionsAndNear* counts = nullptr) {
+  const Below n = Neighbours(o, h, l);
   SameColour s;
-  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
-                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
-  s.below = _mm256_andnot_si256(differs_below, _mm256_and_si256(o, _mm256_srli_epi16(o, 1)));
+  s.below = n.below;
   s.above = _mm256_slli_epi16(s.below, 1);
-  const __m256i differs_right =
-      _mm256_or_si256(_mm256_xor_si256(h, FromRight(h)), _mm256_xor_si256(l, FromRight(l)));
-  s.right = _mm256_andnot_si256(differs_right, _mm256_and_si256(o, FromRight(o)));
+  s.right = n.right;
   s.left = FromLeft(s.right);
   const __m256i vert_and = _mm256_and_si256(s.below, s.above);
   const __m256i vert_or = _mm256_or_si256(s.below, s.above);
@@ -295,7 +392,10 @@ PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters
       _mm256_and_si256(two, _mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(two, 1)),
                                             _mm256_and_si256(s.right, FromRight(two))));
   __m256i region = _mm256_or_si256(three, joined);
-  if (_mm256_testz_si256(region, region)) return false;
+  if (_mm256_testz_si256(region, region)) {
+    if (counts != nullptr) *counts = CountsFrom(n);
+    return false;
+  }
   for (;;) {
     const __m256i next = Grow(region, s);
     // testc: every bit of next is already in region.
@@ -377,13 +477,15 @@ PLOVIX_AVX2 void FallPlanes(__m256i& o, __m256i& h, __m256i& l) {
 }
 
 // The cascade without PEXT, in vector registers throughout: fall, empty every cluster, until
-// a pass finds none. Returns the blocks the cluster deletions removed.
-PLOVIX_AVX2_BMI2 int CascadePlanes(__m256i& o, __m256i& h, __m256i& l) {
+// a pass finds none. Returns the blocks the cluster deletions removed; `counts`, unless null,
+// gets the regions and near pairs of the board it leaves.
+PLOVIX_AVX2_BMI2 int CascadePlanes(__m256i& o, __m256i& h, __m256i& l,
+                                   PackedBoard::RegionsAndNear* counts = nullptr) {
   int removed = 0;
   for (;;) {
     FallPlanes(o, h, l);
     __m256i clusters;
-    if (!FindClusters(o, h, l, &clusters)) return removed;
+    if (!FindClusters(o, h, l, &clusters, counts)) return removed;
     removed += CountBits(clusters);
     o = _mm256_andnot_si256(clusters, o);
     h = _mm256_andnot_si256(clusters, h);
@@ -407,16 +509,18 @@ PLOVIX_AVX2 void StorePlanes(__m256i o, __m256i h, __m256i l, PackedBoard& b) {
 // The cascade with PEXT, in registers, from words that may hold holes and clusters: the twelve
 // words are read once, fall as 64-bit scalars, and become vectors through register moves
 // (vectors are never loaded from words just stored one by one: such a load waits until the
-// stores have retired). Returns the blocks the cluster deletions removed.
+// stores have retired). Returns the blocks the cluster deletions removed; `counts`, unless
+// null, gets the regions and near pairs of the board it leaves.
 PLOVIX_AVX2_BMI2 int CascadeWords(Word& o0, Word& o1, Word& o2, Word& o3, Word& h0, Word& h1,
-                                  Word& h2, Word& h3, Word& l0, Word& l1, Word& l2, Word& l3) {
+                                  Word& h2, Word& h3, Word& l0, Word& l1, Word& l2, Word& l3,
+                                  PackedBoard::RegionsAndNear* counts = nullptr) {
   int removed = 0;
   for (;;) {
     FallWordPext(o0, h0, l0), FallWordPext(o1, h1, l1);
     FallWordPext(o2, h2, l2), FallWordPext(o3, h3, l3);
     __m256i clusters;
     if (!FindClusters(FromWords(o0, o1, o2, o3), FromWords(h0, h1, h2, h3),
-                      FromWords(l0, l1, l2, l3), &clusters))
+                      FromWords(l0, l1, l2, l3), &clusters, counts))
       return removed;
     const __m128i low_half = _mm256_castsi256_si128(clusters);
     const __m128i high_half = _mm256_extracti128_si256(clusters, 1);
@@ -469,12 +573,12 @@ __attribute__((target("avx2,bmi2,popcnt"))) void Move(PackedBoard& b, int col, i
 
 // SettledMove's rest once the first search has found clusters: they are emptied and the
 // cascade runs. Out of line, so that the move that empties no cluster (nine in ten of the
-// beam's) neither saves registers nor spills for it. Returns the blocks the cascade removed.
+// beam's) neither saves registers nor spills for it. Returns the blocks the cascade removed;
+// `counts`, unless null, gets the regions and near pairs of the board it leaves.
 template <bool kPext>
-__attribute__((target("avx2,bmi2,popcnt"), noinline)) int EmptyAndCascade(__m256i o, __m256i h,
-                                                                          __m256i l,
-                                                                          __m256i clusters,
-                                                                          PackedBoard* to) {
+__attribute__((target("avx2,bmi2,popcnt"), noinline)) int EmptyAndCascade(
+    __m256i o, __m256i h, __m256i l, __m256i clusters, PackedBoard* to,
+    PackedBoard::RegionsAndNear* counts) {
   o = _mm256_andnot_si256(clusters, o);
   h = _mm256_andnot_si256(clusters, h);
   l = _mm256_andnot_si256(clusters, l);
@@ -483,14 +587,14 @@ __attribute__((target("avx2,bmi2,popcnt"), noinline)) int EmptyAndCascade(__m256
     Word o0 = WordOf<0>(o), o1 = WordOf<1>(o), o2 = WordOf<2>(o), o3 = WordOf<3>(o);
     Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
     Word l0 = WordOf<0>(l), l1 = WordOf<1>(l), l2 = WordOf<2>(l), l3 = WordOf<3>(l);
-    removed += CascadeWords(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
+    removed += CascadeWords(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3, counts);
     if (to != nullptr) {
       to->occupied = {o0, o1, o2, o3};
       to->high = {h0, h1, h2, h3};
       to->low = {l0, l1, l2, l3};
     }
   } else {
-    removed += CascadePlanes(o, h, l);
+    removed += CascadePlanes(o, h, l, counts);
     if (to != nullptr) StorePlanes(o, h, l, *to);
   }
   return removed;
@@ -499,14 +603,18 @@ __attribute__((target("avx2,bmi2,popcnt"), noinline)) int EmptyAndCascade(__m256
 // The move on a settled board (compacted, no cluster) at a block, from `from` into `to` (or
 // nowhere, when `to` is null). After closing the hole the board is still compacted, so the
 // first search for clusters needs no fall; the planes stay in vector registers throughout,
-// and only a move that empties a cluster goes on to the cascade. Returns the blocks removed.
+// and only a move that empties a cluster goes on to the cascade. Returns the blocks removed;
+// `counts`, unless null, gets the regions and near pairs of the board it leaves, from the
+// neighbours its last search for clusters found.
 template <bool kPext>
-PLOVIX_AVX2_BMI2 int SettledMove(const PackedBoard& from, PackedBoard* to, int col, int row) {
+PLOVIX_AVX2_BMI2 int SettledMove(const PackedBoard& from, PackedBoard* to, int col, int row,
+                                 PackedBoard::RegionsAndNear* counts = nullptr) {
   __m256i o, h, l;
   LoadPlanes(from, o, h, l);
   ClosePlanes(o, h, l, col, row);
   __m256i clusters;
-  if (FindClusters(o, h, l, &clusters)) return 1 + EmptyAndCascade<kPext>(o, h, l, clusters, to);
+  if (FindClusters(o, h, l, &clusters, counts))
+    return 1 + EmptyAndCascade<kPext>(o, h, l, clusters, to, counts);
   if (to != nullptr) StorePlanes(o, h, l, *to);
   return 1;
 }
@@ -523,31 +631,12 @@ __attribute__((target("avx2,bmi2,popcnt"))) int CountOnSettled(const PackedBoard
   return SettledMove<kPext>(from, nullptr, col, row);
 }
 
-// Bits set in each byte, by a table of the sixteen nibbles.
-PLOVIX_AVX2 __m256i ByteCounts(__m256i v) {
-  const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2,
-                                         1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i low = _mm256_and_si256(v, nibble);
-  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
-  return _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high));
-}
-
-// The sum of all bytes of v.
-PLOVIX_AVX2 int SumOfBytes(__m256i v) {
-  const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
-  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
-  return _mm_cvtsi128_si32(sum);
-}
-
-// Bit (col, row) of the result: (col, row) and the cell of `o`, `h`, `l` (a plane seen from
-// elsewhere) hold blocks of one colour.
-PLOVIX_AVX2 __m256i SameColourAs(__m256i o, __m256i h, __m256i l, __m256i other_o, __m256i other_h,
-                                 __m256i other_l) {
-  const __m256i differs =
-      _mm256_or_si256(_mm256_xor_si256(h, other_h), _mm256_xor_si256(l, other_l));
-  return _mm256_andnot_si256(differs, _mm256_and_si256(o, other_o));
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"))) PackedBoard::RegionsAndNear MoveAndCountOnSettled(
+    const PackedBoard& from, PackedBoard& to, int col, int row) {
+  PackedBoard::RegionsAndNear counts;
+  SettledMove<kPext>(from, &to, col, row, &counts);
+  return counts;
 }
 
 // PackedBoard::RegionsLeft on whole planes: the beam scores every child by it, and the 64-bit
@@ -597,48 +686,14 @@ __attribute__((target("avx2"))) PackedBoard::NearPairs NearPairs(const PackedBoa
   return n;
 }
 
-// RegionsLeft and NearPairs in one pass: the planes are loaded once, the shifts by a row and the
-// right neighbours' planes serve both, and the three byte counts are summed in one reduction
-// (each sum below 2^16, so they share every 64-bit lane in fields of 16 bits).
+// RegionsLeft and NearPairs in one pass: the planes are loaded once, and the pairs below and
+// to the right and the right neighbours' planes serve both.
 __attribute__((target("avx2"))) PackedBoard::RegionsAndNear RegionsAndNearPairs(
     const PackedBoard& b) {
   const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
   const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
   const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
-  const __m256i o_below = _mm256_srli_epi16(o, 1);
-  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
-                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
-  const __m256i no_pair_below = _mm256_andnot_si256(_mm256_andnot_si256(differs_below, o_below), o);
-  const __m256i ro = FromRight(o), rh = FromRight(h), rl = FromRight(l);
-  const __m256i right = SameColourAs(o, h, l, ro, rh, rl);
-  const __m256i two_below = SameColourAs(o, h, l, _mm256_srli_epi16(o, 2), _mm256_srli_epi16(h, 2),
-                                         _mm256_srli_epi16(l, 2));
-  const __m256i gapped = _mm256_and_si256(_mm256_and_si256(two_below, o_below), differs_below);
-  const __m256i down_right = SameColourAs(o, h, l, _mm256_srli_epi16(ro, 1),
-                                          _mm256_srli_epi16(rh, 1), _mm256_srli_epi16(rl, 1));
-  const __m256i up_right = SameColourAs(o, h, l, _mm256_slli_epi16(ro, 1), _mm256_slli_epi16(rh, 1),
-                                        _mm256_slli_epi16(rl, 1));
-  constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
-  const __m256i region_bytes = _mm256_sub_epi8(
-      _mm256_add_epi8(ByteCounts(no_pair_below), _mm256_set1_epi8(static_cast<char>(kOffset))),
-      ByteCounts(right));
-  // At most 16 per byte.
-  const __m256i diagonal_bytes = _mm256_add_epi8(ByteCounts(down_right), ByteCounts(up_right));
-  const __m256i zero = _mm256_setzero_si256();
-  // Per 64-bit lane: the regions' bytes in bits 0..15, the gapped in 16..31, the diagonal in
-  // 32..47.
-  const __m256i lanes = _mm256_add_epi64(
-      _mm256_sad_epu8(region_bytes, zero),
-      _mm256_add_epi64(_mm256_slli_epi64(_mm256_sad_epu8(ByteCounts(gapped), zero), 16),
-                       _mm256_slli_epi64(_mm256_sad_epu8(diagonal_bytes, zero), 32)));
-  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
-  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
-  const Word fields = static_cast<Word>(_mm_cvtsi128_si64(sum));
-  PackedBoard::RegionsAndNear n;
-  n.regions = static_cast<int>(fields & 0xFFFF) - kOffset * static_cast<int>(sizeof(__m256i));
-  n.near.gapped = static_cast<int>((fields >> 16) & 0xFFFF);
-  n.near.diagonal = static_cast<int>((fields >> 32) & 0xFFFF);
-  return n;
+  return CountsFrom(Neighbours(o, h, l));
 }
 
 #undef PLOVIX_AVX2
@@ -1038,22 +1093,26 @@ FastEngine::FastEngine(EnginePath path)
       move_ = MoveInPlace<FallPlain>;
       settled_move_ = MoveOnSettled<FallPlain>;
       settled_count_ = CountOnSettled<FallPlain>;
+      settled_counted_ = MoveAndCountOnSettled<FallPlain>;
       break;
 #if PLOVIX_X86_PATHS
     case EnginePath::kBmi2:
       move_ = MoveInPlace<FallPext>;
       settled_move_ = MoveOnSettled<FallPext>;
       settled_count_ = CountOnSettled<FallPext>;
+      settled_counted_ = MoveAndCountOnSettled<FallPext>;
       break;
     case EnginePath::kAvx2:
       move_ = avx2::Move<false>;
       settled_move_ = avx2::MoveOnSettled<false>;
       settled_count_ = avx2::CountOnSettled<false>;
+      settled_counted_ = avx2::MoveAndCountOnSettled<false>;
       break;
     case EnginePath::kAvx2Bmi2:
       move_ = avx2::Move<true>;
       settled_move_ = avx2::MoveOnSettled<true>;
       settled_count_ = avx2::CountOnSettled<true>;
+      settled_counted_ = avx2::MoveAndCountOnSettled<true>;
       break;
 #else
     // Never supported here (asserted above).
@@ -1063,6 +1122,7 @@ FastEngine::FastEngine(EnginePath path)
       move_ = MoveInPlace<FallPlain>;
       settled_move_ = MoveOnSettled<FallPlain>;
       settled_count_ = CountOnSettled<FallPlain>;
+      settled_counted_ = MoveAndCountOnSettled<FallPlain>;
       break;
 #endif
   }

@@ -223,6 +223,15 @@ class FastEngine {
     assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
     return settled_count_(from, col, row);
   }
+  // PlayOnSettled, returning the regions and near pairs of the board it gives (as
+  // to.CountRegionsAndNearPairs()) instead of the blocks removed: on the AVX2 paths from the
+  // same-colour neighbours that the move's last search for clusters found, with the board
+  // still in registers. The beam scores every child it makes by them.
+  PackedBoard::RegionsAndNear PlayOnSettledAndCount(const State& from, State& to, int col,
+                                                    int row) const {
+    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
+    return settled_counted_(from, to, col, row);
+  }
   int CountBlocks(const State& state) const { return state.CountBlocks(); }
 
   EnginePath path() const { return path_; }
@@ -232,6 +241,8 @@ class FastEngine {
   void (*move_)(PackedBoard&, int col, int row);
   int (*settled_move_)(const PackedBoard& from, PackedBoard& to, int col, int row);
   int (*settled_count_)(const PackedBoard& from, int col, int row);
+  PackedBoard::RegionsAndNear (*settled_counted_)(const PackedBoard& from, PackedBoard& to, int col,
+                                                  int row);
 };
 
 static_assert(MoveEngine<FastEngine>);

@@ -376,9 +376,8 @@ bool BeamLayer::ExpandRound() {
       const std::size_t p = order_[e.next++];
       const PackedBoard& parent = boards_[p];
       ForEachDistinctClick(parent, [&](int col, int row) {
-        Play(parent, child, col, row);
+        const int score = PlayAndScore(parent, child, col, row);
         ++e.moves;
-        const int score = ScoreOf(child, ranking_);
         if (static_cast<std::uint64_t>(score) > cutoff >> kScoreShift) return;
         const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking_.tie_seed), score,
                                               static_cast<std::uint32_t>(p), CellOf(col, row));
@@ -525,6 +524,16 @@ inline void BeamLayer::Play(const PackedBoard& parent, PackedBoard& child, int c
     child = parent;
     engine_.SimulateMove(child, col, row);
   }
+}
+
+// On a settled parent with the near pairs, the engine counts the child as it plays it.
+inline int BeamLayer::PlayAndScore(const PackedBoard& parent, PackedBoard& child, int col,
+                                   int row) const {
+  if (settled_ && ranking_.near_pairs()) {
+    return NearPairsScore(child, engine_.PlayOnSettledAndCount(parent, child, col, row), ranking_);
+  }
+  Play(parent, child, col, row);
+  return ScoreOf(child, ranking_);
 }
 
 }  // namespace plovix::beam

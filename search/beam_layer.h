@@ -145,15 +145,20 @@ static_assert(kNearPairsBase + kCellCount + kMaxScarceWeight * 4 * 3 < static_ca
 // click can join to another is nearly part of a bigger one, so the beam keeps the positions
 // about to clear more (figures: docs/beam-tuning.md, "The near pairs"). Regions alone are
 // capped at kCellCount, a level no board of the search comes near.
-// With the near pairs, both counts come from one pass over the board.
-inline int ScoreOf(const PackedBoard& board, const BeamRanking& ranking) {
-  const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
-  if (!ranking.near_pairs()) return std::min(board.RegionsLeft() + scarce, kCellCount);
-  const PackedBoard::RegionsAndNear counts = board.CountRegionsAndNearPairs();
+// ScoreOf with the near pairs, from the board's counts (board.CountRegionsAndNearPairs()).
+inline int NearPairsScore(const PackedBoard& board, const PackedBoard::RegionsAndNear& counts,
+                          const BeamRanking& ranking) {
   if (counts.regions == 0) return 0;
+  const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
   const int quarters = ranking.gapped_quarters * counts.near.gapped +
                        ranking.diagonal_quarters * counts.near.diagonal;
   return kNearPairsBase + counts.regions + scarce - (quarters + 3) / 4;
+}
+
+inline int ScoreOf(const PackedBoard& board, const BeamRanking& ranking) {
+  if (ranking.near_pairs()) return NearPairsScore(board, board.CountRegionsAndNearPairs(), ranking);
+  const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
+  return std::min(board.RegionsLeft() + scarce, kCellCount);
 }
 
 inline Cell CellOf(int col, int row) {
@@ -225,6 +230,8 @@ class BeamLayer {
   void WidenLevels();
   std::size_t KeptSize() const;
   void Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
+  // Play, then ScoreOf(child, ranking_).
+  int PlayAndScore(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
 
   TaskRunner& runner_;
   const Deadline& deadline_;  // read by the participants too

@@ -153,6 +153,12 @@ void PlayBoth(const FastEngine& fast, Board board, std::mt19937& rng, int max_mo
       ASSERT_EQ(BoardToText(fast.Store(to)), BoardToText(board)) << "settled move";
       ASSERT_EQ(removed, CountBlocks(before) - CountBlocks(board)) << "settled move";
       ASSERT_EQ(fast.RemovedOnSettled(from, col, row), removed) << "settled count";
+      // The same move counted as it is played: the board, and its counts as a count of it.
+      PackedBoard counted;
+      const PackedBoard::RegionsAndNear counts =
+          fast.PlayOnSettledAndCount(from, counted, col, row);
+      ASSERT_EQ(counted, to) << "settled move counted";
+      ASSERT_EQ(counts, CountOn(CountPath::kPortable, to).fused) << "settled move counted";
       ASSERT_EQ(from, packed);
       // What the look-ahead treats alike: a block on one of its colour plays as the one below.
       const PackedBoard::Plane below = from.SameColourBelow();
