@@ -573,70 +573,80 @@ __attribute__((target("avx2,bmi2,popcnt"))) void Move(PackedBoard& b, int col, i
 
 // SettledMove's rest once the first search has found clusters: they are emptied and the
 // cascade runs. Out of line, so that the move that empties no cluster (nine in ten of the
-// beam's) neither saves registers nor spills for it. Returns the blocks the cascade removed;
-// `counts`, unless null, gets the regions and near pairs of the board it leaves.
-template <bool kPext>
-__attribute__((target("avx2,bmi2,popcnt"), noinline)) int EmptyAndCascade(
-    __m256i o, __m256i h, __m256i l, __m256i clusters, PackedBoard* to,
-    PackedBoard::RegionsAndNear* counts) {
+// beam's) neither saves registers nor spills for it. Returns the blocks the cascade removed
+// and, with kCount, the regions and near pairs of the board it leaves.
+struct Played {
+  int removed = 0;
+  PackedBoard::RegionsAndNear counts;  // with kCount only
+};
+
+template <bool kPext, bool kCount>
+__attribute__((target("avx2,bmi2,popcnt"), noinline)) Played EmptyAndCascade(__m256i o, __m256i h,
+                                                                             __m256i l,
+                                                                             __m256i clusters,
+                                                                             PackedBoard* to) {
   o = _mm256_andnot_si256(clusters, o);
   h = _mm256_andnot_si256(clusters, h);
   l = _mm256_andnot_si256(clusters, l);
-  int removed = CountBits(clusters);
+  Played played;
+  played.removed = CountBits(clusters);
+  PackedBoard::RegionsAndNear* const counts = kCount ? &played.counts : nullptr;
   if constexpr (kPext) {
     Word o0 = WordOf<0>(o), o1 = WordOf<1>(o), o2 = WordOf<2>(o), o3 = WordOf<3>(o);
     Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
     Word l0 = WordOf<0>(l), l1 = WordOf<1>(l), l2 = WordOf<2>(l), l3 = WordOf<3>(l);
-    removed += CascadeWords(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3, counts);
+    played.removed += CascadeWords(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3, counts);
     if (to != nullptr) {
       to->occupied = {o0, o1, o2, o3};
       to->high = {h0, h1, h2, h3};
       to->low = {l0, l1, l2, l3};
     }
   } else {
-    removed += CascadePlanes(o, h, l, counts);
+    played.removed += CascadePlanes(o, h, l, counts);
     if (to != nullptr) StorePlanes(o, h, l, *to);
   }
-  return removed;
+  return played;
 }
 
 // The move on a settled board (compacted, no cluster) at a block, from `from` into `to` (or
 // nowhere, when `to` is null). After closing the hole the board is still compacted, so the
 // first search for clusters needs no fall; the planes stay in vector registers throughout,
-// and only a move that empties a cluster goes on to the cascade. Returns the blocks removed;
-// `counts`, unless null, gets the regions and near pairs of the board it leaves, from the
-// neighbours its last search for clusters found.
-template <bool kPext>
-PLOVIX_AVX2_BMI2 int SettledMove(const PackedBoard& from, PackedBoard* to, int col, int row,
-                                 PackedBoard::RegionsAndNear* counts = nullptr) {
+// and only a move that empties a cluster goes on to the cascade. Returns the blocks removed
+// and, with kCount, the regions and near pairs of the board it leaves, from the neighbours
+// its last search for clusters found.
+template <bool kPext, bool kCount = false>
+PLOVIX_AVX2_BMI2 Played SettledMove(const PackedBoard& from, PackedBoard* to, int col, int row) {
   __m256i o, h, l;
   LoadPlanes(from, o, h, l);
   ClosePlanes(o, h, l, col, row);
   __m256i clusters;
-  if (FindClusters(o, h, l, &clusters, counts))
-    return 1 + EmptyAndCascade<kPext>(o, h, l, clusters, to, counts);
+  Played played;
+  played.removed = 1;
+  if (FindClusters(o, h, l, &clusters, kCount ? &played.counts : nullptr)) {
+    played = EmptyAndCascade<kPext, kCount>(o, h, l, clusters, to);
+    ++played.removed;
+    return played;
+  }
   if (to != nullptr) StorePlanes(o, h, l, *to);
-  return 1;
+  return played;
 }
 
 template <bool kPext>
 __attribute__((target("avx2,bmi2,popcnt"))) int MoveOnSettled(const PackedBoard& from,
                                                               PackedBoard& to, int col, int row) {
-  return SettledMove<kPext>(from, &to, col, row);
+  return SettledMove<kPext>(from, &to, col, row).removed;
 }
 
 template <bool kPext>
 __attribute__((target("avx2,bmi2,popcnt"))) int CountOnSettled(const PackedBoard& from, int col,
                                                                int row) {
-  return SettledMove<kPext>(from, nullptr, col, row);
+  return SettledMove<kPext>(from, nullptr, col, row).removed;
 }
 
 template <bool kPext>
 __attribute__((target("avx2,bmi2,popcnt"))) PackedBoard::RegionsAndNear MoveAndCountOnSettled(
     const PackedBoard& from, PackedBoard& to, int col, int row) {
-  PackedBoard::RegionsAndNear counts;
-  SettledMove<kPext>(from, &to, col, row, &counts);
-  return counts;
+  return SettledMove<kPext, true>(from, &to, col, row).counts;
 }
 
 // PackedBoard::RegionsLeft on whole planes: the beam scores every child by it, and the 64-bit
