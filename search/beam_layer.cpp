@@ -349,6 +349,14 @@ bool BeamLayer::ExpandRound() {
     // Every child is played into this one board: it is written whole before it is read, and a
     // board made for each would be cleared for each.
     PackedBoard child;
+    // Held here, not read through the layer after every move the engine makes behind a
+    // pointer: on a settled parent with the near pairs, the engine counts the child as it
+    // plays it.
+    const BeamRanking ranking = ranking_;
+    const FastEngine engine = engine_;
+    const bool count_as_played = settled_ && ranking.near_pairs();
+    const std::uint64_t score_cutoff = cutoff >> kScoreShift;
+    std::uint64_t moves = 0;
     // A parent has no more distinct clicks than the root has blocks.
     while (e.buffer.size() + root_blocks_ <= room) {
       if (e.next == e.end) {
@@ -376,10 +384,17 @@ bool BeamLayer::ExpandRound() {
       const std::size_t p = order_[e.next++];
       const PackedBoard& parent = boards_[p];
       ForEachDistinctClick(parent, [&](int col, int row) {
-        const int score = PlayAndScore(parent, child, col, row);
-        ++e.moves;
-        if (static_cast<std::uint64_t>(score) > cutoff >> kScoreShift) return;
-        const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking_.tie_seed), score,
+        int score;
+        if (count_as_played) {
+          score =
+              NearPairsScore(child, engine.PlayOnSettledAndCount(parent, child, col, row), ranking);
+        } else {
+          Play(parent, child, col, row);
+          score = ScoreOf(child, ranking);
+        }
+        ++moves;
+        if (static_cast<std::uint64_t>(score) > score_cutoff) return;
+        const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking.tie_seed), score,
                                               static_cast<std::uint32_t>(p), CellOf(col, row));
         if (KeyOf(c) > cutoff) return;
         e.lowest = std::min(e.lowest, score);
@@ -388,6 +403,7 @@ bool BeamLayer::ExpandRound() {
         ++counts[ShardOf(c)];
       });
     }
+    e.moves += moves;
     GroupByShard(e.buffer, counts);
     e.grouped = true;
   });
@@ -524,16 +540,6 @@ inline void BeamLayer::Play(const PackedBoard& parent, PackedBoard& child, int c
     child = parent;
     engine_.SimulateMove(child, col, row);
   }
-}
-
-// On a settled parent with the near pairs, the engine counts the child as it plays it.
-inline int BeamLayer::PlayAndScore(const PackedBoard& parent, PackedBoard& child, int col,
-                                   int row) const {
-  if (settled_ && ranking_.near_pairs()) {
-    return NearPairsScore(child, engine_.PlayOnSettledAndCount(parent, child, col, row), ranking_);
-  }
-  Play(parent, child, col, row);
-  return ScoreOf(child, ranking_);
 }
 
 }  // namespace plovix::beam

@@ -230,8 +230,6 @@ class BeamLayer {
   void WidenLevels();
   std::size_t KeptSize() const;
   void Play(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
-  // Play, then ScoreOf(child, ranking_).
-  int PlayAndScore(const PackedBoard& parent, PackedBoard& child, int col, int row) const;
 
   TaskRunner& runner_;
   const Deadline& deadline_;  // read by the participants too
