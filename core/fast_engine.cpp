@@ -462,17 +462,26 @@ PLOVIX_AVX2 void FallStage(__m256i& m, __m256i& mk, __m256i& h, __m256i& l) {
   mk = _mm256_andnot_si256(mp, mk);
 }
 
+// True when no block of `o` has an empty cell below it.
+PLOVIX_AVX2 bool Compacted(__m256i o) {
+  return _mm256_testz_si256(_mm256_andnot_si256(_mm256_srli_epi16(o, 1), o),
+                            _mm256_set1_epi16(0x7FFF)) != 0;
+}
+
 // Gravity on whole planes without PEXT, every column at once and with no branch on the
 // board: the compress of Hacker's Delight (7-4) in each 16-bit element, mirrored so that the
 // blocks go towards the bottom row. A block falls as many rows as there are empty cells below
 // it; stage k moves it by bit k of that count, and four stages move it up to 15 rows.
+// The stages keep the order of every column's blocks, so once the occupancy is compacted each
+// block is where it ends, and the stages left (a fall of 4 rows or more is rare) are skipped.
 PLOVIX_AVX2 void FallPlanes(__m256i& o, __m256i& h, __m256i& l) {
-  const __m256i not_bottom = _mm256_set1_epi16(0x7FFF);
-  if (_mm256_testz_si256(_mm256_andnot_si256(_mm256_srli_epi16(o, 1), o), not_bottom)) return;
+  if (Compacted(o)) return;
   __m256i mk = _mm256_srli_epi16(_mm256_xor_si256(o, _mm256_set1_epi16(-1)), 1);
   FallStage<1>(o, mk, h, l);
   FallStage<2>(o, mk, h, l);
+  if (Compacted(o)) return;
   FallStage<4>(o, mk, h, l);
+  if (Compacted(o)) return;
   FallStage<8>(o, mk, h, l);
 }
 
