@@ -442,13 +442,7 @@ void BeamLayer::MergeRound() {
   ForEachShard([&](std::size_t shard) {
     LayerEntry* const out = merged_.data() + merged_begin_[shard];
     LayerEntry* const fresh = out + kept_live_[shard];
-    LayerEntry* fresh_end = fresh;
-    for (std::size_t t = 0; t < participants; ++t) {
-      const LayerEntry* piece = expanders_[t].buffer.data();
-      fresh_end = std::copy(piece + shard_counts_[t * row + shard],
-                            piece + shard_counts_[t * row + shard + 1], fresh_end);
-    }
-    std::sort(fresh, fresh_end, HashThenPath());
+    const LayerEntry* const fresh_end = CopySorted(shard, fresh);
     std::uint32_t* histogram = &shard_histograms_[shard * kLevels];
     std::fill(histogram + levels_begin_, histogram + levels_end_, 0u);
     const LayerEntry* a = kept_.data() + kept_begin_[shard];
@@ -482,6 +476,52 @@ void BeamLayer::MergeRound() {
   kept_.swap(merged_);
   kept_begin_ = merged_begin_;
   kept_end_ = merged_end_;
+}
+
+// Copies the round's new entries of `shard` from the participants' buffers into `out`, in
+// HashThenPath order. A shard's entries share the hash's top bits and are spread evenly over
+// the bits below them, so a counting sort on up to 8 of those (about four entries a bucket)
+// leaves buckets small enough to sort by insertion: cheaper than a general sort, which
+// guesses a branch wrong at every level. Returns the end of the copy.
+LayerEntry* BeamLayer::CopySorted(std::size_t shard, LayerEntry* out) const {
+  const std::size_t row = kShards + 1;
+  std::size_t n = 0;
+  for (std::size_t t = 0; t < expanders_.size(); ++t)
+    n += shard_counts_[t * row + shard + 1] - shard_counts_[t * row + shard];
+  constexpr int kMaxBucketBits = 8;
+  const int bits = std::clamp(static_cast<int>(std::bit_width(n)) - 3, 0, kMaxBucketBits);
+  const int shift = 64 - kShardBits - bits;
+  const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+  std::array<std::size_t, (std::size_t{1} << kMaxBucketBits) + 1> starts{};
+  const auto for_each_new = [&](auto&& visit) {
+    for (std::size_t t = 0; t < expanders_.size(); ++t) {
+      const LayerEntry* piece = expanders_[t].buffer.data();
+      const LayerEntry* const end = piece + shard_counts_[t * row + shard + 1];
+      for (const LayerEntry* c = piece + shard_counts_[t * row + shard]; c != end; ++c) visit(*c);
+    }
+  };
+  for_each_new([&](const LayerEntry& c) { ++starts[((c.hash >> shift) & mask) + 1]; });
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  for_each_new([&](const LayerEntry& c) { out[starts[(c.hash >> shift) & mask]++] = c; });
+  // starts[b] is now where bucket b ends, and bucket b + 1 begins.
+  std::size_t begin = 0;
+  for (std::size_t b = 0; b <= mask; ++b) {
+    LayerEntry* const first = out + begin;
+    LayerEntry* const last = out + starts[b];
+    begin = starts[b];
+    // Many copies of one position share a bucket: a long one takes the general sort.
+    if (last - first > 32) {
+      std::sort(first, last, HashThenPath());
+      continue;
+    }
+    for (LayerEntry* i = first; i != last; ++i) {
+      const LayerEntry c = *i;
+      LayerEntry* j = i;
+      for (; j != first && HashThenPath()(c, j[-1]); --j) *j = j[-1];
+      *j = c;
+    }
+  }
+  return out + n;
 }
 
 // Cuts the kept set, which holds more than `want` positions, to the `want` first by key

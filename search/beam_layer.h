@@ -223,6 +223,7 @@ class BeamLayer {
   bool ExpandRound();
   void MergeRound();
   void Cut(std::size_t want);
+  LayerEntry* CopySorted(std::size_t shard, LayerEntry* out) const;
   // Runs body(s) for every shard on the runner: as one task when the layer has one helper.
   void ForEachShard(const std::function<void(std::size_t shard)>& body);
   // Sets [levels_begin_, levels_end_) to every score the participants have buffered in the
