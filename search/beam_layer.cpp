@@ -383,6 +383,13 @@ bool BeamLayer::ExpandRound() {
       }
       const std::size_t p = order_[e.next++];
       const PackedBoard& parent = boards_[p];
+      // The parents are read in score order, all over the layer: the next one's board is
+      // fetched while this one's children are made.
+      if (e.next < e.end) {
+        const char* const next = reinterpret_cast<const char*>(&boards_[order_[e.next]]);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + sizeof(PackedBoard) - 1);
+      }
       ForEachDistinctClick(parent, [&](int col, int row) {
         int score;
         if (count_as_played) {
