@@ -499,7 +499,10 @@ LayerEntry* BeamLayer::CopySorted(std::size_t shard, LayerEntry* out) const {
   const int bits = std::clamp(static_cast<int>(std::bit_width(n)) - 3, 0, kMaxBucketBits);
   const int shift = 64 - kShardBits - bits;
   const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
-  std::array<std::size_t, (std::size_t{1} << kMaxBucketBits) + 1> starts{};
+  // Only the buckets in use are cleared and summed: most shards of a round need a few.
+  std::array<std::size_t, (std::size_t{1} << kMaxBucketBits) + 1> starts;
+  const std::size_t buckets = static_cast<std::size_t>(mask) + 1;
+  std::fill_n(starts.begin(), buckets + 1, std::size_t{0});
   const auto for_each_new = [&](auto&& visit) {
     for (std::size_t t = 0; t < expanders_.size(); ++t) {
       const LayerEntry* piece = expanders_[t].buffer.data();
@@ -508,11 +511,12 @@ LayerEntry* BeamLayer::CopySorted(std::size_t shard, LayerEntry* out) const {
     }
   };
   for_each_new([&](const LayerEntry& c) { ++starts[((c.hash >> shift) & mask) + 1]; });
-  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  std::partial_sum(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(buckets) + 1,
+                   starts.begin());
   for_each_new([&](const LayerEntry& c) { out[starts[(c.hash >> shift) & mask]++] = c; });
   // starts[b] is now where bucket b ends, and bucket b + 1 begins.
   std::size_t begin = 0;
-  for (std::size_t b = 0; b <= mask; ++b) {
+  for (std::size_t b = 0; b < buckets; ++b) {
     LayerEntry* const first = out + begin;
     LayerEntry* const last = out + starts[b];
     begin = starts[b];
