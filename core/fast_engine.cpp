@@ -659,50 +659,20 @@ __attribute__((target("avx2,bmi2,popcnt"))) PackedBoard::RegionsAndNear MoveAndC
 }
 
 // PackedBoard::RegionsLeft on whole planes: the beam scores every child by it, and the 64-bit
-// version costs as much as the move itself. The pairs below and to the right are those of
-// FindClusters. Every pair below starts on a block, so the blocks less those pairs are the
-// blocks that start none; those less the pairs to the right are counted per byte, offset by 8
-// so that no byte goes below zero, and summed.
+// version costs as much as the move itself. The blocks that start no pair below, less the
+// pairs to the right, counted per byte, offset by 8 so that no byte goes below zero, and
+// summed.
 __attribute__((target("avx2"))) int RegionsLeft(const PackedBoard& b) {
   const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
   const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
   const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
-  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
-                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
-  // A block whose neighbour below is no block, or one of another colour.
-  const __m256i no_pair_below =
-      _mm256_andnot_si256(_mm256_andnot_si256(differs_below, _mm256_srli_epi16(o, 1)), o);
-  const __m256i right = SameColourAs(o, h, l, FromRight(o), FromRight(h), FromRight(l));
+  const Below n = Neighbours(o, h, l);
   constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
-  const __m256i bytes = _mm256_sub_epi8(
-      _mm256_add_epi8(ByteCounts(no_pair_below), _mm256_set1_epi8(static_cast<char>(kOffset))),
-      ByteCounts(right));
+  const __m256i bytes =
+      _mm256_sub_epi8(_mm256_add_epi8(ByteCounts(_mm256_andnot_si256(n.below, o)),
+                                      _mm256_set1_epi8(static_cast<char>(kOffset))),
+                      ByteCounts(n.right));
   return SumOfBytes(bytes) - kOffset * static_cast<int>(sizeof(__m256i));
-}
-
-// PackedBoard::CountNearPairs on whole planes, where every column is one 16-bit element: a
-// shift within the elements is a shift along the columns, with nothing to mask at their ends.
-__attribute__((target("avx2"))) PackedBoard::NearPairs NearPairs(const PackedBoard& b) {
-  const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
-  const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
-  const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
-  // Two below of one colour, the block between of another.
-  const __m256i two_below = SameColourAs(o, h, l, _mm256_srli_epi16(o, 2), _mm256_srli_epi16(h, 2),
-                                         _mm256_srli_epi16(l, 2));
-  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
-                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
-  const __m256i gapped =
-      _mm256_and_si256(_mm256_and_si256(two_below, _mm256_srli_epi16(o, 1)), differs_below);
-  const __m256i ro = FromRight(o), rh = FromRight(h), rl = FromRight(l);
-  const __m256i down_right = SameColourAs(o, h, l, _mm256_srli_epi16(ro, 1),
-                                          _mm256_srli_epi16(rh, 1), _mm256_srli_epi16(rl, 1));
-  const __m256i up_right = SameColourAs(o, h, l, _mm256_slli_epi16(ro, 1), _mm256_slli_epi16(rh, 1),
-                                        _mm256_slli_epi16(rl, 1));
-  PackedBoard::NearPairs n;
-  n.gapped = SumOfBytes(ByteCounts(gapped));
-  // At most 16 per byte.
-  n.diagonal = SumOfBytes(_mm256_add_epi8(ByteCounts(down_right), ByteCounts(up_right)));
-  return n;
 }
 
 // RegionsLeft and NearPairs in one pass: the planes are loaded once, and the pairs below and
@@ -713,6 +683,11 @@ __attribute__((target("avx2"))) PackedBoard::RegionsAndNear RegionsAndNearPairs(
   const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
   const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
   return CountsFrom(Neighbours(o, h, l));
+}
+
+// PackedBoard::CountNearPairs on whole planes: the one-pass count's.
+__attribute__((target("avx2"))) PackedBoard::NearPairs NearPairs(const PackedBoard& b) {
+  return RegionsAndNearPairs(b).near;
 }
 
 #undef PLOVIX_AVX2
@@ -836,47 +811,11 @@ int ScarceBlocksPortable(const PackedBoard& b) {
   return ScarceBlocksWith(b, PopCount);
 }
 
-// CountNearPairs with `count` as the bit count.
-template <class Count>
-inline PackedBoard::NearPairs NearPairsWith(const PackedBoard& b, Count count) {
-  // Rows 14 and 15 of every lane, which have no cell two rows below in their own column.
-  constexpr Word kBottomTwoRows = 0xC000C000C000C000ULL;
-  constexpr Word kTopRow = 0x0001000100010001ULL;
-  const Plane same_below = b.SameColourBelow();
-  const Plane o_right = FromRight(b.occupied);
-  const Plane h_right = FromRight(b.high);
-  const Plane l_right = FromRight(b.low);
-  PackedBoard::NearPairs n;
-  for (std::size_t w = 0; w < 4; ++w) {
-    const Word o = b.occupied[w], h = b.high[w], l = b.low[w];
-    // Bit (col, row): (col, row + 2) holds a block of the colour of (col, row); the block
-    // between differs from both exactly when it differs from (col, row).
-    const Word two_below = o & (o >> 2) & ~((h ^ (h >> 2)) | (l ^ (l >> 2))) & ~kBottomTwoRows;
-    n.gapped += count(two_below & (o >> 1) & ~same_below[w]);
-    // (col + 1, row + 1) and (col + 1, row - 1): the right neighbour's lane shifted by a row,
-    // with the bits that cross a lane's end masked off.
-    const Word ro = o_right[w], rh = h_right[w], rl = l_right[w];
-    const Word down_right = o & (ro >> 1) & ~((h ^ (rh >> 1)) | (l ^ (rl >> 1))) & ~kBottomRow;
-    const Word up_right = o & (ro << 1) & ~((h ^ (rh << 1)) | (l ^ (rl << 1))) & ~kTopRow;
-    n.diagonal += count(down_right) + count(up_right);
-  }
-  return n;
-}
-
-#if PLOVIX_X86_PATHS
-__attribute__((target("popcnt"))) PackedBoard::NearPairs NearPairsPopcnt(const PackedBoard& b) {
-  return NearPairsWith(b, [](Word x) { return __builtin_popcountll(x); });
-}
-#endif
-
-PackedBoard::NearPairs NearPairsPortable(const PackedBoard& b) {
-  return NearPairsWith(b, PopCount);
-}
-
-// RegionsLeftWith and NearPairsWith in one loop over the words, which share the planes, the
-// pairs below and the right neighbours' planes.
+// RegionsLeft and CountNearPairs with `count` as the bit count, in one loop over the words,
+// which share the planes, the pairs below and the right neighbours' planes.
 template <class Count>
 inline PackedBoard::RegionsAndNear RegionsAndNearPairsWith(const PackedBoard& b, Count count) {
+  // Rows 14 and 15 of every lane, which have no cell two rows below in their own column.
   constexpr Word kBottomTwoRows = 0xC000C000C000C000ULL;
   constexpr Word kTopRow = 0x0001000100010001ULL;
   const Plane same_below = b.SameColourBelow();
@@ -889,13 +828,24 @@ inline PackedBoard::RegionsAndNear RegionsAndNearPairsWith(const PackedBoard& b,
     const Word ro = o_right[w], rh = h_right[w], rl = l_right[w];
     const Word same_right = o & ro & ~((h ^ rh) | (l ^ rl));
     n.regions += count(o & ~same_below[w]) - count(same_right);
+    // Bit (col, row): (col, row + 2) holds a block of the colour of (col, row); the block
+    // between differs from both exactly when it differs from (col, row).
     const Word two_below = o & (o >> 2) & ~((h ^ (h >> 2)) | (l ^ (l >> 2))) & ~kBottomTwoRows;
     n.near.gapped += count(two_below & (o >> 1) & ~same_below[w]);
+    // (col + 1, row + 1) and (col + 1, row - 1): the right neighbour's lane shifted by a row,
+    // with the bits that cross a lane's end masked off.
     const Word down_right = o & (ro >> 1) & ~((h ^ (rh >> 1)) | (l ^ (rl >> 1))) & ~kBottomRow;
     const Word up_right = o & (ro << 1) & ~((h ^ (rh << 1)) | (l ^ (rl << 1))) & ~kTopRow;
     n.near.diagonal += count(down_right) + count(up_right);
   }
   return n;
+}
+
+// CountNearPairs with `count` as the bit count: the one-pass count's, whose region count the
+// compiler drops.
+template <class Count>
+inline PackedBoard::NearPairs NearPairsWith(const PackedBoard& b, Count count) {
+  return RegionsAndNearPairsWith(b, count).near;
 }
 
 #if PLOVIX_X86_PATHS
@@ -907,6 +857,16 @@ __attribute__((target("popcnt"))) PackedBoard::RegionsAndNear RegionsAndNearPair
 
 PackedBoard::RegionsAndNear RegionsAndNearPairsPortable(const PackedBoard& b) {
   return RegionsAndNearPairsWith(b, PopCount);
+}
+
+#if PLOVIX_X86_PATHS
+__attribute__((target("popcnt"))) PackedBoard::NearPairs NearPairsPopcnt(const PackedBoard& b) {
+  return NearPairsWith(b, [](Word x) { return __builtin_popcountll(x); });
+}
+#endif
+
+PackedBoard::NearPairs NearPairsPortable(const PackedBoard& b) {
+  return NearPairsWith(b, PopCount);
 }
 
 using BoardCount = int (*)(const PackedBoard&);
