@@ -247,6 +247,13 @@ PackedBoard::RegionsAndNear MoveAndCountOnSettled(const PackedBoard& from, Packe
   return to.CountRegionsAndNearPairs();
 }
 
+template <void (*Fall)(PackedBoard&)>
+int MoveAndCountRegionsOnSettled(const PackedBoard& from, PackedBoard& to, int col, int row) {
+  to = from;
+  Move<Fall>(to, col, row);
+  return to.RegionsLeft();
+}
+
 #if PLOVIX_X86_PATHS
 // The same cluster search on whole planes held in 256-bit registers, where 16-bit element e
 // is column e. The vertical shifts are per element, so they never leave a column.
@@ -330,8 +337,19 @@ PLOVIX_AVX2 Below Neighbours(__m256i o, __m256i h, __m256i l) {
 // blocks that start none; those less the pairs to the right are the regions. The three byte
 // counts are summed in one reduction: each sum is below 2^16, so they share every 64-bit
 // lane in fields of 16 bits.
+template <bool kNear = true>
 PLOVIX_AVX2 PackedBoard::RegionsAndNear CountsFrom(const Below& n) {
   const __m256i o = n.o, h = n.h, l = n.l;
+  constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
+  const __m256i region_bytes =
+      _mm256_sub_epi8(_mm256_add_epi8(ByteCounts(_mm256_andnot_si256(n.below, o)),
+                                      _mm256_set1_epi8(static_cast<char>(kOffset))),
+                      ByteCounts(n.right));
+  PackedBoard::RegionsAndNear counts;
+  if constexpr (!kNear) {
+    counts.regions = SumOfBytes(region_bytes) - kOffset * static_cast<int>(sizeof(__m256i));
+    return counts;
+  }
   // Two below of one colour, the block between of another.
   const __m256i two_below = SameColourAs(o, h, l, _mm256_srli_epi16(o, 2), _mm256_srli_epi16(h, 2),
                                          _mm256_srli_epi16(l, 2));
@@ -343,11 +361,6 @@ PLOVIX_AVX2 PackedBoard::RegionsAndNear CountsFrom(const Below& n) {
   const __m256i up_right =
       SameColourAs(o, h, l, _mm256_slli_epi16(n.right_o, 1), _mm256_slli_epi16(n.right_h, 1),
                    _mm256_slli_epi16(n.right_l, 1));
-  constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
-  const __m256i region_bytes =
-      _mm256_sub_epi8(_mm256_add_epi8(ByteCounts(_mm256_andnot_si256(n.below, o)),
-                                      _mm256_set1_epi8(static_cast<char>(kOffset))),
-                      ByteCounts(n.right));
   // At most 16 per byte.
   const __m256i diagonal_bytes = _mm256_add_epi8(ByteCounts(down_right), ByteCounts(up_right));
   const __m256i zero = _mm256_setzero_si256();
@@ -360,7 +373,6 @@ PLOVIX_AVX2 PackedBoard::RegionsAndNear CountsFrom(const Below& n) {
   __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
   sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
   const Word fields = static_cast<Word>(_mm_cvtsi128_si64(sum));
-  PackedBoard::RegionsAndNear counts;
   counts.regions = static_cast<int>(fields & 0xFFFF) - kOffset * static_cast<int>(sizeof(__m256i));
   counts.near.gapped = static_cast<int>((fields >> 16) & 0xFFFF);
   counts.near.diagonal = static_cast<int>((fields >> 32) & 0xFFFF);
@@ -368,8 +380,10 @@ PLOVIX_AVX2 PackedBoard::RegionsAndNear CountsFrom(const Below& n) {
 }
 
 // The blocks of every region of four or more, as the 64-bit FindClusters; false when
-// there are none, and then, unless `counts` is null, the board's regions and near pairs in
+// there are none, and then, unless `counts` is null, the board's regions (and with kNear its
+// near pairs) in
 // it, from the neighbours the search found.
+template <bool kNear = true>
 PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters,
                               PackedBoard::RegionsAndNear* counts = nullptr) {
   const Below n = Neighbours(o, h, l);
@@ -393,7 +407,7 @@ PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters
                                             _mm256_and_si256(s.right, FromRight(two))));
   __m256i region = _mm256_or_si256(three, joined);
   if (_mm256_testz_si256(region, region)) {
-    if (counts != nullptr) *counts = CountsFrom(n);
+    if (counts != nullptr) *counts = CountsFrom<kNear>(n);
     return false;
   }
   for (;;) {
@@ -488,13 +502,14 @@ PLOVIX_AVX2 void FallPlanes(__m256i& o, __m256i& h, __m256i& l) {
 // The cascade without PEXT, in vector registers throughout: fall, empty every cluster, until
 // a pass finds none. Returns the blocks the cluster deletions removed; `counts`, unless null,
 // gets the regions and near pairs of the board it leaves.
+template <bool kNear = true>
 PLOVIX_AVX2_BMI2 int CascadePlanes(__m256i& o, __m256i& h, __m256i& l,
                                    PackedBoard::RegionsAndNear* counts = nullptr) {
   int removed = 0;
   for (;;) {
     FallPlanes(o, h, l);
     __m256i clusters;
-    if (!FindClusters(o, h, l, &clusters, counts)) return removed;
+    if (!FindClusters<kNear>(o, h, l, &clusters, counts)) return removed;
     removed += CountBits(clusters);
     o = _mm256_andnot_si256(clusters, o);
     h = _mm256_andnot_si256(clusters, h);
@@ -520,6 +535,7 @@ PLOVIX_AVX2 void StorePlanes(__m256i o, __m256i h, __m256i l, PackedBoard& b) {
 // (vectors are never loaded from words just stored one by one: such a load waits until the
 // stores have retired). Returns the blocks the cluster deletions removed; `counts`, unless
 // null, gets the regions and near pairs of the board it leaves.
+template <bool kNear = true>
 PLOVIX_AVX2_BMI2 int CascadeWords(Word& o0, Word& o1, Word& o2, Word& o3, Word& h0, Word& h1,
                                   Word& h2, Word& h3, Word& l0, Word& l1, Word& l2, Word& l3,
                                   PackedBoard::RegionsAndNear* counts = nullptr) {
@@ -528,8 +544,8 @@ PLOVIX_AVX2_BMI2 int CascadeWords(Word& o0, Word& o1, Word& o2, Word& o3, Word& 
     FallWordPext(o0, h0, l0), FallWordPext(o1, h1, l1);
     FallWordPext(o2, h2, l2), FallWordPext(o3, h3, l3);
     __m256i clusters;
-    if (!FindClusters(FromWords(o0, o1, o2, o3), FromWords(h0, h1, h2, h3),
-                      FromWords(l0, l1, l2, l3), &clusters, counts))
+    if (!FindClusters<kNear>(FromWords(o0, o1, o2, o3), FromWords(h0, h1, h2, h3),
+                             FromWords(l0, l1, l2, l3), &clusters, counts))
       return removed;
     const __m128i low_half = _mm256_castsi256_si128(clusters);
     const __m128i high_half = _mm256_extracti128_si256(clusters, 1);
@@ -583,13 +599,15 @@ __attribute__((target("avx2,bmi2,popcnt"))) void Move(PackedBoard& b, int col, i
 // SettledMove's rest once the first search has found clusters: they are emptied and the
 // cascade runs. Out of line, so that the move that empties no cluster (nine in ten of the
 // beam's) neither saves registers nor spills for it. Returns the blocks the cascade removed
-// and, with kCount, the regions and near pairs of the board it leaves.
+// and what kTally asks of the board it leaves.
+enum class Tally { kNone, kRegions, kRegionsAndNear };
+
 struct Played {
   int removed = 0;
-  PackedBoard::RegionsAndNear counts;  // with kCount only
+  PackedBoard::RegionsAndNear counts;  // as much as the Tally asks
 };
 
-template <bool kPext, bool kCount>
+template <bool kPext, Tally kTally>
 __attribute__((target("avx2,bmi2,popcnt"), noinline)) Played EmptyAndCascade(__m256i o, __m256i h,
                                                                              __m256i l,
                                                                              __m256i clusters,
@@ -599,19 +617,20 @@ __attribute__((target("avx2,bmi2,popcnt"), noinline)) Played EmptyAndCascade(__m
   l = _mm256_andnot_si256(clusters, l);
   Played played;
   played.removed = CountBits(clusters);
-  PackedBoard::RegionsAndNear* const counts = kCount ? &played.counts : nullptr;
+  constexpr bool kNear = kTally == Tally::kRegionsAndNear;
+  PackedBoard::RegionsAndNear* const counts = kTally != Tally::kNone ? &played.counts : nullptr;
   if constexpr (kPext) {
     Word o0 = WordOf<0>(o), o1 = WordOf<1>(o), o2 = WordOf<2>(o), o3 = WordOf<3>(o);
     Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
     Word l0 = WordOf<0>(l), l1 = WordOf<1>(l), l2 = WordOf<2>(l), l3 = WordOf<3>(l);
-    played.removed += CascadeWords(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3, counts);
+    played.removed += CascadeWords<kNear>(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3, counts);
     if (to != nullptr) {
       to->occupied = {o0, o1, o2, o3};
       to->high = {h0, h1, h2, h3};
       to->low = {l0, l1, l2, l3};
     }
   } else {
-    played.removed += CascadePlanes(o, h, l, counts);
+    played.removed += CascadePlanes<kNear>(o, h, l, counts);
     if (to != nullptr) StorePlanes(o, h, l, *to);
   }
   return played;
@@ -621,9 +640,9 @@ __attribute__((target("avx2,bmi2,popcnt"), noinline)) Played EmptyAndCascade(__m
 // nowhere, when `to` is null). After closing the hole the board is still compacted, so the
 // first search for clusters needs no fall; the planes stay in vector registers throughout,
 // and only a move that empties a cluster goes on to the cascade. Returns the blocks removed
-// and, with kCount, the regions and near pairs of the board it leaves, from the neighbours
-// its last search for clusters found.
-template <bool kPext, bool kCount = false>
+// and what kTally asks of the board it leaves (its regions, and its near pairs), from the
+// neighbours its last search for clusters found.
+template <bool kPext, Tally kTally = Tally::kNone>
 PLOVIX_AVX2_BMI2 Played SettledMove(const PackedBoard& from, PackedBoard* to, int col, int row) {
   __m256i o, h, l;
   LoadPlanes(from, o, h, l);
@@ -631,8 +650,9 @@ PLOVIX_AVX2_BMI2 Played SettledMove(const PackedBoard& from, PackedBoard* to, in
   __m256i clusters;
   Played played;
   played.removed = 1;
-  if (FindClusters(o, h, l, &clusters, kCount ? &played.counts : nullptr)) {
-    played = EmptyAndCascade<kPext, kCount>(o, h, l, clusters, to);
+  if (FindClusters<kTally == Tally::kRegionsAndNear>(
+          o, h, l, &clusters, kTally != Tally::kNone ? &played.counts : nullptr)) {
+    played = EmptyAndCascade<kPext, kTally>(o, h, l, clusters, to);
     ++played.removed;
     return played;
   }
@@ -655,7 +675,13 @@ __attribute__((target("avx2,bmi2,popcnt"))) int CountOnSettled(const PackedBoard
 template <bool kPext>
 __attribute__((target("avx2,bmi2,popcnt"))) PackedBoard::RegionsAndNear MoveAndCountOnSettled(
     const PackedBoard& from, PackedBoard& to, int col, int row) {
-  return SettledMove<kPext, true>(from, &to, col, row).counts;
+  return SettledMove<kPext, Tally::kRegionsAndNear>(from, &to, col, row).counts;
+}
+
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"))) int MoveAndCountRegionsOnSettled(
+    const PackedBoard& from, PackedBoard& to, int col, int row) {
+  return SettledMove<kPext, Tally::kRegions>(from, &to, col, row).counts.regions;
 }
 
 // PackedBoard::RegionsLeft on whole planes: the beam scores every child by it, and the 64-bit
@@ -1073,6 +1099,7 @@ FastEngine::FastEngine(EnginePath path)
       settled_move_ = MoveOnSettled<FallPlain>;
       settled_count_ = CountOnSettled<FallPlain>;
       settled_counted_ = MoveAndCountOnSettled<FallPlain>;
+      settled_regions_ = MoveAndCountRegionsOnSettled<FallPlain>;
       break;
 #if PLOVIX_X86_PATHS
     case EnginePath::kBmi2:
@@ -1080,18 +1107,21 @@ FastEngine::FastEngine(EnginePath path)
       settled_move_ = MoveOnSettled<FallPext>;
       settled_count_ = CountOnSettled<FallPext>;
       settled_counted_ = MoveAndCountOnSettled<FallPext>;
+      settled_regions_ = MoveAndCountRegionsOnSettled<FallPext>;
       break;
     case EnginePath::kAvx2:
       move_ = avx2::Move<false>;
       settled_move_ = avx2::MoveOnSettled<false>;
       settled_count_ = avx2::CountOnSettled<false>;
       settled_counted_ = avx2::MoveAndCountOnSettled<false>;
+      settled_regions_ = avx2::MoveAndCountRegionsOnSettled<false>;
       break;
     case EnginePath::kAvx2Bmi2:
       move_ = avx2::Move<true>;
       settled_move_ = avx2::MoveOnSettled<true>;
       settled_count_ = avx2::CountOnSettled<true>;
       settled_counted_ = avx2::MoveAndCountOnSettled<true>;
+      settled_regions_ = avx2::MoveAndCountRegionsOnSettled<true>;
       break;
 #else
     // Never supported here (asserted above).
@@ -1102,6 +1132,7 @@ FastEngine::FastEngine(EnginePath path)
       settled_move_ = MoveOnSettled<FallPlain>;
       settled_count_ = CountOnSettled<FallPlain>;
       settled_counted_ = MoveAndCountOnSettled<FallPlain>;
+      settled_regions_ = MoveAndCountRegionsOnSettled<FallPlain>;
       break;
 #endif
   }

@@ -232,6 +232,12 @@ class FastEngine {
     assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
     return settled_counted_(from, to, col, row);
   }
+  // PlayOnSettled, returning the regions of the board it gives (as to.RegionsLeft()), counted
+  // as PlayOnSettledAndCount counts them.
+  int PlayOnSettledAndCountRegions(const State& from, State& to, int col, int row) const {
+    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
+    return settled_regions_(from, to, col, row);
+  }
   int CountBlocks(const State& state) const { return state.CountBlocks(); }
 
   EnginePath path() const { return path_; }
@@ -243,6 +249,7 @@ class FastEngine {
   int (*settled_count_)(const PackedBoard& from, int col, int row);
   PackedBoard::RegionsAndNear (*settled_counted_)(const PackedBoard& from, PackedBoard& to, int col,
                                                   int row);
+  int (*settled_regions_)(const PackedBoard& from, PackedBoard& to, int col, int row);
 };
 
 static_assert(MoveEngine<FastEngine>);

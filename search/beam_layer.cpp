@@ -16,6 +16,7 @@
 #include <cassert>
 #include <numeric>
 #include <tuple>
+#include <type_traits>
 
 namespace plovix::beam {
 namespace {
@@ -321,6 +322,10 @@ std::size_t BeamLayer::KeptSize() const {
   return n;
 }
 
+// How a child is scored: by the counts the engine takes as it plays the click on a settled
+// parent (with the near pairs, or the regions alone), or once it is played.
+constexpr int kCountNearPairs = 0, kCountRegions = 1, kScoreAfter = 2;
+
 // Every thread of the pool expands parents of boards_ into its own buffer until the buffer is
 // full or no parent is left, dropping what the cutoff excludes; it takes the parents left over
 // from the last round first, then new chunks. The buffers belong to the threads, not to the
@@ -350,11 +355,10 @@ bool BeamLayer::ExpandRound() {
     // board made for each would be cleared for each.
     PackedBoard child;
     // Held here, not read through the layer after every move the engine makes behind a
-    // pointer: on a settled parent with the near pairs, the engine counts the child as it
-    // plays it.
+    // pointer: on a settled parent, the engine counts the child as it plays it.
     const BeamRanking ranking = ranking_;
     const FastEngine engine = engine_;
-    const bool count_as_played = settled_ && ranking.near_pairs();
+    const bool settled = settled_, near_pairs = ranking.near_pairs();
     const std::uint64_t score_cutoff = cutoff >> kScoreShift;
     std::uint64_t moves = 0;
     // A parent has no more distinct clicks than the root has blocks.
@@ -390,25 +394,38 @@ bool BeamLayer::ExpandRound() {
         __builtin_prefetch(next);
         __builtin_prefetch(next + sizeof(PackedBoard) - 1);
       }
-      ForEachDistinctClick(parent, [&](int col, int row) {
-        int score;
-        if (count_as_played) {
-          score =
-              NearPairsScore(child, engine.PlayOnSettledAndCount(parent, child, col, row), ranking);
-        } else {
-          Play(parent, child, col, row);
-          score = ScoreOf(child, ranking);
-        }
-        ++moves;
-        if (static_cast<std::uint64_t>(score) > score_cutoff) return;
-        const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking.tie_seed), score,
-                                              static_cast<std::uint32_t>(p), CellOf(col, row));
-        if (KeyOf(c) > cutoff) return;
-        e.lowest = std::min(e.lowest, score);
-        e.highest = std::max(e.highest, score);
-        e.buffer.push_back(c);
-        ++counts[ShardOf(c)];
-      });
+      // The child's score as the parent and the ranking say, chosen once per parent.
+      const auto expand = [&](auto how) {
+        ForEachDistinctClick(parent, [&](int col, int row) {
+          int score;
+          if constexpr (how == kCountNearPairs) {
+            score = NearPairsScore(child, engine.PlayOnSettledAndCount(parent, child, col, row),
+                                   ranking);
+          } else if constexpr (how == kCountRegions) {
+            score = RegionsScore(
+                child, engine.PlayOnSettledAndCountRegions(parent, child, col, row), ranking);
+          } else {
+            Play(parent, child, col, row);
+            score = ScoreOf(child, ranking);
+          }
+          ++moves;
+          if (static_cast<std::uint64_t>(score) > score_cutoff) return;
+          const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking.tie_seed), score,
+                                                static_cast<std::uint32_t>(p), CellOf(col, row));
+          if (KeyOf(c) > cutoff) return;
+          e.lowest = std::min(e.lowest, score);
+          e.highest = std::max(e.highest, score);
+          e.buffer.push_back(c);
+          ++counts[ShardOf(c)];
+        });
+      };
+      if (settled && near_pairs) {
+        expand(std::integral_constant<int, kCountNearPairs>());
+      } else if (settled) {
+        expand(std::integral_constant<int, kCountRegions>());
+      } else {
+        expand(std::integral_constant<int, kScoreAfter>());
+      }
     }
     e.moves += moves;
     GroupByShard(e.buffer, counts);

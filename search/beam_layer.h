@@ -155,10 +155,15 @@ inline int NearPairsScore(const PackedBoard& board, const PackedBoard::RegionsAn
   return kNearPairsBase + counts.regions + scarce - (quarters + 3) / 4;
 }
 
+// ScoreOf without the near pairs, from the board's regions (board.RegionsLeft()).
+inline int RegionsScore(const PackedBoard& board, int regions, const BeamRanking& ranking) {
+  const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
+  return std::min(regions + scarce, kCellCount);
+}
+
 inline int ScoreOf(const PackedBoard& board, const BeamRanking& ranking) {
   if (ranking.near_pairs()) return NearPairsScore(board, board.CountRegionsAndNearPairs(), ranking);
-  const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
-  return std::min(board.RegionsLeft() + scarce, kCellCount);
+  return RegionsScore(board, board.RegionsLeft(), ranking);
 }
 
 inline Cell CellOf(int col, int row) {

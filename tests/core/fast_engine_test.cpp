@@ -159,6 +159,11 @@ void PlayBoth(const FastEngine& fast, Board board, std::mt19937& rng, int max_mo
           fast.PlayOnSettledAndCount(from, counted, col, row);
       ASSERT_EQ(counted, to) << "settled move counted";
       ASSERT_EQ(counts, CountOn(CountPath::kPortable, to).fused) << "settled move counted";
+      PackedBoard regions_counted;
+      ASSERT_EQ(fast.PlayOnSettledAndCountRegions(from, regions_counted, col, row),
+                CountOn(CountPath::kPortable, to).regions)
+          << "settled move, regions counted";
+      ASSERT_EQ(regions_counted, to) << "settled move, regions counted";
       ASSERT_EQ(from, packed);
       // What the look-ahead treats alike: a block on one of its colour plays as the one below.
       const PackedBoard::Plane below = from.SameColourBelow();
