@@ -432,16 +432,25 @@ PLOVIX_AVX2 __m256i CloseLane(__m256i p, __m256i above, __m256i through) {
                          _mm256_slli_epi16(_mm256_and_si256(p, above), 1));
 }
 
+// Read 16 elements from element 15 - col: all ones in element col, 0 elsewhere.
+alignas(64) constexpr std::array<std::uint16_t, 31> kOneLane = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// Entry r: the rows above row r, then (entry r + 1) those rows with it.
+constexpr std::array<std::uint16_t, 17> kRowsAbove = {0x0,   0x1,    0x3,    0x7,    0xF,   0x1F,
+                                                      0x3F,  0x7F,   0xFF,   0x1FF,  0x3FF, 0x7FF,
+                                                      0xFFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+
 // The removal of the block (col, row) with the fall of its column above it, on whole planes.
+// The masks are read from tables: a load costs less than building them in registers.
 PLOVIX_AVX2 void ClosePlanes(__m256i& o, __m256i& h, __m256i& l, int col, int row) {
   // Element col only: the rows above the removed cell, and those rows with it.
-  const __m256i lane =
-      _mm256_cmpeq_epi16(_mm256_set1_epi16(static_cast<short>(col)),
-                         _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  const __m256i above =
-      _mm256_and_si256(lane, _mm256_set1_epi16(static_cast<short>((1u << row) - 1)));
-  const __m256i through =
-      _mm256_and_si256(lane, _mm256_set1_epi16(static_cast<short>((2u << row) - 1)));
+  const __m256i lane = _mm256_loadu_si256(
+      reinterpret_cast<const __m256i*>(kOneLane.data() + (kBoardSize - 1 - col)));
+  const __m256i above = _mm256_and_si256(
+      lane, _mm256_set1_epi16(static_cast<short>(kRowsAbove[static_cast<std::size_t>(row)])));
+  const __m256i through = _mm256_and_si256(
+      lane, _mm256_set1_epi16(static_cast<short>(kRowsAbove[static_cast<std::size_t>(row) + 1])));
   o = CloseLane(o, above, through), h = CloseLane(h, above, through);
   l = CloseLane(l, above, through);
 }
