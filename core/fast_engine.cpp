@@ -239,6 +239,21 @@ int CountOnSettled(const PackedBoard& from, int col, int row) {
   return Move<Fall>(to, col, row);
 }
 
+template <void (*Fall)(PackedBoard&)>
+PackedBoard::RegionsAndNear MoveAndCountOnSettled(const PackedBoard& from, PackedBoard& to, int col,
+                                                  int row) {
+  to = from;
+  Move<Fall>(to, col, row);
+  return to.CountRegionsAndNearPairs();
+}
+
+template <void (*Fall)(PackedBoard&)>
+int MoveAndCountRegionsOnSettled(const PackedBoard& from, PackedBoard& to, int col, int row) {
+  to = from;
+  Move<Fall>(to, col, row);
+  return to.RegionsLeft();
+}
+
 #if PLOVIX_X86_PATHS
 // The same cluster search on whole planes held in 256-bit registers, where 16-bit element e
 // is column e. The vertical shifts are per element, so they never leave a column.
@@ -269,17 +284,113 @@ PLOVIX_AVX2 __m256i Grow(__m256i region, const SameColour& s) {
   return _mm256_or_si256(region, _mm256_or_si256(vertical, horizontal));
 }
 
+// Bits set in each byte, by a table of the sixteen nibbles.
+PLOVIX_AVX2 __m256i ByteCounts(__m256i v) {
+  const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2,
+                                         1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low = _mm256_and_si256(v, nibble);
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+  return _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high));
+}
+
+// The sum of all bytes of v.
+PLOVIX_AVX2 int SumOfBytes(__m256i v) {
+  const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
+  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  return _mm_cvtsi128_si32(sum);
+}
+
+// Bit (col, row) of the result: (col, row) and the cell of `o`, `h`, `l` (a plane seen from
+// elsewhere) hold blocks of one colour.
+PLOVIX_AVX2 __m256i SameColourAs(__m256i o, __m256i h, __m256i l, __m256i other_o, __m256i other_h,
+                                 __m256i other_l) {
+  const __m256i differs =
+      _mm256_or_si256(_mm256_xor_si256(h, other_h), _mm256_xor_si256(l, other_l));
+  return _mm256_andnot_si256(differs, _mm256_and_si256(o, other_o));
+}
+
+// The pairs of a board's same-colour neighbours below and to the right, with what they are
+// made of: what a cluster search starts from, and what the region and near-pair counts read.
+struct Below {
+  __m256i o, h, l;
+  __m256i differs_below;              // the cell below holds another colour (or the cell is empty)
+  __m256i right_o, right_h, right_l;  // the planes seen from the right neighbour
+  __m256i below, right;               // same-colour neighbour below, to the right
+};
+
+PLOVIX_AVX2 Below Neighbours(__m256i o, __m256i h, __m256i l) {
+  Below n;
+  n.o = o, n.h = h, n.l = l;
+  n.differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
+                                    _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
+  n.below = _mm256_andnot_si256(n.differs_below, _mm256_and_si256(o, _mm256_srli_epi16(o, 1)));
+  n.right_o = FromRight(o), n.right_h = FromRight(h), n.right_l = FromRight(l);
+  n.right = SameColourAs(o, h, l, n.right_o, n.right_h, n.right_l);
+  return n;
+}
+
+// PackedBoard::CountRegionsAndNearPairs from the neighbours: every column is one 16-bit
+// element, so a shift within the elements is a shift along the columns, with nothing to mask
+// at their ends. Every pair below starts on a block, so the blocks less those pairs are the
+// blocks that start none; those less the pairs to the right are the regions. The three byte
+// counts are summed in one reduction: each sum is below 2^16, so they share every 64-bit
+// lane in fields of 16 bits.
+template <bool kNear = true>
+PLOVIX_AVX2 PackedBoard::RegionsAndNear CountsFrom(const Below& n) {
+  const __m256i o = n.o, h = n.h, l = n.l;
+  constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
+  const __m256i region_bytes =
+      _mm256_sub_epi8(_mm256_add_epi8(ByteCounts(_mm256_andnot_si256(n.below, o)),
+                                      _mm256_set1_epi8(static_cast<char>(kOffset))),
+                      ByteCounts(n.right));
+  PackedBoard::RegionsAndNear counts;
+  if constexpr (!kNear) {
+    counts.regions = SumOfBytes(region_bytes) - kOffset * static_cast<int>(sizeof(__m256i));
+    return counts;
+  }
+  // Two below of one colour, the block between of another.
+  const __m256i two_below = SameColourAs(o, h, l, _mm256_srli_epi16(o, 2), _mm256_srli_epi16(h, 2),
+                                         _mm256_srli_epi16(l, 2));
+  const __m256i gapped =
+      _mm256_and_si256(_mm256_and_si256(two_below, _mm256_srli_epi16(o, 1)), n.differs_below);
+  const __m256i down_right =
+      SameColourAs(o, h, l, _mm256_srli_epi16(n.right_o, 1), _mm256_srli_epi16(n.right_h, 1),
+                   _mm256_srli_epi16(n.right_l, 1));
+  const __m256i up_right =
+      SameColourAs(o, h, l, _mm256_slli_epi16(n.right_o, 1), _mm256_slli_epi16(n.right_h, 1),
+                   _mm256_slli_epi16(n.right_l, 1));
+  // At most 16 per byte.
+  const __m256i diagonal_bytes = _mm256_add_epi8(ByteCounts(down_right), ByteCounts(up_right));
+  const __m256i zero = _mm256_setzero_si256();
+  // Per 64-bit lane: the regions' bytes in bits 0..15, the gapped in 16..31, the diagonal in
+  // 32..47.
+  const __m256i lanes = _mm256_add_epi64(
+      _mm256_sad_epu8(region_bytes, zero),
+      _mm256_add_epi64(_mm256_slli_epi64(_mm256_sad_epu8(ByteCounts(gapped), zero), 16),
+                       _mm256_slli_epi64(_mm256_sad_epu8(diagonal_bytes, zero), 32)));
+  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  const Word fields = static_cast<Word>(_mm_cvtsi128_si64(sum));
+  counts.regions = static_cast<int>(fields & 0xFFFF) - kOffset * static_cast<int>(sizeof(__m256i));
+  counts.near.gapped = static_cast<int>((fields >> 16) & 0xFFFF);
+  counts.near.diagonal = static_cast<int>((fields >> 32) & 0xFFFF);
+  return counts;
+}
+
 // The blocks of every region of four or more, as the 64-bit FindClusters; false when
-// there are none.
-PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters) {
+// there are none, and then, unless `counts` is null, the board's regions (and with kNear its
+// near pairs) in
+// it, from the neighbours the search found.
+template <bool kNear = true>
+PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters,
+                              PackedBoard::RegionsAndNear* counts = nullptr) {
+  const Below n = Neighbours(o, h, l);
   SameColour s;
-  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
-                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
-  s.below = _mm256_andnot_si256(differs_below, _mm256_and_si256(o, _mm256_srli_epi16(o, 1)));
+  s.below = n.below;
   s.above = _mm256_slli_epi16(s.below, 1);
-  const __m256i differs_right =
-      _mm256_or_si256(_mm256_xor_si256(h, FromRight(h)), _mm256_xor_si256(l, FromRight(l)));
-  s.right = _mm256_andnot_si256(differs_right, _mm256_and_si256(o, FromRight(o)));
+  s.right = n.right;
   s.left = FromLeft(s.right);
   const __m256i vert_and = _mm256_and_si256(s.below, s.above);
   const __m256i vert_or = _mm256_or_si256(s.below, s.above);
@@ -295,7 +406,10 @@ PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters
       _mm256_and_si256(two, _mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(two, 1)),
                                             _mm256_and_si256(s.right, FromRight(two))));
   __m256i region = _mm256_or_si256(three, joined);
-  if (_mm256_testz_si256(region, region)) return false;
+  if (_mm256_testz_si256(region, region)) {
+    if (counts != nullptr) *counts = CountsFrom<kNear>(n);
+    return false;
+  }
   for (;;) {
     const __m256i next = Grow(region, s);
     // testc: every bit of next is already in region.
@@ -318,16 +432,25 @@ PLOVIX_AVX2 __m256i CloseLane(__m256i p, __m256i above, __m256i through) {
                          _mm256_slli_epi16(_mm256_and_si256(p, above), 1));
 }
 
+// Read 16 elements from element 15 - col: all ones in element col, 0 elsewhere.
+alignas(64) constexpr std::array<std::uint16_t, 31> kOneLane = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// Entry r: the rows above row r, then (entry r + 1) those rows with it.
+constexpr std::array<std::uint16_t, 17> kRowsAbove = {0x0,   0x1,    0x3,    0x7,    0xF,   0x1F,
+                                                      0x3F,  0x7F,   0xFF,   0x1FF,  0x3FF, 0x7FF,
+                                                      0xFFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+
 // The removal of the block (col, row) with the fall of its column above it, on whole planes.
+// The masks are read from tables: a load costs less than building them in registers.
 PLOVIX_AVX2 void ClosePlanes(__m256i& o, __m256i& h, __m256i& l, int col, int row) {
   // Element col only: the rows above the removed cell, and those rows with it.
-  const __m256i lane =
-      _mm256_cmpeq_epi16(_mm256_set1_epi16(static_cast<short>(col)),
-                         _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  const __m256i above =
-      _mm256_and_si256(lane, _mm256_set1_epi16(static_cast<short>((1u << row) - 1)));
-  const __m256i through =
-      _mm256_and_si256(lane, _mm256_set1_epi16(static_cast<short>((2u << row) - 1)));
+  const __m256i lane = _mm256_loadu_si256(
+      reinterpret_cast<const __m256i*>(kOneLane.data() + (kBoardSize - 1 - col)));
+  const __m256i above = _mm256_and_si256(
+      lane, _mm256_set1_epi16(static_cast<short>(kRowsAbove[static_cast<std::size_t>(row)])));
+  const __m256i through = _mm256_and_si256(
+      lane, _mm256_set1_epi16(static_cast<short>(kRowsAbove[static_cast<std::size_t>(row) + 1])));
   o = CloseLane(o, above, through), h = CloseLane(h, above, through);
   l = CloseLane(l, above, through);
 }
@@ -362,28 +485,40 @@ PLOVIX_AVX2 void FallStage(__m256i& m, __m256i& mk, __m256i& h, __m256i& l) {
   mk = _mm256_andnot_si256(mp, mk);
 }
 
+// True when no block of `o` has an empty cell below it.
+PLOVIX_AVX2 bool Compacted(__m256i o) {
+  return _mm256_testz_si256(_mm256_andnot_si256(_mm256_srli_epi16(o, 1), o),
+                            _mm256_set1_epi16(0x7FFF)) != 0;
+}
+
 // Gravity on whole planes without PEXT, every column at once and with no branch on the
 // board: the compress of Hacker's Delight (7-4) in each 16-bit element, mirrored so that the
 // blocks go towards the bottom row. A block falls as many rows as there are empty cells below
 // it; stage k moves it by bit k of that count, and four stages move it up to 15 rows.
+// The stages keep the order of every column's blocks, so once the occupancy is compacted each
+// block is where it ends, and the stages left (a fall of 4 rows or more is rare) are skipped.
 PLOVIX_AVX2 void FallPlanes(__m256i& o, __m256i& h, __m256i& l) {
-  const __m256i not_bottom = _mm256_set1_epi16(0x7FFF);
-  if (_mm256_testz_si256(_mm256_andnot_si256(_mm256_srli_epi16(o, 1), o), not_bottom)) return;
+  if (Compacted(o)) return;
   __m256i mk = _mm256_srli_epi16(_mm256_xor_si256(o, _mm256_set1_epi16(-1)), 1);
   FallStage<1>(o, mk, h, l);
   FallStage<2>(o, mk, h, l);
+  if (Compacted(o)) return;
   FallStage<4>(o, mk, h, l);
+  if (Compacted(o)) return;
   FallStage<8>(o, mk, h, l);
 }
 
 // The cascade without PEXT, in vector registers throughout: fall, empty every cluster, until
-// a pass finds none. Returns the blocks the cluster deletions removed.
-PLOVIX_AVX2_BMI2 int CascadePlanes(__m256i& o, __m256i& h, __m256i& l) {
+// a pass finds none. Returns the blocks the cluster deletions removed; `counts`, unless null,
+// gets the regions and near pairs of the board it leaves.
+template <bool kNear = true>
+PLOVIX_AVX2_BMI2 int CascadePlanes(__m256i& o, __m256i& h, __m256i& l,
+                                   PackedBoard::RegionsAndNear* counts = nullptr) {
   int removed = 0;
   for (;;) {
     FallPlanes(o, h, l);
     __m256i clusters;
-    if (!FindClusters(o, h, l, &clusters)) return removed;
+    if (!FindClusters<kNear>(o, h, l, &clusters, counts)) return removed;
     removed += CountBits(clusters);
     o = _mm256_andnot_si256(clusters, o);
     h = _mm256_andnot_si256(clusters, h);
@@ -407,16 +542,19 @@ PLOVIX_AVX2 void StorePlanes(__m256i o, __m256i h, __m256i l, PackedBoard& b) {
 // The cascade with PEXT, in registers, from words that may hold holes and clusters: the twelve
 // words are read once, fall as 64-bit scalars, and become vectors through register moves
 // (vectors are never loaded from words just stored one by one: such a load waits until the
-// stores have retired). Returns the blocks the cluster deletions removed.
+// stores have retired). Returns the blocks the cluster deletions removed; `counts`, unless
+// null, gets the regions and near pairs of the board it leaves.
+template <bool kNear = true>
 PLOVIX_AVX2_BMI2 int CascadeWords(Word& o0, Word& o1, Word& o2, Word& o3, Word& h0, Word& h1,
-                                  Word& h2, Word& h3, Word& l0, Word& l1, Word& l2, Word& l3) {
+                                  Word& h2, Word& h3, Word& l0, Word& l1, Word& l2, Word& l3,
+                                  PackedBoard::RegionsAndNear* counts = nullptr) {
   int removed = 0;
   for (;;) {
     FallWordPext(o0, h0, l0), FallWordPext(o1, h1, l1);
     FallWordPext(o2, h2, l2), FallWordPext(o3, h3, l3);
     __m256i clusters;
-    if (!FindClusters(FromWords(o0, o1, o2, o3), FromWords(h0, h1, h2, h3),
-                      FromWords(l0, l1, l2, l3), &clusters))
+    if (!FindClusters<kNear>(FromWords(o0, o1, o2, o3), FromWords(h0, h1, h2, h3),
+                             FromWords(l0, l1, l2, l3), &clusters, counts))
       return removed;
     const __m128i low_half = _mm256_castsi256_si128(clusters);
     const __m128i high_half = _mm256_extracti128_si256(clusters, 1);
@@ -469,132 +607,122 @@ __attribute__((target("avx2,bmi2,popcnt"))) void Move(PackedBoard& b, int col, i
 
 // SettledMove's rest once the first search has found clusters: they are emptied and the
 // cascade runs. Out of line, so that the move that empties no cluster (nine in ten of the
-// beam's) neither saves registers nor spills for it. Returns the blocks the cascade removed.
-template <bool kPext>
-__attribute__((target("avx2,bmi2,popcnt"), noinline)) int EmptyAndCascade(__m256i o, __m256i h,
-                                                                          __m256i l,
-                                                                          __m256i clusters,
-                                                                          PackedBoard* to) {
+// beam's) neither saves registers nor spills for it. Returns the blocks the cascade removed
+// and what kTally asks of the board it leaves.
+enum class Tally { kNone, kRegions, kRegionsAndNear };
+
+struct Played {
+  int removed = 0;
+  PackedBoard::RegionsAndNear counts;  // as much as the Tally asks
+};
+
+template <bool kPext, Tally kTally>
+__attribute__((target("avx2,bmi2,popcnt"), noinline)) Played EmptyAndCascade(__m256i o, __m256i h,
+                                                                             __m256i l,
+                                                                             __m256i clusters,
+                                                                             PackedBoard* to) {
   o = _mm256_andnot_si256(clusters, o);
   h = _mm256_andnot_si256(clusters, h);
   l = _mm256_andnot_si256(clusters, l);
-  int removed = CountBits(clusters);
+  Played played;
+  played.removed = CountBits(clusters);
+  constexpr bool kNear = kTally == Tally::kRegionsAndNear;
+  PackedBoard::RegionsAndNear* const counts = kTally != Tally::kNone ? &played.counts : nullptr;
   if constexpr (kPext) {
     Word o0 = WordOf<0>(o), o1 = WordOf<1>(o), o2 = WordOf<2>(o), o3 = WordOf<3>(o);
     Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
     Word l0 = WordOf<0>(l), l1 = WordOf<1>(l), l2 = WordOf<2>(l), l3 = WordOf<3>(l);
-    removed += CascadeWords(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3);
+    played.removed += CascadeWords<kNear>(o0, o1, o2, o3, h0, h1, h2, h3, l0, l1, l2, l3, counts);
     if (to != nullptr) {
       to->occupied = {o0, o1, o2, o3};
       to->high = {h0, h1, h2, h3};
       to->low = {l0, l1, l2, l3};
     }
   } else {
-    removed += CascadePlanes(o, h, l);
+    played.removed += CascadePlanes<kNear>(o, h, l, counts);
     if (to != nullptr) StorePlanes(o, h, l, *to);
   }
-  return removed;
+  return played;
 }
 
 // The move on a settled board (compacted, no cluster) at a block, from `from` into `to` (or
 // nowhere, when `to` is null). After closing the hole the board is still compacted, so the
 // first search for clusters needs no fall; the planes stay in vector registers throughout,
-// and only a move that empties a cluster goes on to the cascade. Returns the blocks removed.
-template <bool kPext>
-PLOVIX_AVX2_BMI2 int SettledMove(const PackedBoard& from, PackedBoard* to, int col, int row) {
+// and only a move that empties a cluster goes on to the cascade. Returns the blocks removed
+// and what kTally asks of the board it leaves (its regions, and its near pairs), from the
+// neighbours its last search for clusters found.
+template <bool kPext, Tally kTally = Tally::kNone>
+PLOVIX_AVX2_BMI2 Played SettledMove(const PackedBoard& from, PackedBoard* to, int col, int row) {
   __m256i o, h, l;
   LoadPlanes(from, o, h, l);
   ClosePlanes(o, h, l, col, row);
   __m256i clusters;
-  if (FindClusters(o, h, l, &clusters)) return 1 + EmptyAndCascade<kPext>(o, h, l, clusters, to);
+  Played played;
+  played.removed = 1;
+  if (FindClusters<kTally == Tally::kRegionsAndNear>(
+          o, h, l, &clusters, kTally != Tally::kNone ? &played.counts : nullptr)) {
+    played = EmptyAndCascade<kPext, kTally>(o, h, l, clusters, to);
+    ++played.removed;
+    return played;
+  }
   if (to != nullptr) StorePlanes(o, h, l, *to);
-  return 1;
+  return played;
 }
 
 template <bool kPext>
 __attribute__((target("avx2,bmi2,popcnt"))) int MoveOnSettled(const PackedBoard& from,
                                                               PackedBoard& to, int col, int row) {
-  return SettledMove<kPext>(from, &to, col, row);
+  return SettledMove<kPext>(from, &to, col, row).removed;
 }
 
 template <bool kPext>
 __attribute__((target("avx2,bmi2,popcnt"))) int CountOnSettled(const PackedBoard& from, int col,
                                                                int row) {
-  return SettledMove<kPext>(from, nullptr, col, row);
+  return SettledMove<kPext>(from, nullptr, col, row).removed;
 }
 
-// Bits set in each byte, by a table of the sixteen nibbles.
-PLOVIX_AVX2 __m256i ByteCounts(__m256i v) {
-  const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2,
-                                         1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i low = _mm256_and_si256(v, nibble);
-  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
-  return _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high));
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"))) PackedBoard::RegionsAndNear MoveAndCountOnSettled(
+    const PackedBoard& from, PackedBoard& to, int col, int row) {
+  return SettledMove<kPext, Tally::kRegionsAndNear>(from, &to, col, row).counts;
 }
 
-// The sum of all bytes of v.
-PLOVIX_AVX2 int SumOfBytes(__m256i v) {
-  const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
-  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
-  return _mm_cvtsi128_si32(sum);
-}
-
-// Bit (col, row) of the result: (col, row) and the cell of `o`, `h`, `l` (a plane seen from
-// elsewhere) hold blocks of one colour.
-PLOVIX_AVX2 __m256i SameColourAs(__m256i o, __m256i h, __m256i l, __m256i other_o, __m256i other_h,
-                                 __m256i other_l) {
-  const __m256i differs =
-      _mm256_or_si256(_mm256_xor_si256(h, other_h), _mm256_xor_si256(l, other_l));
-  return _mm256_andnot_si256(differs, _mm256_and_si256(o, other_o));
+template <bool kPext>
+__attribute__((target("avx2,bmi2,popcnt"))) int MoveAndCountRegionsOnSettled(
+    const PackedBoard& from, PackedBoard& to, int col, int row) {
+  return SettledMove<kPext, Tally::kRegions>(from, &to, col, row).counts.regions;
 }
 
 // PackedBoard::RegionsLeft on whole planes: the beam scores every child by it, and the 64-bit
-// version costs as much as the move itself. The pairs below and to the right are those of
-// FindClusters. Every pair below starts on a block, so the blocks less those pairs are the
-// blocks that start none; those less the pairs to the right are counted per byte, offset by 8
-// so that no byte goes below zero, and summed.
+// version costs as much as the move itself. The blocks that start no pair below, less the
+// pairs to the right, counted per byte, offset by 8 so that no byte goes below zero, and
+// summed.
 __attribute__((target("avx2"))) int RegionsLeft(const PackedBoard& b) {
   const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
   const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
   const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
-  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
-                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
-  // A block whose neighbour below is no block, or one of another colour.
-  const __m256i no_pair_below =
-      _mm256_andnot_si256(_mm256_andnot_si256(differs_below, _mm256_srli_epi16(o, 1)), o);
-  const __m256i right = SameColourAs(o, h, l, FromRight(o), FromRight(h), FromRight(l));
+  const Below n = Neighbours(o, h, l);
   constexpr int kOffset = 8;  // at most 8 pairs to the right start in one byte
-  const __m256i bytes = _mm256_sub_epi8(
-      _mm256_add_epi8(ByteCounts(no_pair_below), _mm256_set1_epi8(static_cast<char>(kOffset))),
-      ByteCounts(right));
+  const __m256i bytes =
+      _mm256_sub_epi8(_mm256_add_epi8(ByteCounts(_mm256_andnot_si256(n.below, o)),
+                                      _mm256_set1_epi8(static_cast<char>(kOffset))),
+                      ByteCounts(n.right));
   return SumOfBytes(bytes) - kOffset * static_cast<int>(sizeof(__m256i));
 }
 
-// PackedBoard::CountNearPairs on whole planes, where every column is one 16-bit element: a
-// shift within the elements is a shift along the columns, with nothing to mask at their ends.
-__attribute__((target("avx2"))) PackedBoard::NearPairs NearPairs(const PackedBoard& b) {
+// RegionsLeft and NearPairs in one pass: the planes are loaded once, and the pairs below and
+// to the right and the right neighbours' planes serve both.
+__attribute__((target("avx2"))) PackedBoard::RegionsAndNear RegionsAndNearPairs(
+    const PackedBoard& b) {
   const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
   const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
   const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
-  // Two below of one colour, the block between of another.
-  const __m256i two_below = SameColourAs(o, h, l, _mm256_srli_epi16(o, 2), _mm256_srli_epi16(h, 2),
-                                         _mm256_srli_epi16(l, 2));
-  const __m256i differs_below = _mm256_or_si256(_mm256_xor_si256(h, _mm256_srli_epi16(h, 1)),
-                                                _mm256_xor_si256(l, _mm256_srli_epi16(l, 1)));
-  const __m256i gapped =
-      _mm256_and_si256(_mm256_and_si256(two_below, _mm256_srli_epi16(o, 1)), differs_below);
-  const __m256i ro = FromRight(o), rh = FromRight(h), rl = FromRight(l);
-  const __m256i down_right = SameColourAs(o, h, l, _mm256_srli_epi16(ro, 1),
-                                          _mm256_srli_epi16(rh, 1), _mm256_srli_epi16(rl, 1));
-  const __m256i up_right = SameColourAs(o, h, l, _mm256_slli_epi16(ro, 1), _mm256_slli_epi16(rh, 1),
-                                        _mm256_slli_epi16(rl, 1));
-  PackedBoard::NearPairs n;
-  n.gapped = SumOfBytes(ByteCounts(gapped));
-  // At most 16 per byte.
-  n.diagonal = SumOfBytes(_mm256_add_epi8(ByteCounts(down_right), ByteCounts(up_right)));
-  return n;
+  return CountsFrom(Neighbours(o, h, l));
+}
+
+// PackedBoard::CountNearPairs on whole planes: the one-pass count's.
+__attribute__((target("avx2"))) PackedBoard::NearPairs NearPairs(const PackedBoard& b) {
+  return RegionsAndNearPairs(b).near;
 }
 
 #undef PLOVIX_AVX2
@@ -718,9 +846,10 @@ int ScarceBlocksPortable(const PackedBoard& b) {
   return ScarceBlocksWith(b, PopCount);
 }
 
-// CountNearPairs with `count` as the bit count.
+// RegionsLeft and CountNearPairs with `count` as the bit count, in one loop over the words,
+// which share the planes, the pairs below and the right neighbours' planes.
 template <class Count>
-inline PackedBoard::NearPairs NearPairsWith(const PackedBoard& b, Count count) {
+inline PackedBoard::RegionsAndNear RegionsAndNearPairsWith(const PackedBoard& b, Count count) {
   // Rows 14 and 15 of every lane, which have no cell two rows below in their own column.
   constexpr Word kBottomTwoRows = 0xC000C000C000C000ULL;
   constexpr Word kTopRow = 0x0001000100010001ULL;
@@ -728,21 +857,41 @@ inline PackedBoard::NearPairs NearPairsWith(const PackedBoard& b, Count count) {
   const Plane o_right = FromRight(b.occupied);
   const Plane h_right = FromRight(b.high);
   const Plane l_right = FromRight(b.low);
-  PackedBoard::NearPairs n;
+  PackedBoard::RegionsAndNear n;
   for (std::size_t w = 0; w < 4; ++w) {
     const Word o = b.occupied[w], h = b.high[w], l = b.low[w];
+    const Word ro = o_right[w], rh = h_right[w], rl = l_right[w];
+    const Word same_right = o & ro & ~((h ^ rh) | (l ^ rl));
+    n.regions += count(o & ~same_below[w]) - count(same_right);
     // Bit (col, row): (col, row + 2) holds a block of the colour of (col, row); the block
     // between differs from both exactly when it differs from (col, row).
     const Word two_below = o & (o >> 2) & ~((h ^ (h >> 2)) | (l ^ (l >> 2))) & ~kBottomTwoRows;
-    n.gapped += count(two_below & (o >> 1) & ~same_below[w]);
+    n.near.gapped += count(two_below & (o >> 1) & ~same_below[w]);
     // (col + 1, row + 1) and (col + 1, row - 1): the right neighbour's lane shifted by a row,
     // with the bits that cross a lane's end masked off.
-    const Word ro = o_right[w], rh = h_right[w], rl = l_right[w];
     const Word down_right = o & (ro >> 1) & ~((h ^ (rh >> 1)) | (l ^ (rl >> 1))) & ~kBottomRow;
     const Word up_right = o & (ro << 1) & ~((h ^ (rh << 1)) | (l ^ (rl << 1))) & ~kTopRow;
-    n.diagonal += count(down_right) + count(up_right);
+    n.near.diagonal += count(down_right) + count(up_right);
   }
   return n;
+}
+
+// CountNearPairs with `count` as the bit count: the one-pass count's, whose region count the
+// compiler drops.
+template <class Count>
+inline PackedBoard::NearPairs NearPairsWith(const PackedBoard& b, Count count) {
+  return RegionsAndNearPairsWith(b, count).near;
+}
+
+#if PLOVIX_X86_PATHS
+__attribute__((target("popcnt"))) PackedBoard::RegionsAndNear RegionsAndNearPairsPopcnt(
+    const PackedBoard& b) {
+  return RegionsAndNearPairsWith(b, [](Word x) { return __builtin_popcountll(x); });
+}
+#endif
+
+PackedBoard::RegionsAndNear RegionsAndNearPairsPortable(const PackedBoard& b) {
+  return RegionsAndNearPairsWith(b, PopCount);
 }
 
 #if PLOVIX_X86_PATHS
@@ -757,6 +906,7 @@ PackedBoard::NearPairs NearPairsPortable(const PackedBoard& b) {
 
 using BoardCount = int (*)(const PackedBoard&);
 using NearPairsCount = PackedBoard::NearPairs (*)(const PackedBoard&);
+using RegionsAndNearCount = PackedBoard::RegionsAndNear (*)(const PackedBoard&);
 
 // A count in the version Pick() chooses for this processor: the beam search scores every child
 // by these counts. The first call asks Pick and keeps its answer, so that every later one is an
@@ -788,6 +938,11 @@ NearPairsCount NearPairsHere() {
   if (CpuHasAvx2()) return avx2::NearPairs;
   return CpuHasPopcnt() ? NearPairsPopcnt : NearPairsPortable;
 }
+
+RegionsAndNearCount RegionsAndNearPairsHere() {
+  if (CpuHasAvx2()) return avx2::RegionsAndNearPairs;
+  return CpuHasPopcnt() ? RegionsAndNearPairsPopcnt : RegionsAndNearPairsPortable;
+}
 #else
 BoardCount ScarceBlocksHere() {
   return ScarceBlocksPortable;
@@ -800,6 +955,10 @@ BoardCount RegionsLeftHere() {
 NearPairsCount NearPairsHere() {
   return NearPairsPortable;
 }
+
+RegionsAndNearCount RegionsAndNearPairsHere() {
+  return RegionsAndNearPairsPortable;
+}
 #endif
 
 }  // namespace
@@ -810,6 +969,10 @@ int PackedBoard::ScarceBlocks() const {
 
 PackedBoard::NearPairs PackedBoard::CountNearPairs() const {
   return CountOnThisCpu<NearPairsCount, NearPairsHere>::Count(*this);
+}
+
+PackedBoard::RegionsAndNear PackedBoard::CountRegionsAndNearPairs() const {
+  return CountOnThisCpu<RegionsAndNearCount, RegionsAndNearPairsHere>::Count(*this);
 }
 
 int PackedBoard::RegionsLeft() const {
@@ -878,15 +1041,18 @@ BoardCounts CountOn(CountPath path, const PackedBoard& board) {
   assert(CountPathSupported(path));
 #if PLOVIX_X86_PATHS
   if (path == CountPath::kAvx2) {
-    return {avx2::RegionsLeft(board), ScarceBlocksPopcnt(board), avx2::NearPairs(board)};
+    return {avx2::RegionsLeft(board), ScarceBlocksPopcnt(board), avx2::NearPairs(board),
+            avx2::RegionsAndNearPairs(board)};
   }
   if (path == CountPath::kPopcnt) {
-    return {RegionsLeftPopcnt(board), ScarceBlocksPopcnt(board), NearPairsPopcnt(board)};
+    return {RegionsLeftPopcnt(board), ScarceBlocksPopcnt(board), NearPairsPopcnt(board),
+            RegionsAndNearPairsPopcnt(board)};
   }
 #else
   (void)path;  // only the portable path is supported here
 #endif
-  return {RegionsLeftPortable(board), ScarceBlocksPortable(board), NearPairsPortable(board)};
+  return {RegionsLeftPortable(board), ScarceBlocksPortable(board), NearPairsPortable(board),
+          RegionsAndNearPairsPortable(board)};
 }
 
 bool EnginePathSupported(EnginePath path) {
@@ -941,22 +1107,30 @@ FastEngine::FastEngine(EnginePath path)
       move_ = MoveInPlace<FallPlain>;
       settled_move_ = MoveOnSettled<FallPlain>;
       settled_count_ = CountOnSettled<FallPlain>;
+      settled_counted_ = MoveAndCountOnSettled<FallPlain>;
+      settled_regions_ = MoveAndCountRegionsOnSettled<FallPlain>;
       break;
 #if PLOVIX_X86_PATHS
     case EnginePath::kBmi2:
       move_ = MoveInPlace<FallPext>;
       settled_move_ = MoveOnSettled<FallPext>;
       settled_count_ = CountOnSettled<FallPext>;
+      settled_counted_ = MoveAndCountOnSettled<FallPext>;
+      settled_regions_ = MoveAndCountRegionsOnSettled<FallPext>;
       break;
     case EnginePath::kAvx2:
       move_ = avx2::Move<false>;
       settled_move_ = avx2::MoveOnSettled<false>;
       settled_count_ = avx2::CountOnSettled<false>;
+      settled_counted_ = avx2::MoveAndCountOnSettled<false>;
+      settled_regions_ = avx2::MoveAndCountRegionsOnSettled<false>;
       break;
     case EnginePath::kAvx2Bmi2:
       move_ = avx2::Move<true>;
       settled_move_ = avx2::MoveOnSettled<true>;
       settled_count_ = avx2::CountOnSettled<true>;
+      settled_counted_ = avx2::MoveAndCountOnSettled<true>;
+      settled_regions_ = avx2::MoveAndCountRegionsOnSettled<true>;
       break;
 #else
     // Never supported here (asserted above).
@@ -966,6 +1140,8 @@ FastEngine::FastEngine(EnginePath path)
       move_ = MoveInPlace<FallPlain>;
       settled_move_ = MoveOnSettled<FallPlain>;
       settled_count_ = CountOnSettled<FallPlain>;
+      settled_counted_ = MoveAndCountOnSettled<FallPlain>;
+      settled_regions_ = MoveAndCountRegionsOnSettled<FallPlain>;
       break;
 #endif
   }

@@ -57,6 +57,14 @@ struct PackedBoard {
     friend bool operator==(const NearPairs&, const NearPairs&) = default;
   };
   NearPairs CountNearPairs() const;
+  // RegionsLeft() and CountNearPairs() in one pass: the two read the same planes and the same
+  // neighbours below and to the right, and the beam's ranking takes both of every child.
+  struct RegionsAndNear {
+    int regions = 0;
+    NearPairs near;
+    friend bool operator==(const RegionsAndNear&, const RegionsAndNear&) = default;
+  };
+  RegionsAndNear CountRegionsAndNearPairs() const;
 
   // Bit c is set when (c, row) holds a block; row is 0 .. 15.
   std::uint32_t RowBlocks(int row) const { return RowOf(occupied, row); }
@@ -149,17 +157,18 @@ EnginePath AutoEnginePath();
 
 std::string_view EnginePathName(EnginePath path);
 
-// The versions of the board counts (PackedBoard::RegionsLeft, ScarceBlocks, CountNearPairs):
-// every one gives the same counts. The counts take the fastest this processor runs; the
-// others are reachable here so that a test can hold each to the same counts, whichever
-// processor it runs on. kAvx2 has its own RegionsLeft and CountNearPairs; ScarceBlocks is
-// kPopcnt's there.
+// The versions of the board counts (PackedBoard::RegionsLeft, ScarceBlocks, CountNearPairs,
+// CountRegionsAndNearPairs): every one gives the same counts. The counts take the fastest this
+// processor runs; the others are reachable here so that a test can hold each to the same
+// counts, whichever processor it runs on. kAvx2 has its own RegionsLeft, CountNearPairs and
+// CountRegionsAndNearPairs; ScarceBlocks is kPopcnt's there.
 enum class CountPath { kPortable, kPopcnt, kAvx2 };
 bool CountPathSupported(CountPath path);
 struct BoardCounts {
   int regions = 0;
   int scarce = 0;
   PackedBoard::NearPairs near;
+  PackedBoard::RegionsAndNear fused;  // by the path's own one-pass count
   friend bool operator==(const BoardCounts&, const BoardCounts&) = default;
 };
 // Requires CountPathSupported(path) (asserted).
@@ -214,6 +223,21 @@ class FastEngine {
     assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
     return settled_count_(from, col, row);
   }
+  // PlayOnSettled, returning the regions and near pairs of the board it gives (as
+  // to.CountRegionsAndNearPairs()) instead of the blocks removed: on the AVX2 paths from the
+  // same-colour neighbours that the move's last search for clusters found, with the board
+  // still in registers. The beam scores every child it makes by them.
+  PackedBoard::RegionsAndNear PlayOnSettledAndCount(const State& from, State& to, int col,
+                                                    int row) const {
+    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
+    return settled_counted_(from, to, col, row);
+  }
+  // PlayOnSettled, returning the regions of the board it gives (as to.RegionsLeft()), counted
+  // as PlayOnSettledAndCount counts them.
+  int PlayOnSettledAndCountRegions(const State& from, State& to, int col, int row) const {
+    assert(col >= 0 && col < kBoardSize && row >= 0 && row < kBoardSize && from.IsBlock(col, row));
+    return settled_regions_(from, to, col, row);
+  }
   int CountBlocks(const State& state) const { return state.CountBlocks(); }
 
   EnginePath path() const { return path_; }
@@ -223,6 +247,9 @@ class FastEngine {
   void (*move_)(PackedBoard&, int col, int row);
   int (*settled_move_)(const PackedBoard& from, PackedBoard& to, int col, int row);
   int (*settled_count_)(const PackedBoard& from, int col, int row);
+  PackedBoard::RegionsAndNear (*settled_counted_)(const PackedBoard& from, PackedBoard& to, int col,
+                                                  int row);
+  int (*settled_regions_)(const PackedBoard& from, PackedBoard& to, int col, int row);
 };
 
 static_assert(MoveEngine<FastEngine>);

@@ -16,6 +16,7 @@
 #include <cassert>
 #include <numeric>
 #include <tuple>
+#include <type_traits>
 
 namespace plovix::beam {
 namespace {
@@ -321,6 +322,10 @@ std::size_t BeamLayer::KeptSize() const {
   return n;
 }
 
+// How a child is scored: by the counts the engine takes as it plays the click on a settled
+// parent (with the near pairs, or the regions alone), or once it is played.
+constexpr int kCountNearPairs = 0, kCountRegions = 1, kScoreAfter = 2;
+
 // Every thread of the pool expands parents of boards_ into its own buffer until the buffer is
 // full or no parent is left, dropping what the cutoff excludes; it takes the parents left over
 // from the last round first, then new chunks. The buffers belong to the threads, not to the
@@ -349,6 +354,13 @@ bool BeamLayer::ExpandRound() {
     // Every child is played into this one board: it is written whole before it is read, and a
     // board made for each would be cleared for each.
     PackedBoard child;
+    // Held here, not read through the layer after every move the engine makes behind a
+    // pointer: on a settled parent, the engine counts the child as it plays it.
+    const BeamRanking ranking = ranking_;
+    const FastEngine engine = engine_;
+    const bool settled = settled_, near_pairs = ranking.near_pairs();
+    const std::uint64_t score_cutoff = cutoff >> kScoreShift;
+    std::uint64_t moves = 0;
     // A parent has no more distinct clicks than the root has blocks.
     while (e.buffer.size() + root_blocks_ <= room) {
       if (e.next == e.end) {
@@ -375,20 +387,47 @@ bool BeamLayer::ExpandRound() {
       }
       const std::size_t p = order_[e.next++];
       const PackedBoard& parent = boards_[p];
-      ForEachDistinctClick(parent, [&](int col, int row) {
-        Play(parent, child, col, row);
-        ++e.moves;
-        const int score = ScoreOf(child, ranking_);
-        if (static_cast<std::uint64_t>(score) > cutoff >> kScoreShift) return;
-        const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking_.tie_seed), score,
-                                              static_cast<std::uint32_t>(p), CellOf(col, row));
-        if (KeyOf(c) > cutoff) return;
-        e.lowest = std::min(e.lowest, score);
-        e.highest = std::max(e.highest, score);
-        e.buffer.push_back(c);
-        ++counts[ShardOf(c)];
-      });
+      // The parents are read in score order, all over the layer: the next one's board is
+      // fetched while this one's children are made.
+      if (e.next < e.end) {
+        const char* const next = reinterpret_cast<const char*>(&boards_[order_[e.next]]);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + sizeof(PackedBoard) - 1);
+      }
+      // The child's score as the parent and the ranking say, chosen once per parent.
+      const auto expand = [&](auto how) {
+        ForEachDistinctClick(parent, [&](int col, int row) {
+          int score;
+          if constexpr (how == kCountNearPairs) {
+            score = NearPairsScore(child, engine.PlayOnSettledAndCount(parent, child, col, row),
+                                   ranking);
+          } else if constexpr (how == kCountRegions) {
+            score = RegionsScore(
+                child, engine.PlayOnSettledAndCountRegions(parent, child, col, row), ranking);
+          } else {
+            Play(parent, child, col, row);
+            score = ScoreOf(child, ranking);
+          }
+          ++moves;
+          if (static_cast<std::uint64_t>(score) > score_cutoff) return;
+          const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking.tie_seed), score,
+                                                static_cast<std::uint32_t>(p), CellOf(col, row));
+          if (KeyOf(c) > cutoff) return;
+          e.lowest = std::min(e.lowest, score);
+          e.highest = std::max(e.highest, score);
+          e.buffer.push_back(c);
+          ++counts[ShardOf(c)];
+        });
+      };
+      if (settled && near_pairs) {
+        expand(std::integral_constant<int, kCountNearPairs>());
+      } else if (settled) {
+        expand(std::integral_constant<int, kCountRegions>());
+      } else {
+        expand(std::integral_constant<int, kScoreAfter>());
+      }
     }
+    e.moves += moves;
     GroupByShard(e.buffer, counts);
     e.grouped = true;
   });
@@ -427,13 +466,7 @@ void BeamLayer::MergeRound() {
   ForEachShard([&](std::size_t shard) {
     LayerEntry* const out = merged_.data() + merged_begin_[shard];
     LayerEntry* const fresh = out + kept_live_[shard];
-    LayerEntry* fresh_end = fresh;
-    for (std::size_t t = 0; t < participants; ++t) {
-      const LayerEntry* piece = expanders_[t].buffer.data();
-      fresh_end = std::copy(piece + shard_counts_[t * row + shard],
-                            piece + shard_counts_[t * row + shard + 1], fresh_end);
-    }
-    std::sort(fresh, fresh_end, HashThenPath());
+    const LayerEntry* const fresh_end = CopySorted(shard, fresh);
     std::uint32_t* histogram = &shard_histograms_[shard * kLevels];
     std::fill(histogram + levels_begin_, histogram + levels_end_, 0u);
     const LayerEntry* a = kept_.data() + kept_begin_[shard];
@@ -467,6 +500,56 @@ void BeamLayer::MergeRound() {
   kept_.swap(merged_);
   kept_begin_ = merged_begin_;
   kept_end_ = merged_end_;
+}
+
+// Copies the round's new entries of `shard` from the participants' buffers into `out`, in
+// HashThenPath order. A shard's entries share the hash's top bits and are spread evenly over
+// the bits below them, so a counting sort on up to 8 of those (about four entries a bucket)
+// leaves buckets small enough to sort by insertion: cheaper than a general sort, which
+// guesses a branch wrong at every level. Returns the end of the copy.
+LayerEntry* BeamLayer::CopySorted(std::size_t shard, LayerEntry* out) const {
+  const std::size_t row = kShards + 1;
+  std::size_t n = 0;
+  for (std::size_t t = 0; t < expanders_.size(); ++t)
+    n += shard_counts_[t * row + shard + 1] - shard_counts_[t * row + shard];
+  constexpr int kMaxBucketBits = 8;
+  const int bits = std::clamp(static_cast<int>(std::bit_width(n)) - 3, 0, kMaxBucketBits);
+  const int shift = 64 - kShardBits - bits;
+  const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+  // Only the buckets in use are cleared and summed: most shards of a round need a few.
+  std::array<std::size_t, (std::size_t{1} << kMaxBucketBits) + 1> starts;
+  const std::size_t buckets = static_cast<std::size_t>(mask) + 1;
+  std::fill_n(starts.begin(), buckets + 1, std::size_t{0});
+  const auto for_each_new = [&](auto&& visit) {
+    for (std::size_t t = 0; t < expanders_.size(); ++t) {
+      const LayerEntry* piece = expanders_[t].buffer.data();
+      const LayerEntry* const end = piece + shard_counts_[t * row + shard + 1];
+      for (const LayerEntry* c = piece + shard_counts_[t * row + shard]; c != end; ++c) visit(*c);
+    }
+  };
+  for_each_new([&](const LayerEntry& c) { ++starts[((c.hash >> shift) & mask) + 1]; });
+  std::partial_sum(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(buckets) + 1,
+                   starts.begin());
+  for_each_new([&](const LayerEntry& c) { out[starts[(c.hash >> shift) & mask]++] = c; });
+  // starts[b] is now where bucket b ends, and bucket b + 1 begins.
+  std::size_t begin = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    LayerEntry* const first = out + begin;
+    LayerEntry* const last = out + starts[b];
+    begin = starts[b];
+    // Many copies of one position share a bucket: a long one takes the general sort.
+    if (last - first > 32) {
+      std::sort(first, last, HashThenPath());
+      continue;
+    }
+    for (LayerEntry* i = first; i != last; ++i) {
+      const LayerEntry c = *i;
+      LayerEntry* j = i;
+      for (; j != first && HashThenPath()(c, j[-1]); --j) *j = j[-1];
+      *j = c;
+    }
+  }
+  return out + n;
 }
 
 // Cuts the kept set, which holds more than `want` positions, to the `want` first by key

@@ -145,15 +145,25 @@ static_assert(kNearPairsBase + kCellCount + kMaxScarceWeight * 4 * 3 < static_ca
 // click can join to another is nearly part of a bigger one, so the beam keeps the positions
 // about to clear more (figures: docs/beam-tuning.md, "The near pairs"). Regions alone are
 // capped at kCellCount, a level no board of the search comes near.
-inline int ScoreOf(const PackedBoard& board, const BeamRanking& ranking) {
-  const int regions = board.RegionsLeft();
+// ScoreOf with the near pairs, from the board's counts (board.CountRegionsAndNearPairs()).
+inline int NearPairsScore(const PackedBoard& board, const PackedBoard::RegionsAndNear& counts,
+                          const BeamRanking& ranking) {
+  if (counts.regions == 0) return 0;
   const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
-  if (!ranking.near_pairs()) return std::min(regions + scarce, kCellCount);
-  if (regions == 0) return 0;
-  const PackedBoard::NearPairs near = board.CountNearPairs();
-  const int quarters =
-      ranking.gapped_quarters * near.gapped + ranking.diagonal_quarters * near.diagonal;
-  return kNearPairsBase + regions + scarce - (quarters + 3) / 4;
+  const int quarters = ranking.gapped_quarters * counts.near.gapped +
+                       ranking.diagonal_quarters * counts.near.diagonal;
+  return kNearPairsBase + counts.regions + scarce - (quarters + 3) / 4;
+}
+
+// ScoreOf without the near pairs, from the board's regions (board.RegionsLeft()).
+inline int RegionsScore(const PackedBoard& board, int regions, const BeamRanking& ranking) {
+  const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
+  return std::min(regions + scarce, kCellCount);
+}
+
+inline int ScoreOf(const PackedBoard& board, const BeamRanking& ranking) {
+  if (ranking.near_pairs()) return NearPairsScore(board, board.CountRegionsAndNearPairs(), ranking);
+  return RegionsScore(board, board.RegionsLeft(), ranking);
 }
 
 inline Cell CellOf(int col, int row) {
@@ -218,6 +228,7 @@ class BeamLayer {
   bool ExpandRound();
   void MergeRound();
   void Cut(std::size_t want);
+  LayerEntry* CopySorted(std::size_t shard, LayerEntry* out) const;
   // Runs body(s) for every shard on the runner: as one task when the layer has one helper.
   void ForEachShard(const std::function<void(std::size_t shard)>& body);
   // Sets [levels_begin_, levels_end_) to every score the participants have buffered in the

@@ -153,6 +153,17 @@ void PlayBoth(const FastEngine& fast, Board board, std::mt19937& rng, int max_mo
       ASSERT_EQ(BoardToText(fast.Store(to)), BoardToText(board)) << "settled move";
       ASSERT_EQ(removed, CountBlocks(before) - CountBlocks(board)) << "settled move";
       ASSERT_EQ(fast.RemovedOnSettled(from, col, row), removed) << "settled count";
+      // The same move counted as it is played: the board, and its counts as a count of it.
+      PackedBoard counted;
+      const PackedBoard::RegionsAndNear counts =
+          fast.PlayOnSettledAndCount(from, counted, col, row);
+      ASSERT_EQ(counted, to) << "settled move counted";
+      ASSERT_EQ(counts, CountOn(CountPath::kPortable, to).fused) << "settled move counted";
+      PackedBoard regions_counted;
+      ASSERT_EQ(fast.PlayOnSettledAndCountRegions(from, regions_counted, col, row),
+                CountOn(CountPath::kPortable, to).regions)
+          << "settled move, regions counted";
+      ASSERT_EQ(regions_counted, to) << "settled move, regions counted";
       ASSERT_EQ(from, packed);
       // What the look-ahead treats alike: a block on one of its colour plays as the one below.
       const PackedBoard::Plane below = from.SameColourBelow();
@@ -282,6 +293,20 @@ TEST(PackedBoard, VisitsBlocksBottomRowFirstThenLeftToRight) {
   EXPECT_EQ(visited, expected);
 }
 
+// The pairs of edge neighbours of one colour counted cell by cell.
+int SameColourPairsOneByOne(const Board& board) {
+  int pairs = 0;
+  for (int row = 0; row < kBoardSize; ++row) {
+    for (int col = 0; col < kBoardSize; ++col) {
+      const CellCode code = board.at(col, row);
+      if (code == kEmpty) continue;
+      pairs += (col + 1 < kBoardSize && board.at(col + 1, row) == code) ? 1 : 0;
+      pairs += (row + 1 < kBoardSize && board.at(col, row + 1) == code) ? 1 : 0;
+    }
+  }
+  return pairs;
+}
+
 TEST(PackedBoard, CountsSameColourNeighbourPairs) {
   // Regions: "aaa" (2 pairs), "bb" vertical (1), lone c, "dd" split by the row end (0).
   EXPECT_EQ(Pack(BottomRows({"aaab", "c??b???????????d", "d"})).SameColourPairs(), 3);
@@ -294,16 +319,7 @@ TEST(PackedBoard, CountsSameColourNeighbourPairs) {
   std::mt19937 rng(11);
   for (int i = 0; i < 60; ++i) {
     const Board board = Scattered(rng, i < 30 ? 0.7 : 1.0);
-    int pairs = 0;
-    for (int row = 0; row < kBoardSize; ++row) {
-      for (int col = 0; col < kBoardSize; ++col) {
-        const CellCode code = board.at(col, row);
-        if (code == kEmpty) continue;
-        pairs += (col + 1 < kBoardSize && board.at(col + 1, row) == code) ? 1 : 0;
-        pairs += (row + 1 < kBoardSize && board.at(col, row + 1) == code) ? 1 : 0;
-      }
-    }
-    EXPECT_EQ(Pack(board).SameColourPairs(), pairs);
+    EXPECT_EQ(Pack(board).SameColourPairs(), SameColourPairsOneByOne(board));
   }
 }
 
@@ -359,20 +375,38 @@ TEST(PackedBoard, CountsThePairsOfOneColourThatOneClickCanJoin) {
       {BottomRows({"???a", "????a"}), 0, 1},          // across the words' border (columns 3 and 4)
       {BottomRows({"???????????????a", "a"}), 0, 0},  // a row's end is no neighbour
   };
-  for (const auto& c : cases) {
-    const PackedBoard::NearPairs n = Pack(c.board).CountNearPairs();
-    EXPECT_EQ(n.gapped, c.gapped) << BoardToText(c.board);
-    EXPECT_EQ(n.diagonal, c.diagonal) << BoardToText(c.board);
-  }
+  // Every version, alone and with the regions in one pass, and the one the counts take here.
+  const auto expect_counts = [](const Board& board, const PackedBoard::NearPairs& near) {
+    const PackedBoard packed = Pack(board);
+    const PackedBoard::RegionsAndNear both = {CountBlocks(board) - SameColourPairsOneByOne(board),
+                                              near};
+    EXPECT_EQ(packed.CountNearPairs(), near) << BoardToText(board);
+    EXPECT_EQ(packed.CountRegionsAndNearPairs(), both) << BoardToText(board);
+    for (const CountPath path : {CountPath::kPortable, CountPath::kPopcnt, CountPath::kAvx2}) {
+      if (!CountPathSupported(path)) continue;
+      const BoardCounts counts = CountOn(path, packed);
+      EXPECT_EQ(counts.near, near) << static_cast<int>(path) << BoardToText(board);
+      EXPECT_EQ(counts.fused, both) << static_cast<int>(path) << BoardToText(board);
+    }
+  };
+  for (const auto& c : cases) expect_counts(c.board, {c.gapped, c.diagonal});
   std::mt19937 rng(13);
   for (int i = 0; i < 30; ++i) {
     const Board board = Scattered(rng, 0.8);
-    EXPECT_EQ(Pack(board).CountNearPairs(), NearPairsOneByOne(board)) << BoardToText(board);
+    expect_counts(board, NearPairsOneByOne(board));
   }
   // The top and bottom rows of every column, where the shifts cross lanes.
   Board full = EmptyBoard();
   for (int cell = 0; cell < kCellCount; ++cell) full[cell] = kColours[(cell * 7 / 3) % 4];
-  EXPECT_EQ(Pack(full).CountNearPairs(), NearPairsOneByOne(full));
+  expect_counts(full, NearPairsOneByOne(full));
+  // The most of each a byte of the planes can hold, where one-pass sums share their fields.
+  Board one_colour = EmptyBoard();
+  for (CellCode& cell : one_colour.cells) cell = 'b';
+  expect_counts(one_colour, NearPairsOneByOne(one_colour));
+  Board checkered = EmptyBoard();
+  for (int cell = 0; cell < kCellCount; ++cell)
+    checkered[cell] = kColours[(cell % kBoardSize + cell / kBoardSize) % 2];
+  expect_counts(checkered, NearPairsOneByOne(checkered));
 }
 
 TEST(PackedBoard, EveryVersionOfTheCountsCountsAlike) {
@@ -384,8 +418,10 @@ TEST(PackedBoard, EveryVersionOfTheCountsCountsAlike) {
   for (const Board& board : boards) {
     const PackedBoard packed = Pack(board);
     const BoardCounts portable = CountOn(CountPath::kPortable, packed);
-    EXPECT_EQ(portable,
-              (BoardCounts{packed.RegionsLeft(), packed.ScarceBlocks(), packed.CountNearPairs()}))
+    EXPECT_EQ(portable.fused, (PackedBoard::RegionsAndNear{portable.regions, portable.near}))
+        << BoardToText(board);
+    EXPECT_EQ(portable, (BoardCounts{packed.RegionsLeft(), packed.ScarceBlocks(),
+                                     packed.CountNearPairs(), packed.CountRegionsAndNearPairs()}))
         << BoardToText(board);
     for (const CountPath path : {CountPath::kPopcnt, CountPath::kAvx2}) {
       if (!CountPathSupported(path)) continue;
