@@ -12,6 +12,7 @@
 
 #include "core/board.h"
 #include "game/game_file.h"
+#include "ui/board_editor.h"
 #include "ui/spoken_text.h"
 #include "ui_test_support.h"
 
@@ -59,6 +60,16 @@ class Listening {
 
 QAccessibleInterface* Of(QObject* object) {
   return QAccessible::queryAccessibleInterface(object);
+}
+
+// The names of the objects that label `widget` (Qt's `Label` relation: the other object is
+// this one's label), as a screen reader follows the labelled-by relation.
+QStringList LabelsOf(QWidget* widget) {
+  QStringList names;
+  for (const auto& [label, relation] : Of(widget)->relations(QAccessible::Label)) {
+    names << label->text(QAccessible::Name);
+  }
+  return names;
 }
 
 // A board with a few blocks of each colour at known cells; the rest empty.
@@ -252,6 +263,21 @@ class AccessibleBoardTest : public QObject {
     QTest::mouseClick(dialog.Image3, Qt::LeftButton, {}, QPoint(16, 16));
     QCOMPARE(Of(dialog.Image5)->text(QAccessible::Name), QString::fromUtf8("choix 1 : bleu"));
     QCOMPARE(Of(dialog.Image6)->text(QAccessible::Name), QString::fromUtf8("choix 2 : vide"));
+  }
+
+  // A field is read with its caption: the settings boxes by their row and the number over
+  // them (as the error about a box names it), the other fields by the label beside them.
+  void everyFieldIsReadWithItsCaption() {
+    Windows w;
+    QCOMPARE(Of(w.form4.Edit(1))->text(QAccessible::Name), QString("Depth Trigger 1"));
+    QCOMPARE(Of(w.form4.Edit(5))->text(QAccessible::Name), QString("Depth Trigger 5"));
+    QCOMPARE(Of(w.form4.Edit(6))->text(QAccessible::Name), QString("Lines Trigger 1"));
+    QCOMPARE(Of(w.form4.Edit(21))->text(QAccessible::Name), QString("Lines Trigger 16"));
+    plovix::ui::BoardEditor editor(SampleBoard(), 7, nullptr);
+    QCOMPARE(LabelsOf(editor.SeedEdit), QStringList{QString::fromUtf8("Graine :")});
+    QCOMPARE(LabelsOf(editor.CodeEdit), QStringList{QString::fromUtf8("Code du plateau :")});
+    QCOMPARE(LabelsOf(w.form1.BestLine->TimeLimit),
+             QStringList{QString::fromUtf8("Limite de temps :")});
   }
 
   // The lists and the chart have names and descriptions; the chart's points are its text.
