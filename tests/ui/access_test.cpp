@@ -290,16 +290,20 @@ class AccessibleBoardTest : public QObject {
       QVERIFY2(!Of(widget)->text(QAccessible::Description).isEmpty(),
                qPrintable(widget->objectName()));
     }
-    std::vector<plovix::MoveAnalysis> points(2);
+    std::vector<plovix::MoveAnalysis> points(3);
     points[0].hits_played = 0;
     points[0].hits_needed = 12;
     points[1].hits_played = 1;
+    points[2].hits_played = 2;
+    points[2].hits_needed = 1;
     f.Analysis->Chart->SetAnalysis(points);
     const QStringList lines = Of(f.Analysis->Chart)->text(QAccessible::Description).split('\n');
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[1],
-             QString::fromUtf8("position 0 : 0 coups jou\u00e9s, 12 encore n\u00e9cessaires"));
-    QCOMPARE(lines[2], QString::fromUtf8("position 1 : 1 coups jou\u00e9s, rien de trouv\u00e9"));
+             QString::fromUtf8("position 0 : 0 coup jou\u00e9, 12 encore n\u00e9cessaires"));
+    QCOMPARE(lines[2], QString::fromUtf8("position 1 : 1 coup jou\u00e9, rien de trouv\u00e9"));
+    QCOMPARE(lines[3],
+             QString::fromUtf8("position 2 : 2 coups jou\u00e9s, 1 encore n\u00e9cessaire"));
   }
 };
 
