@@ -250,7 +250,8 @@ class AccessibleBoardTest : public QObject {
     QCOMPARE(f.Label4->text(), QString::fromUtf8("4"));
   }
 
-  // The start dialog's squares say their colour; a preview says which pick it shows.
+  // The start dialog's squares say their colour; a preview says which pick it shows; the
+  // dialog says its keys.
   void theStartSquaresAreNamedByColour() {
     Windows w;
     TForm3& dialog = w.form3;
@@ -259,6 +260,8 @@ class AccessibleBoardTest : public QObject {
     QCOMPARE(Of(dialog.Image2)->text(QAccessible::Name), QString::fromUtf8("vert"));
     QCOMPARE(Of(dialog.Image3)->text(QAccessible::Name), QString::fromUtf8("bleu"));
     QCOMPARE(Of(dialog.Image4)->text(QAccessible::Name), QString::fromUtf8("jaune"));
+    // No square takes the focus: the dialog says which keys pick.
+    QVERIFY(Of(&dialog)->text(QAccessible::Description).contains(QString::fromUtf8("1 rouge")));
     QCOMPARE(Of(dialog.Image5)->text(QAccessible::Name), QString::fromUtf8("choix 1 : vide"));
     QTest::mouseClick(dialog.Image3, Qt::LeftButton, {}, QPoint(16, 16));
     QCOMPARE(Of(dialog.Image5)->text(QAccessible::Name), QString::fromUtf8("choix 1 : bleu"));
