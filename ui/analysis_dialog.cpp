@@ -261,6 +261,7 @@ AnalysisDialog::AnalysisDialog(QWidget* parent, GameAnalyser analyser)
   auto* run = new QHBoxLayout;
   Progress = new QProgressBar(this);
   Progress->setObjectName("Progress");
+  Progress->setAccessibleName(Utf8("Progression de l'analyse"));
   CancelButton = new QPushButton(Utf8("A&nnuler l'analyse"), this);
   CancelButton->setObjectName("CancelButton");
   run->addWidget(Progress, 1);
@@ -270,6 +271,7 @@ AnalysisDialog::AnalysisDialog(QWidget* parent, GameAnalyser analyser)
   layout->addWidget(Chart, 1);
   auto* below = new QHBoxLayout;
   BoardView = new SmallBoardView(this);
+  BoardView->setAccessibleName(Utf8("Plateau de la position choisie"));
   below->addWidget(BoardView, 0, Qt::AlignTop);
   DetailLabel = new QLabel(Utf8("Cliquez un point du graphique pour voir la position."), this);
   DetailLabel->setObjectName("DetailLabel");

@@ -293,6 +293,10 @@ class AccessibleBoardTest : public QObject {
       QVERIFY2(!Of(widget)->text(QAccessible::Description).isEmpty(),
                qPrintable(widget->objectName()));
     }
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{f.Analysis->Progress, f.Analysis->BoardView}) {
+      QVERIFY2(!Of(widget)->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+    }
     std::vector<plovix::MoveAnalysis> points(3);
     points[0].hits_played = 0;
     points[0].hits_needed = 12;
