@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "game/best_line.h"
+#include "ui/best_line_text.h"
 #include "ui/dialog_place.h"
 #include "ui/platform/fonts.h"
 #include "ui/spoken_text.h"
@@ -260,6 +261,7 @@ AnalysisDialog::AnalysisDialog(QWidget* parent, GameAnalyser analyser)
   auto* run = new QHBoxLayout;
   Progress = new QProgressBar(this);
   Progress->setObjectName("Progress");
+  Progress->setAccessibleName(Utf8("Progression de l'analyse"));
   CancelButton = new QPushButton(Utf8("A&nnuler l'analyse"), this);
   CancelButton->setObjectName("CancelButton");
   run->addWidget(Progress, 1);
@@ -269,6 +271,7 @@ AnalysisDialog::AnalysisDialog(QWidget* parent, GameAnalyser analyser)
   layout->addWidget(Chart, 1);
   auto* below = new QHBoxLayout;
   BoardView = new SmallBoardView(this);
+  BoardView->setAccessibleName(Utf8("Plateau de la position choisie"));
   below->addWidget(BoardView, 0, Qt::AlignTop);
   DetailLabel = new QLabel(Utf8("Cliquez un point du graphique pour voir la position."), this);
   DetailLabel->setObjectName("DetailLabel");
@@ -343,12 +346,14 @@ void AnalysisDialog::Finished(GameAnalysis result) {
   int lost = 0;
   for (const MoveAnalysis& entry : analysis) lost += entry.lost_ground ? 1 : 0;
   const bool complete = !result.stopped && analysis.size() == positions_.size();
-  QString text = complete ? Utf8("Analyse termin\u00e9e : %1 positions").arg(analysis.size())
-                          : Utf8("Analyse annul\u00e9e : %1 positions sur %2")
-                                .arg(analysis.size())
-                                .arg(positions_.size());
-  text += lost == 1 ? Utf8(", 1 coup a perdu du terrain (cercle rouge).")
-                    : Utf8(", %1 coups ont perdu du terrain (cercles rouges).").arg(lost);
+  const QString count =
+      analysis.size() == 1 ? Utf8("1 position") : Utf8("%1 positions").arg(analysis.size());
+  QString text = complete
+                     ? Utf8("Analyse termin\u00e9e : ") + count
+                     : Utf8("Analyse annul\u00e9e : %1 sur %2").arg(count).arg(positions_.size());
+  text += lost == 0   ? Utf8(", aucun coup n'a perdu de terrain.")
+          : lost == 1 ? Utf8(", 1 coup a perdu du terrain (cercle rouge).")
+                      : Utf8(", %1 coups ont perdu du terrain (cercles rouges).").arg(lost);
   if (result.refusal)
     text += Utf8(
         "\nRecherche impossible (m\u00e9moire ou threads) : les valeurs viennent "
@@ -372,7 +377,7 @@ void AnalysisDialog::ChoosePosition(int index) {
   const MoveAnalysis& entry = analysis[static_cast<std::size_t>(index)];
   Chart->SetChosen(index);
   BoardView->SetBoard(positions_.at(static_cast<std::size_t>(index)), entry.better_click);
-  QString text = Utf8("Position %1 : %2 coups jou\u00e9s").arg(index).arg(entry.hits_played);
+  QString text = Utf8("Position %1 : ").arg(index) + PlayedText(entry.hits_played);
   text += entry.hits_needed ? Utf8(", encore %1 au mieux.").arg(*entry.hits_needed)
                             : Utf8(", le faisceau n'a pas trouv\u00e9 de fin.");
   // Where the value comes from: a number found, not a fact.

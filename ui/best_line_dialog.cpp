@@ -66,9 +66,12 @@ BestLineDialog::BestLineDialog(BestLineBoard& board)
 
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(Utf8("Limite de temps :"), this));
+  auto* limit_label = new QLabel(Utf8("Limite de temps :"), this);
+  top->addWidget(limit_label);
   TimeLimit = new QComboBox(this);
   TimeLimit->setObjectName("TimeLimit");
+  // Its buddy: a screen reader reads the choice with its caption.
+  limit_label->setBuddy(TimeLimit);
   for (int seconds : kLimitChoices) {
     TimeLimit->addItem(seconds == 0 ? Utf8("budget par d\u00e9faut") : QString("%1 s").arg(seconds),
                        seconds);

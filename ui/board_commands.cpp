@@ -188,11 +188,14 @@ void BoardCommands::Code1Click() {
   dialog.setWindowTitle(Utf8("Code du plateau"));
   dialog.setFont(WindowFont());
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(new QLabel(
+  auto* caption = new QLabel(
       Utf8("Le code du plateau affich\u00e9. Collez un autre code pour jouer son plateau."),
-      &dialog));
+      &dialog);
+  layout->addWidget(caption);
   auto* code = new QLineEdit(QString::fromStdString(BoardCode(host_.LiveBoard())), &dialog);
   code->setObjectName("CodeEdit");
+  // A screen reader reads the field with the sentence above it.
+  caption->setBuddy(code);
   code->setMinimumWidth(520);
   code->selectAll();
   layout->addWidget(code);

@@ -225,9 +225,12 @@ BoardEditor::BoardEditor(const Board& board, std::uint64_t seed, QWidget* parent
   side->addLayout(history);
 
   auto* random = new QGridLayout;
-  random->addWidget(new QLabel(Utf8("Graine :"), this), 0, 0);
+  auto* seed_label = new QLabel(Utf8("Graine :"), this);
+  random->addWidget(seed_label, 0, 0);
   SeedEdit = new QLineEdit(QString::number(seed), this);
   SeedEdit->setObjectName("SeedEdit");
+  // The labels are the fields' buddies: a screen reader reads each field with its caption.
+  seed_label->setBuddy(SeedEdit);
   random->addWidget(SeedEdit, 0, 1);
   NoRegions = new QCheckBox(Utf8("sans r\u00e9gions de &quatre"), this);
   NoRegions->setObjectName("NoRegions");
@@ -237,9 +240,11 @@ BoardEditor::BoardEditor(const Board& board, std::uint64_t seed, QWidget* parent
   random->addWidget(RandomButton, 2, 1);
   side->addLayout(random);
 
-  side->addWidget(new QLabel(Utf8("Code du plateau :"), this));
+  auto* code_label = new QLabel(Utf8("Code du plateau :"), this);
+  side->addWidget(code_label);
   CodeEdit = new QLineEdit(this);
   CodeEdit->setObjectName("CodeEdit");
+  code_label->setBuddy(CodeEdit);
   // A code is 108 characters: the field shows its start, and selects it whole for a copy.
   CodeEdit->setMinimumWidth(220);
   side->addWidget(CodeEdit);

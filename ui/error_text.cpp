@@ -398,14 +398,15 @@ std::string BestLineRefusalText(const BestLineRefusal& refusal) {
   return std::string(kBestLineOutOfMemoryText);
 }
 
-std::string SettingsBoxErrorText(std::string_view text, int number) {
+std::string SettingsBoxCaption(int number) {
   // The rows' captions and the numbers over the boxes, as the dialog shows them.
   const bool depth = number <= kDepthLevels;
   const int column = depth ? number : number - kDepthLevels;
-  return ConversionErrorText(text) + " (case " +
-         QuotePath(std::string(depth ? "Depth Trigger " : "Lines Trigger ") +
-                   std::to_string(column)) +
-         ")";
+  return std::string(depth ? "Depth Trigger " : "Lines Trigger ") + std::to_string(column);
+}
+
+std::string SettingsBoxErrorText(std::string_view text, int number) {
+  return ConversionErrorText(text) + " (case " + QuotePath(SettingsBoxCaption(number)) + ")";
 }
 
 }  // namespace plovix::ui

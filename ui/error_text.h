@@ -81,6 +81,11 @@ inline constexpr std::string_view kNoAutosaveSlotText =
     "Trop de fen\u00eatres de Plovix sont ouvertes : celle-ci n'enregistre pas sa partie "
     "automatiquement, et ne pourra pas la reprendre si le programme s'arr\u00eate.";
 
+// Settings box `number` (1 .. 21, Edit1 .. Edit21) named by its row and the number the dialog
+// shows over it: "Depth Trigger 3", "Lines Trigger 16". Its accessible name, and the name the
+// error below gives. Pure; any thread.
+std::string SettingsBoxCaption(int number);
+
 // The conversion error of settings box `number` (1 .. 21, Edit1 .. Edit21), as
 // ConversionErrorText words it, then the box named by its row and column as the dialog shows
 // them: "« x » n'est pas un nombre entier valide (case « Lines Trigger 3 »)". Pure; any

@@ -77,6 +77,9 @@ TForm4::TForm4(plovix::SearchLimits& limits, QWidget* parent) : QDialog(parent),
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString("Edit%1").arg(i + 1));
     edit->setGeometry(place.left, place.top, place.width, kEditHeight);
+    // A screen reader names the box as the error about it does; the captions stand apart.
+    edit->setAccessibleName(
+        QString::fromStdString(plovix::ui::SettingsBoxCaption(static_cast<int>(i) + 1)));
     const std::string_view text = i < plovix::kDepthLevels
                                       ? plovix::kDefaultDepthTexts[i]
                                       : plovix::kDefaultLineTexts[i - plovix::kDepthLevels];

@@ -2,6 +2,8 @@
 // The words are the window's own French; numbers are decimal, as a voice reads them best.
 #include "ui/spoken_text.h"
 
+#include "ui/best_line_text.h"
+
 namespace plovix::ui {
 
 QString ColourName(CellCode code) {
@@ -40,10 +42,10 @@ QString CounterName(const QString& caption, const QString& value) {
 }
 
 QString ChartPointText(int position, int hits_played, std::optional<int> hits_needed) {
-  QString text =
-      QString::fromUtf8("position %1 : %2 coups jou\u00e9s").arg(position).arg(hits_played);
+  QString text = QString::fromUtf8("position %1 : ").arg(position) + PlayedText(hits_played);
   if (hits_needed) {
-    text += QString::fromUtf8(", %1 encore n\u00e9cessaires").arg(*hits_needed);
+    text += *hits_needed <= 1 ? QString::fromUtf8(", %1 encore n\u00e9cessaire").arg(*hits_needed)
+                              : QString::fromUtf8(", %1 encore n\u00e9cessaires").arg(*hits_needed);
   } else {
     text += QString::fromUtf8(", rien de trouv\u00e9");
   }

@@ -58,6 +58,10 @@ TForm3::TForm3(plovix::ui::StartHost& main)
   Image2->setAccessibleName(plovix::ui::ColourName('b'));
   Image3->setAccessibleName(plovix::ui::ColourName('c'));
   Image4->setAccessibleName(plovix::ui::ColourName('d'));
+  // Nothing in the dialog takes the focus: its description tells a screen reader's user the keys.
+  setAccessibleDescription(QString::fromUtf8(
+      "Quatre couleurs, de gauche \u00e0 droite : touche 1 rouge, 2 vert, 3 bleu, 4 jaune, "
+      "ou un clic sur un carr\u00e9."));
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");

@@ -15,6 +15,7 @@
 #include "game/game_file.h"
 #include "ui/analysis_dialog.h"
 #include "ui/best_line_dialog.h"
+#include "ui/board_editor.h"
 #include "ui/cell_colour.h"
 #include "ui/game_commands.h"
 #include "ui/records_table.h"
@@ -65,6 +66,16 @@ class Listening {
 
 QAccessibleInterface* Of(QObject* object) {
   return QAccessible::queryAccessibleInterface(object);
+}
+
+// The names of the objects that label `widget` (Qt's `Label` relation: the other object is
+// this one's label), as a screen reader follows the labelled-by relation.
+QStringList LabelsOf(QWidget* widget) {
+  QStringList names;
+  for (const auto& [label, relation] : Of(widget)->relations(QAccessible::Label)) {
+    names << label->text(QAccessible::Name);
+  }
+  return names;
 }
 
 // A board with a few blocks of each colour at known cells; the rest empty.
@@ -245,7 +256,8 @@ class AccessibleBoardTest : public QObject {
     QCOMPARE(f.Label4->text(), QString::fromUtf8("4"));
   }
 
-  // The start dialog's squares say their colour; a preview says which pick it shows.
+  // The start dialog's squares say their colour; a preview says which pick it shows; the
+  // dialog says its keys.
   void theStartSquaresAreNamedByColour() {
     Windows w;
     TForm3& dialog = w.form3;
@@ -254,32 +266,59 @@ class AccessibleBoardTest : public QObject {
     QCOMPARE(Of(dialog.Image2)->text(QAccessible::Name), QString::fromUtf8("vert"));
     QCOMPARE(Of(dialog.Image3)->text(QAccessible::Name), QString::fromUtf8("bleu"));
     QCOMPARE(Of(dialog.Image4)->text(QAccessible::Name), QString::fromUtf8("jaune"));
+    // No square takes the focus: the dialog says which keys pick.
+    QVERIFY(Of(&dialog)->text(QAccessible::Description).contains(QString::fromUtf8("1 rouge")));
     QCOMPARE(Of(dialog.Image5)->text(QAccessible::Name), QString::fromUtf8("choix 1 : vide"));
     QTest::mouseClick(dialog.Image3, Qt::LeftButton, {}, QPoint(16, 16));
     QCOMPARE(Of(dialog.Image5)->text(QAccessible::Name), QString::fromUtf8("choix 1 : bleu"));
     QCOMPARE(Of(dialog.Image6)->text(QAccessible::Name), QString::fromUtf8("choix 2 : vide"));
   }
 
+  // A field is read with its caption: the settings boxes by their row and the number over
+  // them (as the error about a box names it), the other fields by the label beside them.
+  void everyFieldIsReadWithItsCaption() {
+    Windows w;
+    QCOMPARE(Of(w.form4.Edit(1))->text(QAccessible::Name), QString("Depth Trigger 1"));
+    QCOMPARE(Of(w.form4.Edit(5))->text(QAccessible::Name), QString("Depth Trigger 5"));
+    QCOMPARE(Of(w.form4.Edit(6))->text(QAccessible::Name), QString("Lines Trigger 1"));
+    QCOMPARE(Of(w.form4.Edit(21))->text(QAccessible::Name), QString("Lines Trigger 16"));
+    plovix::ui::BoardEditor editor(SampleBoard(), 7, nullptr);
+    QCOMPARE(LabelsOf(editor.SeedEdit), QStringList{QString::fromUtf8("Graine :")});
+    QCOMPARE(LabelsOf(editor.CodeEdit), QStringList{QString::fromUtf8("Code du plateau :")});
+    QCOMPARE(LabelsOf(w.form1.best_line().TimeLimit),
+             QStringList{QString::fromUtf8("Limite de temps :")});
+  }
+
   // The lists and the chart have names and descriptions; the chart's points are its text.
   void theListsAndTheChartAreNamedAndDescribed() {
     Windows w;
     TForm1& f = w.form1;
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             f.ListBox1, f.best_line().ClickList, f.game_menu().RecordsList->Table, f.game_menu().Analysis->Chart}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{f.ListBox1, f.best_line().ClickList,
+                                                           f.game_menu().RecordsList->Table,
+                                                           f.game_menu().Analysis->Chart}) {
       QVERIFY2(!Of(widget)->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
       QVERIFY2(!Of(widget)->text(QAccessible::Description).isEmpty(),
                qPrintable(widget->objectName()));
     }
-    std::vector<plovix::MoveAnalysis> points(2);
+    for (QWidget* widget : std::initializer_list<QWidget*>{f.game_menu().Analysis->Progress,
+                                                           f.game_menu().Analysis->BoardView}) {
+      QVERIFY2(!Of(widget)->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+    }
+    std::vector<plovix::MoveAnalysis> points(3);
     points[0].hits_played = 0;
     points[0].hits_needed = 12;
     points[1].hits_played = 1;
+    points[2].hits_played = 2;
+    points[2].hits_needed = 1;
     f.game_menu().Analysis->Chart->SetAnalysis(points);
-    const QStringList lines = Of(f.game_menu().Analysis->Chart)->text(QAccessible::Description).split('\n');
-    QCOMPARE(lines.size(), 3);
+    const QStringList lines =
+        Of(f.game_menu().Analysis->Chart)->text(QAccessible::Description).split('\n');
+    QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[1],
-             QString::fromUtf8("position 0 : 0 coups jou\u00e9s, 12 encore n\u00e9cessaires"));
-    QCOMPARE(lines[2], QString::fromUtf8("position 1 : 1 coups jou\u00e9s, rien de trouv\u00e9"));
+             QString::fromUtf8("position 0 : 0 coup jou\u00e9, 12 encore n\u00e9cessaires"));
+    QCOMPARE(lines[2], QString::fromUtf8("position 1 : 1 coup jou\u00e9, rien de trouv\u00e9"));
+    QCOMPARE(lines[3],
+             QString::fromUtf8("position 2 : 2 coups jou\u00e9s, 1 encore n\u00e9cessaire"));
   }
 };
 

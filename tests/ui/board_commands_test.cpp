@@ -4,6 +4,7 @@
 // and the line's pictures; the lock while a search runs; the pictures' palette.
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -537,8 +538,8 @@ class BoardMenuTest : public QObject {
     }
   }
 
-  // The code dialog shows the live board's code and plays a code given to it; a bad code
-  // keeps it open.
+  // The code dialog shows the live board's code (its field labelled by the sentence above it,
+  // as a screen reader reads it) and plays a code given to it; a bad code keeps it open.
   void theCodeDialogShowsAndTakesACode() {
     Windows w;
     TForm1& f = w.form1;
@@ -547,6 +548,7 @@ class BoardMenuTest : public QObject {
     const Board wanted = plovix::RandomBoard({.seed = 9});
     MessageBoxRecorder boxes;
     QString shown;
+    bool labelled = false;
     int tries = 0;
     ModalDriver dialog_driver([&] {
       QWidget* dialog = QApplication::activeModalWidget();
@@ -555,6 +557,8 @@ class BoardMenuTest : public QObject {
       auto* play = dialog->findChild<QPushButton*>("PlayButton");
       if (tries++ == 0) {
         shown = field->text();
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+          labelled = labelled || label->buddy() == field;
         field->setText("P1abc");
         play->click();  // refused: a box, and the dialog stays
         return false;
@@ -565,6 +569,7 @@ class BoardMenuTest : public QObject {
     });
     f.board_menu().Code1->trigger();
     QCOMPARE(shown.toStdString(), code);
+    QVERIFY(labelled);
     QCOMPARE(boxes.boxes.size(), std::size_t{1});
     QVERIFY(f.game().board() == wanted);
   }

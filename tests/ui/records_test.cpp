@@ -540,6 +540,8 @@ class AnalysisDialogTest : public QObject {
     QCOMPARE(dialog.BoardView->board(), after_two);
     QCOMPARE(dialog.BoardView->marked(), std::optional<Click>());
     QVERIFY(dialog.DetailLabel->text().startsWith(Utf8("Position 2 : 2 coups jou\u00e9s")));
+    dialog.ChoosePosition(1);
+    QVERIFY(dialog.DetailLabel->text().startsWith(Utf8("Position 1 : 1 coup jou\u00e9,")));
     dialog.ChoosePosition(0);
     QCOMPARE(dialog.BoardView->board(), Cells(2));
     QCOMPARE(dialog.BoardView->marked(), std::optional<Click>(Click{2, 15}));
@@ -573,9 +575,8 @@ class AnalysisDialogTest : public QObject {
     QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
     QVERIFY2(WaitForEvent([&] { return ended.count() == 1; }),
              plovix::testing::HangMessage("the end").c_str());
-    QVERIFY2(
-        dialog.StatusLabel->text().startsWith(Utf8("Analyse annul\u00e9e : 1 positions sur 3")),
-        qPrintable(dialog.StatusLabel->text()));
+    QVERIFY2(dialog.StatusLabel->text().startsWith(Utf8("Analyse annul\u00e9e : 1 position sur 3")),
+             qPrintable(dialog.StatusLabel->text()));
     QCOMPARE(dialog.Chart->analysis().size(), std::size_t{1});
     QVERIFY(!dialog.CancelButton->isEnabled());
 
