@@ -39,6 +39,8 @@ class BestLineBoard {
   // The line's marker, if drawn, taken away: the cell as the board and any suggestion's
   // markers on it show it. Nothing when none is drawn (a redrawn board has none).
   virtual void UnmarkLineClick() = 0;
+  // Whether the line's marker is on the board now: a suggestion shown since takes it away.
+  virtual bool LineClickMarked() = 0;
   // The board view's rectangle on the screen (global coordinates): what the dialog keeps
   // clear of when it places itself.
   virtual QRect BoardScreenRect() = 0;

@@ -502,11 +502,13 @@ void BestLineDialog::UpdateControls() {
   } else if (step_) {
     // The next click is the one selected; at the end, none.
     ClickList->setCurrentRow(*step_ < line_.size() ? static_cast<int>(*step_) : -1);
+    // A suggestion shown since takes the line's marker: the text follows the board.
+    const QString next = board_.LineClickMarked()
+                             ? Utf8("Coup %1 sur %2 : le prochain est marqu\u00e9 sur le plateau.")
+                             : Utf8("Coup %1 sur %2 : la suggestion a pris la place de sa marque.");
     StepLabel->setText(
         *step_ < line_.size()
-            ? Utf8("Coup %1 sur %2 : le prochain est marqu\u00e9 sur le plateau.")
-                  .arg(*step_ + 1)
-                  .arg(line_.size())
+            ? next.arg(*step_ + 1).arg(line_.size())
             : Utf8("Fin de la ligne : %1.").arg(PlayedText(static_cast<int>(line_.size()))));
   } else {
     ClickList->setCurrentRow(-1);

@@ -92,6 +92,9 @@ class BestLineDialog : public QDialog, public BestLineHost {
   // The main window calls this after every change of the live board it shows: the line's
   // step is found again (or the line marked as no longer matching) and the next click marked.
   void LiveBoardChanged();
+  // The main window calls this when its markers changed with the board unchanged (a
+  // suggestion took the line's marker away): the step's text says whether it is marked.
+  void MarkersChanged() { UpdateControls(); }
   // The window closes: the search is abandoned and joined; nothing more reaches the window.
   void Abandon();
 

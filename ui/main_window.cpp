@@ -604,6 +604,7 @@ void TForm1::PublishSuggestion(const plovix::SuggestionResult& result) {
     if (move.Col != -1) DrawMarker(step, move.Col, move.Row);
   }
   marks_.SuggestionShown(result.plan);
+  BestLine->MarkersChanged();
   state_.game.StoreSuggestion(result);
   if (state_.game.BlocksLeft() != 0) SetSearchButtonsEnabled(true);
 }

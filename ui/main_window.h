@@ -257,6 +257,7 @@ class TForm1 : public QMainWindow,
   const plovix::Game& LiveGame() override { return state_.game; }
   bool SuggestionBusy() override;
   void UnmarkLineClick() override { marks_.UnmarkLine(); }
+  bool LineClickMarked() override { return marks_.line_mark().has_value(); }
   plovix::Palette BoardPalette() override;
 
   void BuildControls();

@@ -393,6 +393,29 @@ class BestLineTest : public QObject {
     QCOMPARE(PixelOf(w.form1.Image1, 25 * marked.col + 12, 25 * marked.row + 12), HintColours[0]);
   }
 
+  // The step's text follows the board: a suggestion that takes the line's marker away is said,
+  // and the next step marks it again.
+  void theStepTextFollowsTheMarker() {
+    LineWindows w(kSmallBoard);
+    QVERIFY(w.dialog().StartSearch({.width = 64, .threads = 2}));
+    QVERIFY2(w.WaitForEnd(), HangMessage("the search did not end").c_str());
+    QVERIFY(w.dialog().line().size() >= 2);
+    const QString marked = QString::fromUtf8("le prochain est marqu\u00e9 sur le plateau");
+    const QString taken = QString::fromUtf8("la suggestion a pris la place de sa marque");
+    QVERIFY2(w.dialog().StepLabel->text().contains(marked),
+             qPrintable(w.dialog().StepLabel->text()));
+    plovix::SuggestionResult suggestion{};
+    suggestion.plan = plovix::EmptyPlan();
+    const Click first = w.dialog().line().front();
+    suggestion.plan[0] = {first.col, first.row, 0};
+    w.form1.PublishSuggestion(suggestion);
+    QVERIFY2(w.dialog().StepLabel->text().contains(taken),
+             qPrintable(w.dialog().StepLabel->text()));
+    QVERIFY(w.dialog().StepNext());
+    QVERIFY2(w.dialog().StepLabel->text().contains(marked),
+             qPrintable(w.dialog().StepLabel->text()));
+  }
+
   // The place beside the window for a few screens: never over the board while the screen has
   // room for that anywhere, always on the screen, and with no room at all on the side with
   // most. The window is 567 x 484 with its board at (18, 31), 404 x 404 inside it.
