@@ -309,12 +309,12 @@ void TForm1::BuildMenu() {
   connect(View, &plovix::ui::ColourBlindView::PaletteChanged, RecordsList,
           &plovix::ui::RecordsTable::SetPalette);
   RecordsList->SetPlay([this](const plovix::GameStart& start) {
-    if (!start.from_sequence()) {
-      PlayBoard(start.board);
-    } else if (gate_.Admits(plovix::ui::BoardUse::kChanges) &&
-               state_.game.StartFromSequence(start.sequence)) {
-      ShowNewGame();
-    }
+    if (!start.from_sequence()) return PlayBoard(start.board);
+    if (!gate_.Admits(plovix::ui::BoardUse::kChanges) ||
+        !state_.game.StartFromSequence(start.sequence))
+      return false;
+    ShowNewGame();
+    return true;
   });
   Help = new plovix::ui::HelpMenu(*this, gate_);
 }

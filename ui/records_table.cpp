@@ -20,8 +20,11 @@
 namespace plovix::ui {
 namespace {
 
-// How many characters of a board's code name it: enough to tell boards apart at a glance.
+// A longer code is named by its first characters and its last ones, its check characters:
+// boards with the same top rows (every board of a game's middle) share their beginning.
 constexpr qsizetype kCodeShown = 10;
+constexpr qsizetype kCodeHead = 4;
+constexpr qsizetype kCodeTail = 6;
 
 QTableWidgetItem* TextItem(const QString& text) {
   auto* item = new QTableWidgetItem(text);
@@ -50,7 +53,9 @@ QString PositionName(const records::PositionKey& key, std::optional<std::uint64_
   if (!key.sequence.empty()) return QString::fromStdString(key.sequence);
   if (seed) return QString::fromUtf8("al\u00e9atoire, graine %1").arg(*seed);
   const QString code = QString::fromStdString(key.board_code);
-  return code.size() <= kCodeShown ? code : code.left(kCodeShown) + QString::fromUtf8("\u2026");
+  return code.size() <= kCodeShown
+             ? code
+             : code.left(kCodeHead) + QString::fromUtf8("\u2026") + code.right(kCodeTail);
 }
 
 QPixmap SmallBoardPicture(const Board& board, int cell, Palette palette) {
@@ -170,7 +175,7 @@ void RecordsTable::CopyCode() {
 
 void RecordsTable::PlayRow(int row) {
   const std::optional<GameStart> start = StartAt(row);
-  if (start && play_) play_(*start);
+  if (start && play_ && play_(*start)) close();
 }
 
 }  // namespace plovix::ui

@@ -21,7 +21,8 @@
 namespace plovix::ui {
 
 // What a person reads for a position: its start sequence ("dcba"), "aléatoire, graine 7" when
-// `seed` is known, or the first characters of its board's code and "…". Pure.
+// `seed` is known, or the first and the last characters of its board's code ("P100…K3XZ7Q": the
+// last are its check characters, which tell apart boards of one beginning). Pure.
 QString PositionName(const records::PositionKey& key, std::optional<std::uint64_t> seed);
 
 // A picture of `board`, `cell` pixels a cell, in `palette`'s colours. User-interface thread.
@@ -46,8 +47,9 @@ class RecordsTable : public QDialog {
   void SetSeedOf(std::function<std::optional<std::uint64_t>(const Board&)> seed_of) {
     seed_of_ = std::move(seed_of);
   }
-  // What a double click on a row (or Enter on it) does with its position's start.
-  void SetPlay(std::function<void(const GameStart&)> play) { play_ = std::move(play); }
+  // What a double click on a row (or Enter on it) does with its position's start: true when
+  // the position is in play, and the table closes so that the board shows it.
+  void SetPlay(std::function<bool(const GameStart&)> play) { play_ = std::move(play); }
   // The pictures' palette (the window's colour-blind view); applies at the next Show.
   void SetPalette(Palette palette) { palette_ = palette; }
 
@@ -65,7 +67,7 @@ class RecordsTable : public QDialog {
 
   std::vector<records::PositionRecord> records_;
   std::function<std::optional<std::uint64_t>(const Board&)> seed_of_;
-  std::function<void(const GameStart&)> play_;
+  std::function<bool(const GameStart&)> play_;
   Palette palette_ = Palette::kStandard;
 };
 

@@ -431,8 +431,9 @@ class RecordsWindowTest : public QObject {
         const bool is_random = start->board == random;
         QCOMPARE(item->text(),
                  is_random ? Utf8("al\u00e9atoire, graine 7")
-                           : (cells_code.size() <= 10 ? cells_code
-                                                      : cells_code.left(10) + Utf8("\u2026")));
+                           : (cells_code.size() <= 10
+                                  ? cells_code
+                                  : cells_code.left(4) + Utf8("\u2026") + cells_code.right(6)));
         QCOMPARE(item->toolTip(), is_random ? random_code : cells_code);
         // The picture: a cell's colour at its place.
         const QPixmap picture = item->data(Qt::DecorationRole).value<QPixmap>();
@@ -462,7 +463,7 @@ class RecordsWindowTest : public QObject {
     QVERIFY2(columns <= table->viewport()->width(),
              qPrintable(QString("%1 > %2").arg(columns).arg(table->viewport()->width())));
 
-    // A double click plays the row's position.
+    // A double click plays the row's position, and the table makes way for the board.
     for (int row = 0; row < 2; ++row) {
       if (dialog.StartAt(row)->board != Cells(2)) continue;
       const QRect cell = table->visualItemRect(table->item(row, T::kBest));
@@ -473,7 +474,7 @@ class RecordsWindowTest : public QObject {
     QVERIFY(w.state.game.board() == Cells(2));
     QVERIFY(w.state.game.clicks().empty());
     QCOMPARE(w.form1.ListBox1->count(), 0);
-    dialog.close();
+    QVERIFY(!dialog.isVisible());
   }
 };
 

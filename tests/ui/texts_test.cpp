@@ -12,11 +12,11 @@
 #include "ui/analysis_dialog.h"
 #include "ui/best_line_dialog.h"
 #include "ui/board_commands.h"
-#include "ui/game_commands.h"
-#include "ui/help_menu.h"
 #include "ui/board_editor.h"
 #include "ui/dialog_place.h"
+#include "ui/game_commands.h"
 #include "ui/help_dialog.h"
+#include "ui/help_menu.h"
 #include "ui/platform/qt_translations.h"
 #include "ui/records_table.h"
 #include "ui_test_support.h"
@@ -152,7 +152,7 @@ class SeedAndTitleTest : public QObject {
     QVERIFY(seen);
   }
 
-  // A records row's name: the sequence, the seed when known, else the code's beginning.
+  // A records row's name: the sequence, the seed when known, else the code's two ends.
   void aPositionIsNamedShortly_data() {
     QTest::addColumn<QString>("sequence");
     QTest::addColumn<QString>("code");
@@ -164,7 +164,11 @@ class SeedAndTitleTest : public QObject {
                             << QString::fromUtf8("al\u00e9atoire, graine 7");
     QTest::newRow("a long code") << ""
                                  << "ABCDEFGHIJKLMNOP" << qlonglong(-1)
-                                 << QString::fromUtf8("ABCDEFGHIJ\u2026");
+                                 << QString::fromUtf8("ABCD\u2026KLMNOP");
+    // Two boards whose codes begin alike, as every board of a game's middle does.
+    QTest::newRow("a code of the same beginning")
+        << ""
+        << "ABCDEFGHIJKLMNOQ" << qlonglong(-1) << QString::fromUtf8("ABCD\u2026KLMNOQ");
     QTest::newRow("a short code") << ""
                                   << "ABCDEFGHIJ" << qlonglong(-1) << "ABCDEFGHIJ";
   }
@@ -183,7 +187,8 @@ class SeedAndTitleTest : public QObject {
   void theDialogsAreAsWideAsTheirTitles() {
     Windows w;
     for (QWidget* dialog : std::initializer_list<QWidget*>{
-             &w.form1.best_line(), w.form1.game_menu().Analysis, w.form1.game_menu().RecordsList, w.form1.help_menu().Dialog}) {
+             &w.form1.best_line(), w.form1.game_menu().Analysis, w.form1.game_menu().RecordsList,
+             w.form1.help_menu().Dialog}) {
       dialog->show();
       const int title = plovix::ui::TitleWidth(dialog->windowTitle(), QApplication::font());
       QVERIFY2(dialog->width() >= title, qPrintable(dialog->objectName()));
