@@ -46,6 +46,7 @@
 #include "core/text_to_int.h"
 #include "game/game.h"
 #include "search/limits.h"
+#include "ui/cell_colour.h"
 
 namespace {
 
@@ -1028,10 +1029,7 @@ class Monkey {
     return image.isNull() ? QRgb(0) : image.pixel(0, 0) & 0xffffffu;
   }
 
-  // The centre of start square `code` and of preview `slot`, in the dialog.
-  static QPoint SquareCentre(char code) {
-    return {kSquareLefts[std::size_t(code - 'a')] + kSquareSize / 2, kSquareTop + kSquareSize / 2};
-  }
+  // The centre of preview `slot`, in the dialog.
   static QPoint PreviewCentre(std::size_t slot) {
     return {kSquareLefts[slot] + kSquareSize / 2, kPreviewTop + kSquareSize / 2};
   }
@@ -1042,7 +1040,9 @@ class Monkey {
   // shows a box, after which the previews are white again. Boxes met are dismissed and counted
   // in `boxes`.
   bool WaitForPick(const XWindow& dialog, std::size_t slot, char code, int& boxes) {
-    const QRgb colour = PixelAt(dialog, SquareCentre(code));
+    // The colour the dialog paints the pick with, not read off its square: on a busy machine
+    // the dialog may be mapped before it is drawn, and the square would give the background.
+    const QRgb colour = CellColour(code).rgb() & 0xffffffu;
     const auto deadline = Clock::now() + kHangGuard;
     while (true) {
       if (!Barrier()) return false;
