@@ -1,14 +1,15 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The real program as a screen reader meets it: a session bus of its own, the accessibility
-# bus, Xvfb, then the program opened on a game file of a board with no click; atspi_tree.py
+# The real program as a screen reader meets it: a session bus of its own, Xvfb on a display it
+# picks itself (-displayfd: parallel tests never race for one), the accessibility bus, then the
+# program opened on a game file of a board with no click; atspi_tree.py
 # reads its tree. Skips (exit 77) when a piece is not installed.
 # Usage: atspi_test.sh PLOVIX
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" != "--inside" ]; then
-  for tool in dbus-run-session xvfb-run Xvfb xdotool /usr/libexec/at-spi-bus-launcher \
+  for tool in dbus-run-session Xvfb xdotool /usr/libexec/at-spi-bus-launcher \
               /usr/bin/python3; do
     if ! command -v "$tool" > /dev/null; then
       echo "SKIP: $tool is not installed"
@@ -19,12 +20,25 @@ if [ "${1:-}" != "--inside" ]; then
     echo "SKIP: python3-pyatspi is not installed"
     exit 77
   fi
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-    "$0" --inside "$@"
+  exec dbus-run-session -- "$0" --inside "$@"
 fi
 plovix=$2
 
 scratch=$(mktemp -d)
+# Xvfb writes its display's number once it accepts connections; the read waits for it, and
+# gets nothing if Xvfb ends first.
+mkfifo "$scratch/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5> "$scratch/display" \
+  2> "$scratch/xvfb.log" &
+xvfb=$!
+read -r number < "$scratch/display"
+if [ -z "$number" ]; then
+  echo "Xvfb did not start:"
+  cat "$scratch/xvfb.log"
+  rm -rf "$scratch"
+  exit 1
+fi
+export DISPLAY=":$number"
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 launcher=$!
 # A board with two blocks at the bottom left and nothing else: 504, 2 and 0 at once.
@@ -49,5 +63,7 @@ kill "$program" 2> /dev/null
 wait "$program" 2> /dev/null
 kill "$launcher" 2> /dev/null
 wait "$launcher" 2> /dev/null
+kill "$xvfb" 2> /dev/null
+wait "$xvfb" 2> /dev/null
 rm -rf "$scratch"
 exit $status
