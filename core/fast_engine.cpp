@@ -79,8 +79,11 @@ inline Plane Grow(const Plane& region, const SameColour& s) {
 // Every block that lies in a region of four or more, or nothing. A region holds four blocks
 // or more exactly when it has a block with three same-colour neighbours or two neighbouring
 // blocks with two each (a spanning tree of four nodes is a T or contains a path of four; the
-// grid has no triangles, so the converse holds too). Those blocks seed a flood fill that
-// covers exactly the clusters.
+// grid has no triangles, so the converse holds too). Those blocks, with every block of two
+// same-colour neighbours next to another such, are every block of a cluster that has two
+// same-colour neighbours or more: a block with exactly two whose neighbours have one each is
+// a region of three. The rest of a cluster's blocks have one same-colour neighbour, which
+// has two or more; so one step of a fill from them covers exactly the clusters.
 inline Plane FindClusters(const PackedBoard& b, bool* any) {
   const SameColour s = SameColourNeighbours(b);
   Plane two, core;
@@ -110,12 +113,7 @@ inline Plane FindClusters(const PackedBoard& b, bool* any) {
     return {};
   }
   *any = true;
-  Plane region = core;
-  for (;;) {
-    const Plane next = Grow(region, s);
-    if (next == region) return region;
-    region = next;
-  }
+  return Grow(core, s);
 }
 
 // A block with an empty cell below it, in each lane of a word.
@@ -400,23 +398,20 @@ PLOVIX_AVX2 bool FindClusters(__m256i o, __m256i h, __m256i l, __m256i* clusters
       _mm256_or_si256(_mm256_or_si256(vert_and, horiz_and), _mm256_and_si256(vert_or, horiz_or));
   const __m256i three =
       _mm256_or_si256(_mm256_and_si256(vert_and, horiz_or), _mm256_and_si256(horiz_and, vert_or));
-  // A block of `two` with a same-colour neighbour in `two` below it or to its right: one end
-  // of every such pair is enough to seed the fill, which reaches the other.
-  const __m256i joined =
-      _mm256_and_si256(two, _mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(two, 1)),
-                                            _mm256_and_si256(s.right, FromRight(two))));
-  __m256i region = _mm256_or_si256(three, joined);
-  if (_mm256_testz_si256(region, region)) {
+  // A block of `two` with a same-colour neighbour in `two`: with `three`, every block of a
+  // cluster that has two same-colour neighbours or more (see the 64-bit FindClusters), so one
+  // step of the fill reaches the rest.
+  const __m256i joined = _mm256_and_si256(
+      two, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(s.below, _mm256_srli_epi16(two, 1)),
+                                           _mm256_and_si256(s.above, _mm256_slli_epi16(two, 1))),
+                           _mm256_or_si256(_mm256_and_si256(s.right, FromRight(two)),
+                                           _mm256_and_si256(s.left, FromLeft(two)))));
+  const __m256i core = _mm256_or_si256(three, joined);
+  if (_mm256_testz_si256(core, core)) {
     if (counts != nullptr) *counts = CountsFrom<kNear>(n);
     return false;
   }
-  for (;;) {
-    const __m256i next = Grow(region, s);
-    // testc: every bit of next is already in region.
-    if (_mm256_testc_si256(region, next)) break;
-    region = next;
-  }
-  *clusters = region;
+  *clusters = Grow(core, s);
   return true;
 }
 
@@ -616,18 +611,59 @@ struct Played {
   PackedBoard::RegionsAndNear counts;  // as much as the Tally asks
 };
 
+// The cells of `above` moved down, multiplied by `scale` (a power of two in each column).
+PLOVIX_AVX2 __m256i FallAbove(__m256i p, __m256i above, __m256i scale) {
+  return _mm256_or_si256(_mm256_andnot_si256(above, p),
+                         _mm256_mullo_epi16(_mm256_and_si256(p, above), scale));
+}
+
+// The fall after emptying `emptied` from a compacted board, when no column has lost more than
+// one run of cells: in each column the cells above the run move down by its length, every
+// column at once, in vector registers. False (and the planes unchanged) when a column has
+// lost two runs or more (a cluster that wraps around a block of another colour, or two
+// clusters in one column): the general fall takes those.
+PLOVIX_AVX2 bool FallIntoRuns(__m256i& o, __m256i& h, __m256i& l, __m256i emptied) {
+  const __m256i one = _mm256_set1_epi16(1);
+  // The top cell of each run: emptied, and the cell above it not.
+  const __m256i tops = _mm256_andnot_si256(_mm256_slli_epi16(emptied, 1), emptied);
+  if (!_mm256_testz_si256(tops, _mm256_sub_epi16(tops, one))) return false;
+  // The rows above the run; a column that lost nothing keeps all, and moves by 0.
+  const __m256i above = _mm256_sub_epi16(
+      _mm256_and_si256(emptied, _mm256_sub_epi16(_mm256_setzero_si256(), emptied)), one);
+  // The run's length k (0 .. 16) in each column, and 2^k (0 for 16) to shift by multiplying:
+  // AVX2 has no shift of 16-bit elements by their own counts, but has them for 32-bit ones.
+  const __m256i bytes = ByteCounts(emptied);
+  const __m256i length = _mm256_and_si256(_mm256_add_epi16(bytes, _mm256_srli_epi16(bytes, 8)),
+                                          _mm256_set1_epi16(0xFF));
+  const __m256i even =
+      _mm256_sllv_epi32(_mm256_set1_epi32(1), _mm256_and_si256(length, _mm256_set1_epi32(0xFFFF)));
+  const __m256i odd = _mm256_sllv_epi32(_mm256_set1_epi32(0x10000), _mm256_srli_epi32(length, 16));
+  const __m256i scale = _mm256_blend_epi16(even, odd, 0xAA);
+  o = FallAbove(o, above, scale), h = FallAbove(h, above, scale);
+  l = FallAbove(l, above, scale);
+  return true;
+}
+
 template <bool kPext, Tally kTally>
 __attribute__((target("avx2,bmi2,popcnt"), noinline)) Played EmptyAndCascade(__m256i o, __m256i h,
                                                                              __m256i l,
                                                                              __m256i clusters,
                                                                              PackedBoard* to) {
-  o = _mm256_andnot_si256(clusters, o);
-  h = _mm256_andnot_si256(clusters, h);
-  l = _mm256_andnot_si256(clusters, l);
   Played played;
-  played.removed = CountBits(clusters);
   constexpr bool kNear = kTally == Tally::kRegionsAndNear;
   PackedBoard::RegionsAndNear* const counts = kTally != Tally::kNone ? &played.counts : nullptr;
+  // The board is compacted each time clusters are found, so most falls are one run a column.
+  for (;;) {
+    o = _mm256_andnot_si256(clusters, o);
+    h = _mm256_andnot_si256(clusters, h);
+    l = _mm256_andnot_si256(clusters, l);
+    played.removed += CountBits(clusters);
+    if (!FallIntoRuns(o, h, l, clusters)) break;
+    if (!FindClusters<kNear>(o, h, l, &clusters, counts)) {
+      if (to != nullptr) StorePlanes(o, h, l, *to);
+      return played;
+    }
+  }
   if constexpr (kPext) {
     Word o0 = WordOf<0>(o), o1 = WordOf<1>(o), o2 = WordOf<2>(o), o3 = WordOf<3>(o);
     Word h0 = WordOf<0>(h), h1 = WordOf<1>(h), h2 = WordOf<2>(h), h3 = WordOf<3>(h);
