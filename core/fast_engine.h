@@ -147,12 +147,16 @@ Board Unpack(const PackedBoard& packed);
 // earlier AMD processors. kAvx2 finds clusters and lets columns fall on whole 256-bit planes,
 // every column at once; kAvx2Bmi2 lets them fall by PEXT/PDEP instead. Both AVX2 paths need
 // BMI2 present (every AVX2 processor has it; the compiler may use its other instructions there).
-enum class EnginePath { kAuto, kPlain, kBmi2, kAvx2, kAvx2Bmi2 };
+// kAvx512 is kAvx2Bmi2 with AVX-512 (VL, BW, BITALG and VPOPCNTDQ) on the same 256-bit planes:
+// bit counts in one instruction, three-input logic, each column shifted by its own count.
+enum class EnginePath { kAuto, kPlain, kBmi2, kAvx2, kAvx2Bmi2, kAvx512 };
 
 // True when this processor can run `path` (kAuto and kPlain always).
 bool EnginePathSupported(EnginePath path);
 
-// The path kAuto stands for on this processor: AVX2 where present, BMI2 where present and fast.
+// The path kAuto stands for on this processor: AVX-512 where present and PEXT fast (every
+// processor with these AVX-512 extensions has fast PEXT), else AVX2 where present, BMI2 where
+// present and fast.
 EnginePath AutoEnginePath();
 
 std::string_view EnginePathName(EnginePath path);
@@ -161,8 +165,9 @@ std::string_view EnginePathName(EnginePath path);
 // CountRegionsAndNearPairs): every one gives the same counts. The counts take the fastest this
 // processor runs; the others are reachable here so that a test can hold each to the same
 // counts, whichever processor it runs on. kAvx2 has its own RegionsLeft, CountNearPairs and
-// CountRegionsAndNearPairs; ScarceBlocks is kPopcnt's there.
-enum class CountPath { kPortable, kPopcnt, kAvx2 };
+// CountRegionsAndNearPairs; ScarceBlocks is kPopcnt's there. kAvx512 is kAvx2's code with the
+// instructions of EnginePath::kAvx512.
+enum class CountPath { kPortable, kPopcnt, kAvx2, kAvx512 };
 bool CountPathSupported(CountPath path);
 struct BoardCounts {
   int regions = 0;

@@ -233,7 +233,7 @@ TEST_P(FastEngineTest, NeighboursAcrossTheSeamsOfTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, FastEngineTest,
                          ::testing::Values(EnginePath::kPlain, EnginePath::kBmi2, EnginePath::kAvx2,
-                                           EnginePath::kAvx2Bmi2),
+                                           EnginePath::kAvx2Bmi2, EnginePath::kAvx512),
                          [](const ::testing::TestParamInfo<EnginePath>& param_info) {
                            return std::string(EnginePathName(param_info.param));
                          });
@@ -249,7 +249,8 @@ TEST(FastEngine, AutoPathRunsHere) {
 // which the tests above then hold to the literal rules.
 TEST(FastEngine, OnlyThePortablePathsExistWithoutX86) {
   EXPECT_EQ(AutoEnginePath(), EnginePath::kPlain);
-  for (EnginePath path : {EnginePath::kBmi2, EnginePath::kAvx2, EnginePath::kAvx2Bmi2})
+  for (EnginePath path :
+       {EnginePath::kBmi2, EnginePath::kAvx2, EnginePath::kAvx2Bmi2, EnginePath::kAvx512})
     EXPECT_FALSE(EnginePathSupported(path)) << EnginePathName(path);
   EXPECT_TRUE(CountPathSupported(CountPath::kPortable));
   EXPECT_FALSE(CountPathSupported(CountPath::kPopcnt));
@@ -382,7 +383,8 @@ TEST(PackedBoard, CountsThePairsOfOneColourThatOneClickCanJoin) {
                                               near};
     EXPECT_EQ(packed.CountNearPairs(), near) << BoardToText(board);
     EXPECT_EQ(packed.CountRegionsAndNearPairs(), both) << BoardToText(board);
-    for (const CountPath path : {CountPath::kPortable, CountPath::kPopcnt, CountPath::kAvx2}) {
+    for (const CountPath path :
+         {CountPath::kPortable, CountPath::kPopcnt, CountPath::kAvx2, CountPath::kAvx512}) {
       if (!CountPathSupported(path)) continue;
       const BoardCounts counts = CountOn(path, packed);
       EXPECT_EQ(counts.near, near) << static_cast<int>(path) << BoardToText(board);
@@ -423,7 +425,7 @@ TEST(PackedBoard, EveryVersionOfTheCountsCountsAlike) {
     EXPECT_EQ(portable, (BoardCounts{packed.RegionsLeft(), packed.ScarceBlocks(),
                                      packed.CountNearPairs(), packed.CountRegionsAndNearPairs()}))
         << BoardToText(board);
-    for (const CountPath path : {CountPath::kPopcnt, CountPath::kAvx2}) {
+    for (const CountPath path : {CountPath::kPopcnt, CountPath::kAvx2, CountPath::kAvx512}) {
       if (!CountPathSupported(path)) continue;
       EXPECT_EQ(CountOn(path, packed), portable) << static_cast<int>(path) << BoardToText(board);
     }
