@@ -690,24 +690,24 @@ FastEngine::FastEngine(EnginePath path)
       break;
     case EnginePath::kAvx2:
       move_ = avx2::Move<false>;
-      settled_move_ = avx2::MoveOnSettled<false>;
-      settled_count_ = avx2::CountOnSettled<false>;
-      settled_counted_ = avx2::MoveAndCountOnSettled<false>;
-      settled_regions_ = avx2::MoveAndCountRegionsOnSettled<false>;
+      settled_move_ = avx2::MoveOnSettled;
+      settled_count_ = avx2::CountOnSettled;
+      settled_counted_ = avx2::MoveAndCountOnSettled;
+      settled_regions_ = avx2::MoveAndCountRegionsOnSettled;
       break;
     case EnginePath::kAvx2Bmi2:
       move_ = avx2::Move<true>;
-      settled_move_ = avx2::MoveOnSettled<true>;
-      settled_count_ = avx2::CountOnSettled<true>;
-      settled_counted_ = avx2::MoveAndCountOnSettled<true>;
-      settled_regions_ = avx2::MoveAndCountRegionsOnSettled<true>;
+      settled_move_ = avx2::MoveOnSettled;
+      settled_count_ = avx2::CountOnSettled;
+      settled_counted_ = avx2::MoveAndCountOnSettled;
+      settled_regions_ = avx2::MoveAndCountRegionsOnSettled;
       break;
     case EnginePath::kAvx512:
       move_ = avx512::Move<true>;
-      settled_move_ = avx512::MoveOnSettled<true>;
-      settled_count_ = avx512::CountOnSettled<true>;
-      settled_counted_ = avx512::MoveAndCountOnSettled<true>;
-      settled_regions_ = avx512::MoveAndCountRegionsOnSettled<true>;
+      settled_move_ = avx512::MoveOnSettled;
+      settled_count_ = avx512::CountOnSettled;
+      settled_counted_ = avx512::MoveAndCountOnSettled;
+      settled_regions_ = avx512::MoveAndCountRegionsOnSettled;
       break;
 #else
     // Never supported here (asserted above).
