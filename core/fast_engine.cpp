@@ -689,14 +689,10 @@ FastEngine::FastEngine(EnginePath path)
       settled_regions_ = MoveAndCountRegionsOnSettled<FallPext>;
       break;
     case EnginePath::kAvx2:
-      move_ = avx2::Move<false>;
-      settled_move_ = avx2::MoveOnSettled;
-      settled_count_ = avx2::CountOnSettled;
-      settled_counted_ = avx2::MoveAndCountOnSettled;
-      settled_regions_ = avx2::MoveAndCountRegionsOnSettled;
-      break;
     case EnginePath::kAvx2Bmi2:
-      move_ = avx2::Move<true>;
+      // The settled moves fall on compacted boards, which needs no PEXT: the two paths differ
+      // in the general move alone.
+      move_ = path_ == EnginePath::kAvx2Bmi2 ? avx2::Move<true> : avx2::Move<false>;
       settled_move_ = avx2::MoveOnSettled;
       settled_count_ = avx2::CountOnSettled;
       settled_counted_ = avx2::MoveAndCountOnSettled;

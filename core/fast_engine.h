@@ -145,8 +145,11 @@ Board Unpack(const PackedBoard& packed);
 // runs on any x86-64 processor. kBmi2 lets columns fall with the BMI2 bit-extract and
 // bit-deposit instructions, fast on Intel and on AMD from Zen 3 but microcoded and slow on
 // earlier AMD processors. kAvx2 finds clusters and lets columns fall on whole 256-bit planes,
-// every column at once; kAvx2Bmi2 lets them fall by PEXT/PDEP instead. Both AVX2 paths need
-// BMI2 present (every AVX2 processor has it; the compiler may use its other instructions there).
+// every column at once; kAvx2Bmi2 lets them fall by PEXT/PDEP instead. On a settled board
+// (PlayOnSettled and the others) both fall on whole planes alike: after a click or a cluster
+// has emptied cells of a compacted board, each column closes its runs of emptied cells. Both
+// AVX2 paths need BMI2 present (every AVX2 processor has it; the compiler may use its other
+// instructions there).
 // kAvx512 is kAvx2Bmi2 with AVX-512 (VL, BW, BITALG and VPOPCNTDQ) on the same 256-bit planes:
 // bit counts in one instruction, three-input logic, each column shifted by its own count.
 enum class EnginePath { kAuto, kPlain, kBmi2, kAvx2, kAvx2Bmi2, kAvx512 };
@@ -229,7 +232,7 @@ class FastEngine {
     return settled_count_(from, col, row);
   }
   // PlayOnSettled, returning the regions and near pairs of the board it gives (as
-  // to.CountRegionsAndNearPairs()) instead of the blocks removed: on the AVX2 paths from the
+  // to.CountRegionsAndNearPairs()) instead of the blocks removed: on the vector paths from the
   // same-colour neighbours that the move's last search for clusters found, with the board
   // still in registers. The beam scores every child it makes by them.
   PackedBoard::RegionsAndNear PlayOnSettledAndCount(const State& from, State& to, int col,
