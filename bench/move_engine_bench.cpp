@@ -60,6 +60,7 @@ const bool kRegistered = [] {
   benchmark::RegisterBenchmark("SimulateMove/fast_bmi2", Fast, EnginePath::kBmi2);
   benchmark::RegisterBenchmark("SimulateMove/fast_avx2", Fast, EnginePath::kAvx2);
   benchmark::RegisterBenchmark("SimulateMove/fast_avx2_bmi2", Fast, EnginePath::kAvx2Bmi2);
+  benchmark::RegisterBenchmark("SimulateMove/fast_avx512", Fast, EnginePath::kAvx512);
   return true;
 }();
 

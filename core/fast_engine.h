@@ -145,14 +145,21 @@ Board Unpack(const PackedBoard& packed);
 // runs on any x86-64 processor. kBmi2 lets columns fall with the BMI2 bit-extract and
 // bit-deposit instructions, fast on Intel and on AMD from Zen 3 but microcoded and slow on
 // earlier AMD processors. kAvx2 finds clusters and lets columns fall on whole 256-bit planes,
-// every column at once; kAvx2Bmi2 lets them fall by PEXT/PDEP instead. Both AVX2 paths need
-// BMI2 present (every AVX2 processor has it; the compiler may use its other instructions there).
-enum class EnginePath { kAuto, kPlain, kBmi2, kAvx2, kAvx2Bmi2 };
+// every column at once; kAvx2Bmi2 lets them fall by PEXT/PDEP instead. On a settled board
+// (PlayOnSettled and the others) both fall on whole planes alike: after a click or a cluster
+// has emptied cells of a compacted board, each column closes its runs of emptied cells. Both
+// AVX2 paths need BMI2 present (every AVX2 processor has it; the compiler may use its other
+// instructions there).
+// kAvx512 is kAvx2Bmi2 with AVX-512 (VL, BW, BITALG and VPOPCNTDQ) on the same 256-bit planes:
+// bit counts in one instruction, three-input logic, each column shifted by its own count.
+enum class EnginePath { kAuto, kPlain, kBmi2, kAvx2, kAvx2Bmi2, kAvx512 };
 
 // True when this processor can run `path` (kAuto and kPlain always).
 bool EnginePathSupported(EnginePath path);
 
-// The path kAuto stands for on this processor: AVX2 where present, BMI2 where present and fast.
+// The path kAuto stands for on this processor: AVX-512 where present and PEXT fast (every
+// processor with these AVX-512 extensions has fast PEXT), else AVX2 where present, BMI2 where
+// present and fast.
 EnginePath AutoEnginePath();
 
 std::string_view EnginePathName(EnginePath path);
@@ -161,8 +168,9 @@ std::string_view EnginePathName(EnginePath path);
 // CountRegionsAndNearPairs): every one gives the same counts. The counts take the fastest this
 // processor runs; the others are reachable here so that a test can hold each to the same
 // counts, whichever processor it runs on. kAvx2 has its own RegionsLeft, CountNearPairs and
-// CountRegionsAndNearPairs; ScarceBlocks is kPopcnt's there.
-enum class CountPath { kPortable, kPopcnt, kAvx2 };
+// CountRegionsAndNearPairs; ScarceBlocks is kPopcnt's there. kAvx512 is kAvx2's code with the
+// instructions of EnginePath::kAvx512.
+enum class CountPath { kPortable, kPopcnt, kAvx2, kAvx512 };
 bool CountPathSupported(CountPath path);
 struct BoardCounts {
   int regions = 0;
@@ -224,7 +232,7 @@ class FastEngine {
     return settled_count_(from, col, row);
   }
   // PlayOnSettled, returning the regions and near pairs of the board it gives (as
-  // to.CountRegionsAndNearPairs()) instead of the blocks removed: on the AVX2 paths from the
+  // to.CountRegionsAndNearPairs()) instead of the blocks removed: on the vector paths from the
   // same-colour neighbours that the move's last search for clusters found, with the board
   // still in registers. The beam scores every child it makes by them.
   PackedBoard::RegionsAndNear PlayOnSettledAndCount(const State& from, State& to, int col,

@@ -231,9 +231,59 @@ TEST_P(FastEngineTest, NeighboursAcrossTheSeamsOfTheLayout) {
   }
 }
 
+// Settled boards where one click makes clusters of the shapes the move treats apart: a run in
+// one column with blocks above it to fall, a cluster around a block of another colour (two runs
+// of one column emptied at once), a line whose ends are one step from the blocks with two
+// same-colour neighbours, and a cascade whose fall makes a second cluster.
+TEST_P(FastEngineTest, SettledMovesEmptyClustersOfEveryShape) {
+  struct Case {
+    const char* name;
+    Board board;
+    int col, row;
+    int removed;
+  };
+  const Case cases[] = {
+      {"a run of four in a column, two blocks above it",
+       BottomRows({"a", "a", "b", "a", "a", "c", "d"}), 0, 13, 5},
+      {"a run at the foot of a full column, twelve above it",
+       BottomRows(
+           {"aa", "a", "b", "a", "c", "d", "c", "d", "c", "d", "c", "d", "c", "d", "c", "d"}),
+       0, 13, 5},
+      {"a cluster around a block of another colour", BottomRows({"aa", "bc", "aa", "da"}), 1, 14,
+       6},
+      {"a line of seven, its ends one step from the rest", BottomRows({"aaabaaa", "???a", "???c"}),
+       3, 15, 8},
+      {"a T of four", BottomRows({"cab", "aba", "?a"}), 1, 14, 5},
+      {"a cross of five", BottomRows({"cab", "aba", "?a", "?a"}), 1, 14, 6},
+      {"two rows of four at once", BottomRows({"acaa", "babb", "?b"}), 1, 15, 9},
+      {"the fall makes a second cluster", BottomRows({"bb", "aa", "ac", "c", "a", "b", "b"}), 0, 12,
+       9},
+  };
+  const FastEngine fast(GetParam());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(HasCluster(c.board));
+    Board literal_board = c.board;
+    Resolution().SimulateMove(literal_board, c.col, c.row);
+    const PackedBoard from = fast.Load(c.board);
+    PackedBoard to;
+    EXPECT_EQ(fast.PlayOnSettled(from, to, c.col, c.row), c.removed);
+    EXPECT_EQ(CountBlocks(c.board) - CountBlocks(literal_board), c.removed);
+    EXPECT_EQ(BoardToText(fast.Store(to)), BoardToText(literal_board));
+    EXPECT_EQ(fast.RemovedOnSettled(from, c.col, c.row), c.removed);
+    PackedBoard counted;
+    EXPECT_EQ(fast.PlayOnSettledAndCount(from, counted, c.col, c.row),
+              CountOn(CountPath::kPortable, to).fused);
+    EXPECT_EQ(counted, to);
+    EXPECT_EQ(fast.PlayOnSettledAndCountRegions(from, counted, c.col, c.row),
+              CountOn(CountPath::kPortable, to).regions);
+    EXPECT_EQ(counted, to);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, FastEngineTest,
                          ::testing::Values(EnginePath::kPlain, EnginePath::kBmi2, EnginePath::kAvx2,
-                                           EnginePath::kAvx2Bmi2),
+                                           EnginePath::kAvx2Bmi2, EnginePath::kAvx512),
                          [](const ::testing::TestParamInfo<EnginePath>& param_info) {
                            return std::string(EnginePathName(param_info.param));
                          });
@@ -249,7 +299,8 @@ TEST(FastEngine, AutoPathRunsHere) {
 // which the tests above then hold to the literal rules.
 TEST(FastEngine, OnlyThePortablePathsExistWithoutX86) {
   EXPECT_EQ(AutoEnginePath(), EnginePath::kPlain);
-  for (EnginePath path : {EnginePath::kBmi2, EnginePath::kAvx2, EnginePath::kAvx2Bmi2})
+  for (EnginePath path :
+       {EnginePath::kBmi2, EnginePath::kAvx2, EnginePath::kAvx2Bmi2, EnginePath::kAvx512})
     EXPECT_FALSE(EnginePathSupported(path)) << EnginePathName(path);
   EXPECT_TRUE(CountPathSupported(CountPath::kPortable));
   EXPECT_FALSE(CountPathSupported(CountPath::kPopcnt));
@@ -382,7 +433,8 @@ TEST(PackedBoard, CountsThePairsOfOneColourThatOneClickCanJoin) {
                                               near};
     EXPECT_EQ(packed.CountNearPairs(), near) << BoardToText(board);
     EXPECT_EQ(packed.CountRegionsAndNearPairs(), both) << BoardToText(board);
-    for (const CountPath path : {CountPath::kPortable, CountPath::kPopcnt, CountPath::kAvx2}) {
+    for (const CountPath path :
+         {CountPath::kPortable, CountPath::kPopcnt, CountPath::kAvx2, CountPath::kAvx512}) {
       if (!CountPathSupported(path)) continue;
       const BoardCounts counts = CountOn(path, packed);
       EXPECT_EQ(counts.near, near) << static_cast<int>(path) << BoardToText(board);
@@ -423,7 +475,7 @@ TEST(PackedBoard, EveryVersionOfTheCountsCountsAlike) {
     EXPECT_EQ(portable, (BoardCounts{packed.RegionsLeft(), packed.ScarceBlocks(),
                                      packed.CountNearPairs(), packed.CountRegionsAndNearPairs()}))
         << BoardToText(board);
-    for (const CountPath path : {CountPath::kPopcnt, CountPath::kAvx2}) {
+    for (const CountPath path : {CountPath::kPopcnt, CountPath::kAvx2, CountPath::kAvx512}) {
       if (!CountPathSupported(path)) continue;
       EXPECT_EQ(CountOn(path, packed), portable) << static_cast<int>(path) << BoardToText(board);
     }

@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plovix::Board expected = board;
   plovix::Resolution resolution;
   resolution.SimulateMove(expected, col, row);
-  for (plovix::EnginePath path : {plovix::EnginePath::kPlain, plovix::EnginePath::kBmi2,
-                                  plovix::EnginePath::kAvx2, plovix::EnginePath::kAvx2Bmi2}) {
+  for (plovix::EnginePath path :
+       {plovix::EnginePath::kPlain, plovix::EnginePath::kBmi2, plovix::EnginePath::kAvx2,
+        plovix::EnginePath::kAvx2Bmi2, plovix::EnginePath::kAvx512}) {
     if (!plovix::EnginePathSupported(path)) continue;
     const plovix::FastEngine engine(path);
     plovix::PackedBoard packed = engine.Load(board);
