@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cassert>
 #include <memory>
 #include <system_error>
@@ -102,12 +103,9 @@ std::chrono::microseconds ThreadPool::Patience::Window(std::uint64_t preemptions
   const bool preempted = known_ && preemptions != preemptions_;
   known_ = true;
   preemptions_ = preemptions;
-  if (preempted) {
-    calm_ = 0;
-    return std::chrono::microseconds(0);
-  }
-  if (calm_ < kCalmWaits) ++calm_;
-  return calm_ >= kCalmWaits ? full : std::chrono::microseconds(0);
+  if (preempted) calm_ = 0;
+  if (calm_ < kCalmWaits && !preempted) ++calm_;
+  return calm_ >= kCalmWaits ? full : std::min(full, kPreemptedSpin);
 }
 
 ThreadPool::ThreadPool(unsigned participants, std::chrono::microseconds spin,
