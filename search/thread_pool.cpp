@@ -103,8 +103,11 @@ std::chrono::microseconds ThreadPool::Patience::Window(std::uint64_t preemptions
   const bool preempted = known_ && preemptions != preemptions_;
   known_ = true;
   preemptions_ = preemptions;
-  if (preempted) calm_ = 0;
-  if (calm_ < kCalmWaits && !preempted) ++calm_;
+  if (preempted) {
+    calm_ = 0;
+  } else if (calm_ < kCalmWaits) {
+    ++calm_;
+  }
   return calm_ >= kCalmWaits ? full : std::min(full, kPreemptedSpin);
 }
 

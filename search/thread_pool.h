@@ -103,10 +103,10 @@ class ThreadPool final : public TaskRunner {
     // a while.
     static constexpr unsigned kCalmWaits = 8;
     // The window of a thread preempted within the last kCalmWaits waits (or `full`, if
-    // shorter). A beam layer posts its jobs tens of microseconds apart: a thread that slept
-    // between them would be woken for each, and on a machine with every CPU busy a woken
-    // thread may wait milliseconds for its turn, holding the job up all that time. Measured
-    // with scripts/load-ratio (docs/performance.md, "Under load").
+    // shorter). A beam layer posts its jobs back to back: a thread that slept between them
+    // would be woken for each, and on a machine with every CPU busy a woken thread may wait
+    // milliseconds for its turn, holding the job up all that time. Measured with
+    // scripts/load-ratio (docs/performance.md, "Under load").
     static constexpr std::chrono::microseconds kPreemptedSpin{500};
     // The window of the next wait, `preemptions` being the thread's count now.
     std::chrono::microseconds Window(std::uint64_t preemptions, std::chrono::microseconds full);
