@@ -250,19 +250,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
   ResizeWithin(next_, total, want);
   ResizeWithin(parents, total, want);
   ResizeWithin(cells, total, want);
-  // The kept children are played on their parents' boards, in chunks of the layer.
-  const std::size_t chunks = (total + kChildrenPerChunk - 1) / kChildrenPerChunk;
-  runner_.ParallelFor(static_cast<int>(chunks), [&](int chunk, unsigned) {
-    const std::size_t begin = static_cast<std::size_t>(chunk) * kChildrenPerChunk;
-    const std::size_t last = std::min(total, begin + kChildrenPerChunk);
-    for (std::size_t i = begin; i < last; ++i) {
-      const LayerEntry& c = merged_[i];
-      Play(boards_[c.parent()], next_[i], c.cell() % kBoardSize, c.cell() / kBoardSize);
-      parents[i] = c.parent();
-      cells[i] = c.cell();
-    }
-  });
-  simulated_ += total;
+  ResizeWithin(next_order_, total, want);
   // The next layer's parents are expanded best score first: their children are the likelier
   // to be kept, so the cutoff tightens early and drops more of the rest by score alone. Each
   // shard's histogram becomes where its positions of each score go (a counting sort).
@@ -274,13 +262,38 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
       start += n;
     }
   }
-  ResizeWithin(next_order_, total, want);
-  ForEachShard([&](std::size_t shard) {
+  const auto order_shard = [&](std::size_t shard) {
     std::uint32_t* starts = &shard_histograms_[shard * kLevels];
     for (std::size_t o = out[shard]; o < out[shard] + kept_live_[shard]; ++o)
       next_order_[starts[static_cast<std::size_t>(merged_[o].score())]++] =
           static_cast<std::uint32_t>(o);
+  };
+  // The kept children are played on their parents' boards, in chunks of the layer, in the same
+  // job as the order: both read only the output copy, and on a busy machine every job may wait
+  // for a participant the system has just preempted. A layer of one helper orders every shard
+  // in its first chunk, so that a narrow layer stays one task per job.
+  const std::size_t chunks =
+      std::max<std::size_t>((total + kChildrenPerChunk - 1) / kChildrenPerChunk, 1);
+  const std::size_t order_tasks = helpers_ == 1 ? 0 : kShards;
+  runner_.ParallelFor(static_cast<int>(chunks + order_tasks), [&](int task, unsigned) {
+    const auto index = static_cast<std::size_t>(task);
+    if (index >= chunks) {
+      order_shard(index - chunks);
+      return;
+    }
+    const std::size_t begin = index * kChildrenPerChunk;
+    const std::size_t last = std::min(total, begin + kChildrenPerChunk);
+    for (std::size_t i = begin; i < last; ++i) {
+      const LayerEntry& c = merged_[i];
+      Play(boards_[c.parent()], next_[i], c.cell() % kBoardSize, c.cell() / kBoardSize);
+      parents[i] = c.parent();
+      cells[i] = c.cell();
+    }
+    if (order_tasks == 0 && index == 0) {
+      for (std::size_t s = 0; s < kShards; ++s) order_shard(s);
+    }
   });
+  simulated_ += total;
   std::uint64_t best_key = kNoCutoff;
   for (const auto& [key, index] : shard_best) {
     if (key < best_key) {

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cassert>
 #include <memory>
 #include <system_error>
@@ -104,10 +105,10 @@ std::chrono::microseconds ThreadPool::Patience::Window(std::uint64_t preemptions
   preemptions_ = preemptions;
   if (preempted) {
     calm_ = 0;
-    return std::chrono::microseconds(0);
+  } else if (calm_ < kCalmWaits) {
+    ++calm_;
   }
-  if (calm_ < kCalmWaits) ++calm_;
-  return calm_ >= kCalmWaits ? full : std::chrono::microseconds(0);
+  return calm_ >= kCalmWaits ? full : std::min(full, kPreemptedSpin);
 }
 
 ThreadPool::ThreadPool(unsigned participants, std::chrono::microseconds spin,

@@ -25,10 +25,11 @@ namespace plovix {
 // back-to-back jobs of a solve find it awake, then sleeps on a condition variable: an idle pool
 // costs nothing once the window has passed. The caller waits for a job's last tasks the same
 // way. The spin adapts to the machine: a thread that the system has preempted since its last
-// wait (more threads want to run than there are CPUs), or that finds itself preempted while it
-// spins, sleeps at once, and spins again only after several waits in a row without being
-// preempted. On a busy machine a spinning thread only burns the share of the CPU that the
-// working threads need, while a sleeping one gives it up and is woken in its turn.
+// wait (more threads want to run than there are CPUs) spins only a short window, enough for
+// the next job of a beam layer, and the whole window again only after several waits in a row
+// without being preempted; one that finds itself preempted while it spins sleeps at once. On a
+// busy machine a long spin burns the share of the CPU that the working threads need, while a
+// thread that sleeps between a layer's jobs waits for its turn on the CPU at every job.
 // A job ends when its last task has returned: the caller never
 // waits for a worker that had nothing to do (on a busy machine a sleeping worker may take
 // milliseconds to be scheduled), and only as many workers are woken as the job has tasks
@@ -97,9 +98,16 @@ class ThreadPool final : public TaskRunner {
   // time (in the pool, a worker's to it and the caller's to the caller holding job_mutex_).
   class Patience {
    public:
-    // Waits in a row without a preemption before a thread that was preempted spins again:
-    // the spin comes back once the machine has had room for the thread for a while.
+    // Waits in a row without a preemption before a thread that was preempted spins the whole
+    // window again: the long spin comes back once the machine has had room for the thread for
+    // a while.
     static constexpr unsigned kCalmWaits = 8;
+    // The window of a thread preempted within the last kCalmWaits waits (or `full`, if
+    // shorter). A beam layer posts its jobs back to back: a thread that slept between them
+    // would be woken for each, and on a machine with every CPU busy a woken thread may wait
+    // milliseconds for its turn, holding the job up all that time. Measured with
+    // scripts/load-ratio (docs/performance.md, "Under load").
+    static constexpr std::chrono::microseconds kPreemptedSpin{500};
     // The window of the next wait, `preemptions` being the thread's count now.
     std::chrono::microseconds Window(std::uint64_t preemptions, std::chrono::microseconds full);
 

@@ -32,6 +32,7 @@ using Assign = unsigned (*)(std::uint64_t job, int task, unsigned participants);
 struct Schedule {
   const char* name;
   Assign assign;
+  bool last_first = false;  // a job's tasks run from the last index to the first
 };
 
 // A layer's rounds are jobs whose tasks fill per-participant buffers: a participant that the
@@ -54,10 +55,13 @@ const Schedule kSchedules[] = {
      [](std::uint64_t job, int task, unsigned n) {
        return static_cast<unsigned>(Mix64(job << 20 | static_cast<std::uint64_t>(task)) % n);
      }},
+    // A job that holds tasks of two kinds (the play of the kept children and the order of the
+    // next layer's parents) may run them in any order.
+    {"the last task first", [](std::uint64_t, int task, unsigned n) { return task % n; }, true},
 };
 
 // Runs each job's tasks one after another on the calling thread, each as the participant the
-// schedule names.
+// schedule names, in the order it names.
 class ScriptedRunner final : public TaskRunner {
  public:
   ScriptedRunner(unsigned participants, const Schedule& schedule)
@@ -67,8 +71,10 @@ class ScriptedRunner final : public TaskRunner {
 
   void ParallelFor(int count, const std::function<void(int, unsigned)>& task) override {
     const std::uint64_t job = jobs_++;
-    for (int i = 0; i < count; ++i)
+    for (int k = 0; k < count; ++k) {
+      const int i = schedule_.last_first ? count - 1 - k : k;
       task(i, schedule_.assign(job, i, participants_) % participants_);
+    }
   }
 
  private:

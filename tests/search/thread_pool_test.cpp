@@ -2,6 +2,7 @@
 // The pool runs every index exactly once, for any size, and survives many jobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -61,8 +62,9 @@ std::uint64_t AlwaysPreempted() {
 }
 
 // With more runnable threads than CPUs a worker that spun would take the CPU from the threads
-// with work: once the system has preempted it, it sleeps at once, however long its window.
-// An hour's window makes a pool that spun anyway fail by the hang guard.
+// with work: once the system has preempted it, it spins only the short window and then sleeps,
+// however long its own window. An hour's window makes a pool that spun it anyway fail by the
+// hang guard.
 TEST(ThreadPool, WorkersThatWerePreemptedSleepInsteadOfSpinning) {
   ThreadPool pool(4, std::chrono::hours(1), AlwaysPreempted);
   std::atomic<int> total{0};
@@ -77,16 +79,17 @@ TEST(ThreadPool, WorkersThatWerePreemptedSleepInsteadOfSpinning) {
 }
 
 // The spin window, wait after wait, for a thread's count of preemptions: the whole window
-// while the count stands still, none at a wait that finds it grown, and none for the next
-// waits until kCalmWaits in a row have found it still.
+// while the count stands still, the short one (kPreemptedSpin, or the whole if shorter) at a
+// wait that finds it grown, and at the next waits until kCalmWaits in a row have found it
+// still.
 TEST(ThreadPool, ASpinWindowComesBackOnlyAfterCalmWaits) {
   using std::chrono::microseconds;
-  constexpr microseconds kFull{2000};
   constexpr unsigned kCalm = ThreadPool::Patience::kCalmWaits;
+  constexpr microseconds kShort = ThreadPool::Patience::kPreemptedSpin;
   struct Case {
     const char* name;
     std::vector<std::uint64_t> counts;  // the count at each wait
-    std::vector<bool> spins;            // whether each wait spins
+    std::vector<bool> spins;            // whether each wait spins the whole window
   };
   std::vector<std::uint64_t> calm_after(kCalm + 2, 5);
   calm_after[0] = 4;
@@ -102,11 +105,17 @@ TEST(ThreadPool, ASpinWindowComesBackOnlyAfterCalmWaits) {
        {0, 1, 1, 1, 2, 2},
        {true, false, false, false, false, false}},
   };
-  for (const Case& c : cases) {
-    ThreadPool::Patience patience;
-    for (std::size_t i = 0; i < c.counts.size(); ++i) {
-      EXPECT_EQ(patience.Window(c.counts[i], kFull), c.spins[i] ? kFull : microseconds(0))
-          << c.name << ", wait " << i;
+  // The default window, one between the short one and it, and one shorter than the short one,
+  // which a preempted thread keeps.
+  const microseconds fulls[] = {ThreadPool::kDefaultSpin, kShort + microseconds(1), kShort / 2};
+  for (const microseconds full : fulls) {
+    const microseconds preempted = std::min(full, kShort);
+    for (const Case& c : cases) {
+      ThreadPool::Patience patience;
+      for (std::size_t i = 0; i < c.counts.size(); ++i) {
+        EXPECT_EQ(patience.Window(c.counts[i], full), c.spins[i] ? full : preempted)
+            << c.name << ", a window of " << full.count() << " us, wait " << i;
+      }
     }
   }
 }
