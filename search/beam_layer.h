@@ -97,21 +97,33 @@ struct Before {
   }
 };
 
-// A well-mixed 64-bit hash of the board for the layers' merging: twelve independent products
-// (one odd constant per word), folded and finished with the splitmix64 mix. Cheaper than a
-// chain through all twelve words, which costs a multiply's latency per word. The seed goes in
-// before the mix, so that each seed orders the boards differently; any seed keeps the hash a
-// one-to-one function of the folded words.
+// The 64-bit fold of the 128-bit product of a and b: each bit of either word reaches every bit
+// of the result.
+// (__extension__: the compilers' 128-bit integer, which ISO C++ does not name.)
+__extension__ typedef unsigned __int128 Product128;
+inline std::uint64_t FoldedProduct(std::uint64_t a, std::uint64_t b) {
+  const Product128 p = static_cast<Product128>(a) * b;
+  return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+}
+
+// A well-mixed 64-bit hash of the board for the layers' merging: the twelve words, each offset
+// by a constant of its own, multiplied in pairs to 128 bits and folded, then finished with the
+// splitmix64 mix. A sum of the words' 64-bit products would not do: the top bit of such a
+// product is the top bit of its word alone, so boards that differ only in the colours at two
+// planes' top bits (a block of the bottom row swapped for another colour) would share a hash,
+// and a layer would merge about one position in fifty with another. Six independent products,
+// not a chain through all twelve words, which costs a multiply's latency per word. The seed
+// goes in before the mix, so that each seed orders the boards differently.
 inline std::uint64_t LayerHash(const PackedBoard& b, std::uint32_t seed) {
   static constexpr std::array<std::uint64_t, 12> kOdd = {
       0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL, 0xD6E8FEB86659FD93ULL,
       0xFF51AFD7ED558CCDULL, 0xC4CEB9FE1A85EC53ULL, 0x87C37B91114253D5ULL, 0x4CF5AD432745937FULL,
       0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL, 0x2545F4914F6CDD1DULL, 0xA0761D6478BD642FULL};
   std::uint64_t h = 0;
-  for (std::size_t w = 0; w < 4; ++w) {
-    const std::uint64_t lane =
-        b.occupied[w] * kOdd[w] + b.high[w] * kOdd[4 + w] + b.low[w] * kOdd[8 + w];
-    h ^= std::rotl(lane, static_cast<int>(16 * w + 7 * w));
+  for (std::size_t w = 0; w < 4; w += 2) {
+    h ^= FoldedProduct(b.occupied[w] ^ kOdd[3 * w], b.high[w] ^ kOdd[3 * w + 1]) ^
+         FoldedProduct(b.low[w] ^ kOdd[3 * w + 2], b.occupied[w + 1] ^ kOdd[3 * w + 3]) ^
+         FoldedProduct(b.high[w + 1] ^ kOdd[3 * w + 4], b.low[w + 1] ^ kOdd[3 * w + 5]);
   }
   return Mix64(h + seed * 0x9E3779B97F4A7C15ULL);
 }

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/board.h"
 #include "core/fast_engine.h"
+#include "core/random_board.h"
 #include "search/beam_layer.h"
 #include "search/deadline.h"
 #include "search/task_runner.h"
@@ -210,6 +212,48 @@ BeamRanking WeightedAndSeeded() {
   ranking.scarce_weight = 2;
   ranking.tie_seed = 3;
   return ranking;
+}
+
+// The layers merge positions by hash, so boards a click or two apart must hash apart: every
+// board that recolours one block, or two blocks of the bottom rows (where each plane's word
+// ends), has a hash of its own, under any seed.
+TEST(LayerHash, BoardsThatDifferInABlockOrTwoHashApart) {
+  struct Case {
+    const char* name;
+    Board board;
+    std::uint32_t seed;
+  };
+  const Case cases[] = {
+      {"random, seed 0", RandomBoard({.seed = 11}), 0},
+      {"random, seed 3", RandomBoard({.seed = 12}), 3},
+      {"dcba, seed 1", TemplateWithSequence("dcba"), 1},
+  };
+  for (const Case& c : cases) {
+    std::set<std::uint64_t> hashes{LayerHash(Pack(c.board), c.seed)};
+    std::size_t boards = 1;
+    const auto add = [&](const Board& b) {
+      hashes.insert(LayerHash(Pack(b), c.seed));
+      ++boards;
+    };
+    const auto recolour = [&](Board b, int cell, std::size_t shift) {
+      const std::size_t own = static_cast<std::size_t>(
+          std::find(kColours.begin(), kColours.end(), b[cell]) - kColours.begin());
+      b[cell] = kColours[(own + shift) % 4];
+      return b;
+    };
+    for (int cell = 0; cell < kCellCount; ++cell) {
+      for (std::size_t shift = 1; shift < 4; ++shift) add(recolour(c.board, cell, shift));
+    }
+    const int bottom = kCellCount - 2 * kBoardSize;
+    for (int first = bottom; first < kCellCount; ++first) {
+      for (int second = first + 1; second < kCellCount; ++second) {
+        for (std::size_t a = 1; a < 4; ++a) {
+          for (std::size_t b = 1; b < 4; ++b) add(recolour(recolour(c.board, first, a), second, b));
+        }
+      }
+    }
+    EXPECT_EQ(hashes.size(), boards) << c.name;
+  }
 }
 
 // Layer by layer against the literal cut: whatever the schedule, every parent is expanded
