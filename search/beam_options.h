@@ -94,12 +94,14 @@ struct GrowTurn {
 };
 // The turns of a time-limited search, in this order; after them, rounds of every ranking of
 // the table (in the order of their first turn) at twice the widest widths of the round before,
-// up to max_width. Rankings that fail on other boards than the default one, at twice its widths,
-// the strongest per unit of work first, as a greedy cover of random boards chose them (figures:
-// docs/beam-tuning.md, "The time-limited rounds").
+// up to max_width. First the near pairs with a scarce weight of 1 at four times the default
+// widths (alone the shortest of all the candidates), then at twice them the near pairs with
+// seed 1, with one and two quarters per gapped and diagonal pair, with seed 0, and the regions
+// alone with scarce weight 2, each failing on other boards: the order a greedy cover of
+// random boards chose within a minute's work on four cores (figures: docs/beam-tuning.md,
+// "The time-limited rounds"). A new ranking is one more row.
 inline constexpr GrowTurn kGrowTurns[] = {
-    {{0, 0}, 1, 1},       {{0, 0, 0, 0}, 1, 1}, {{0, 1}, 1, 1},
-    {{2, 0, 0, 0}, 1, 1}, {{0, 2}, 1, 1},       {{3, 0, 0, 0}, 1, 1},
+    {{1, 0}, 2, 2}, {{0, 1}, 1, 1}, {{0, 0, 1, 2}, 1, 1}, {{0, 0}, 1, 1}, {{2, 0, 0, 0}, 1, 1},
 };
 
 struct BeamOptions {
