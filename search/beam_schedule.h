@@ -95,9 +95,10 @@ struct GrowStep {
 
 // The whole order of a time-limited search's growing rounds after a default schedule that ran
 // at `width` and `restart_width`: each of `turns` at its doublings of them (capped at
-// `max_width`), then rounds of every ranking of `turns` (in the order of their first turn) at
-// twice the widest first-beam and restart widths of the round before (capped), until both
-// reach `max_width`. A round is a run of steps at the same widths. Pure.
+// `max_width`), then rounds of every ranking of `turns` (in the order of their first turn),
+// the first at twice the widest first-beam and restart widths of the turns, each next one at
+// twice those of the one before (capped), until both reach `max_width`. A round is a run of
+// steps at the same widths. Pure.
 std::vector<GrowStep> PlanGrowth(int width, int restart_width, int max_width,
                                  std::span<const GrowTurn> turns);
 

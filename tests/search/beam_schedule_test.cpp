@@ -6,12 +6,21 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "search/beam_schedule.h"
 #include "search/beam_solver.h"
 
 namespace plovix::beam {
+
+// A step as a failed comparison shows it: ranking, widths, round.
+void PrintTo(const GrowStep& s, std::ostream* os) {
+  *os << "{scarce " << s.ranking.scarce_weight << ", seed " << s.ranking.tie_seed << ", quarters "
+      << s.ranking.gapped_quarters << "/" << s.ranking.diagonal_quarters << ", " << s.width << " / "
+      << s.restart_width << ", round " << s.round << "}";
+}
+
 namespace {
 
 // The first beam's width against the probe's game length, its work per position and the
