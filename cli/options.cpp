@@ -404,8 +404,9 @@ constexpr OptionRow kOptions[] = {
     {"--time-limit", "", ValueKind::kText, "SECONDS",
      Only(CommandKind::kSolve) | CommandKind::kSweep | CommandKind::kAnalyse, "--strategy=beam",
      "Beam only: stop then and print the best line found. Without\n"
-     "--width the default search runs first, then twice its\n"
-     "widths with six rankings in turn, then the widths double\n"
+     "--width the default search runs first, then five rankings\n"
+     "in turn (the first at four times its widths, the others at\n"
+     "twice them), then the widths double\n"
      "until the time is up, or until a beam that dropped nothing\n"
      "proves its line the shortest: a limit at least as long as\n"
      "the default search takes never gives a longer line. Where\n"

@@ -79,13 +79,30 @@ struct BeamRanking {
   int diagonal_quarters = 3;
 
   bool near_pairs() const { return gapped_quarters != 0 || diagonal_quarters != 0; }
+  friend bool operator==(const BeamRanking&, const BeamRanking&) = default;
 };
-// The rankings a time-limited search tries at each width, in this order: the near pairs with
-// three seeds, between them the regions alone with scarce weights 0, 2 and 3. The regions
-// fail on other boards than the near pairs, and each scarce weight on others again, so the
-// best of several is shorter than any one (figures: docs/beam-tuning.md, "The rankings").
-inline constexpr BeamRanking kGrowRankings[] = {{0, 0},       {0, 0, 0, 0}, {0, 1},
-                                                {2, 0, 0, 0}, {0, 2},       {3, 0, 0, 0}};
+// One turn of a time-limited search after the default schedule: a first beam ranked by
+// `ranking` at the default schedule's first-beam width times 2^width_doublings, then restarts
+// along that ranking's own best game at the default's restart width times
+// 2^restart_doublings (kNoRestarts: the first beam alone). A ranking's first beam runs once
+// per width: a turn at a width its ranking already ran only restarts.
+inline constexpr int kNoRestarts = -1;
+struct GrowTurn {
+  BeamRanking ranking;
+  int width_doublings = 1;
+  int restart_doublings = 1;
+};
+// The turns of a time-limited search, in this order; after them, rounds of every ranking of
+// the table (in the order of their first turn) at twice the widest widths of the round before,
+// up to max_width. First the near pairs with a scarce weight of 1 at four times the default
+// widths (alone the shortest of all the candidates), then at twice them the near pairs with
+// seed 1, with one and two quarters per gapped and diagonal pair, with seed 0, and the regions
+// alone with scarce weight 2, each failing on other boards: the order a greedy cover of
+// random boards chose within a minute's work on four cores (figures: docs/beam-tuning.md,
+// "The time-limited rounds"). A new ranking is one more row.
+inline constexpr GrowTurn kGrowTurns[] = {
+    {{1, 0}, 2, 2}, {{0, 1}, 1, 1}, {{0, 0, 1, 2}, 1, 1}, {{0, 0}, 1, 1}, {{2, 0, 0, 0}, 1, 1},
+};
 
 struct BeamOptions {
   // Positions kept per layer by the first beam, 1 .. kMaxBeamWidth.
@@ -104,12 +121,12 @@ struct BeamOptions {
   // game found so far; nothing means no limit.
   std::optional<double> time_limit_seconds;
   // With a time limit: once the default schedule (`width`, `restart_width` and `ranking`, within
-  // work_budget) is done, twice the widths that ran are searched with each ranking of
-  // kGrowRankings in turn, each restarting along the best game its own beams found, then
-  // again at twice both widths (up to max_width), and so on until the time runs out or a first
-  // beam proves its clear the shortest (see BeamResult::optimal); the shortest game of all is
-  // returned, the default schedule's of equal ones. So a limit the default schedule fits in
-  // never gives a longer game than no limit.
+  // work_budget) is done, the turns of kGrowTurns run in order from the widths that ran, each
+  // ranking restarting along the best game its own beams found, then rounds of the table's
+  // rankings at twice the widths (up to max_width), and so on until the time runs out or a
+  // first beam proves its clear the shortest (see BeamResult::optimal; beam::PlanGrowth gives
+  // the whole order); the shortest game of all is returned, the default schedule's of equal
+  // ones. So a limit the default schedule fits in never gives a longer game than no limit.
   bool grow_width = false;
   // The widest beam a growing search runs, 1 .. kMaxBeamWidth and at least both widths:
   // FitBeamWidths lowers it to what the memory holds.
@@ -140,7 +157,7 @@ struct BeamOptions {
 // The widths of one round of a search: its first beam and its restarts.
 struct BeamRound {
   int width = 0;
-  int restart_width = 0;
+  int restart_width = 0;   // 0: a growing round of first beams alone
   bool completed = false;  // it ran to its end, not cut by the budget, the time or the stop
 };
 
@@ -186,7 +203,8 @@ struct BeamResult {
   std::uint64_t repair_work = 0;
   int hits_before_repair = 0;
   // The rounds that ran, in order: the default schedule's (with the widths the budget left
-  // it), then a growing search's, each ranking of a round at its widths.
+  // it), then a growing search's, one per run of its turns at the same widths (see
+  // beam::PlanGrowth).
   std::vector<BeamRound> rounds;
 };
 

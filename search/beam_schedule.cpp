@@ -149,8 +149,8 @@ class Schedule {
     if (grow && cut != Cut::kTime && !result.optimal) {
       // The rest of the time, with no budget, from twice the widths that ran.
       budget_.Lift();
-      cut = Grow(root, std::min(2 * run.width, options_.max_width),
-                 std::min(2 * run.restart_width, options_.max_width), best, result);
+      cut = Grow(root, PlanGrowth(run.width, run.restart_width, options_.max_width, kGrowTurns),
+                 best, result);
     }
     // Read once the pool is idle: a stop any participant saw, this thread sees too.
     result.interrupted = cut == Cut::kTime && deadline_.Stopped();
@@ -260,55 +260,57 @@ class Schedule {
     return path;
   }
 
-  // With a time limit, after the default schedule: each width is searched with each ranking
-  // of kGrowRankings in turn, each restarting along the best game its own beams found, then
-  // both widths doubled up to max_width, until the time runs out or a first beam proves its
-  // clear the shortest. `best` (the default schedule's clear) gives way only to a shorter one.
-  Cut Grow(const PackedBoard& root, int width, int restart_width, Path& best, BeamResult& result) {
+  // With a time limit, after the default schedule: the steps of PlanGrowth in order, each
+  // ranking restarting along the best game its own beams found, until the time runs out or a
+  // first beam proves its clear the shortest. `best` (the default schedule's clear) gives way
+  // only to a shorter one.
+  Cut Grow(const PackedBoard& root, const std::vector<GrowStep>& plan, Path& best,
+           BeamResult& result) {
     // Each ranking restarts along its own best game (the one its own beams found): following
     // the best of all would lead every ranking through the same positions.
     struct Line {
+      BeamRanking ranking;
       Path path;
-      bool found = false;
-      int first_width = 0;  // the width of the first beam already run
+      int first_width = 0;  // the widest first beam already run; 0: none
     };
-    const std::span<const BeamRanking> rankings(kGrowRankings);
-    std::vector<Line> lines(rankings.size());
+    std::vector<Line> lines;
     Cut cut = Cut::kNone;
-    for (;;) {
-      round_ = static_cast<int>(result.rounds.size()) + 1;
-      for (std::size_t r = 0; r < rankings.size() && cut == Cut::kNone && !result.optimal; ++r) {
-        const BeamRanking& ranking = rankings[r];
-        Line& line = lines[r];
-        // Once the width stops growing the first beam would find the same game again, no
-        // shorter than the line: only the restarts widen.
-        if (width != line.first_width) {
-          const BeamRun first = RunBeam(root, {width, 0, kCellCount, ranking});
-          if (first.end == BeamEnd::kCut) {
-            cut = first.cut;
-            break;
-          }
-          if (!line.found || first.path.size() < line.path.size()) line.path = first.path;
-          line.found = true;
-          line.first_width = width;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      const GrowStep& step = plan[i];
+      round_ = step.round;
+      auto found = std::find_if(lines.begin(), lines.end(),
+                                [&](const Line& l) { return l.ranking == step.ranking; });
+      if (found == lines.end()) found = lines.insert(lines.end(), Line{step.ranking, {}, 0});
+      Line& line = *found;
+      // A first beam no wider than one already run would find the same game or a longer one,
+      // no shorter than the line: only the restarts run.
+      if (step.width > line.first_width) {
+        const BeamRun first = RunBeam(root, {step.width, 0, kCellCount, step.ranking});
+        if (first.end == BeamEnd::kCut) {
+          cut = first.cut;
+        } else {
+          if (line.path.empty() || first.path.size() < line.path.size()) line.path = first.path;
+          line.first_width = step.width;
           NoteBest(line.path);
-          // Nothing can beat a shortest clear: the rest of the schedule is skipped (a small
-          // board would otherwise spend the whole time limit proving it).
+          // Nothing can beat a shortest clear: the rest of the plan is skipped (a small board
+          // would otherwise spend the whole time limit proving it).
           if (first.exhaustive) result.optimal = true;
         }
-        if (options_.restart_along_best && !result.optimal) {
-          cut = RestartAlongBest(root, restart_width, ranking, line.path);
-        }
-        if (line.found && line.path.size() < best.size()) best = line.path;
       }
-      result.rounds.push_back({width, restart_width, cut == Cut::kNone});
-      if (cut != Cut::kNone) return cut;
-      result.completed_width = width;
-      if (result.optimal) return cut;
-      if (width >= options_.max_width && restart_width >= options_.max_width) return cut;
-      width = std::min(2 * width, options_.max_width);
-      restart_width = std::min(2 * restart_width, options_.max_width);
+      if (cut == Cut::kNone && options_.restart_along_best && step.restart_width > 0 &&
+          !result.optimal && line.first_width > 0) {
+        cut = RestartAlongBest(root, step.restart_width, step.ranking, line.path);
+      }
+      if (line.first_width > 0 && line.path.size() < best.size()) best = line.path;
+      const bool round_ends = i + 1 == plan.size() || plan[i + 1].round != step.round;
+      if (cut != Cut::kNone || round_ends || result.optimal) {
+        result.rounds.push_back({step.width, step.restart_width, cut == Cut::kNone});
+        if (cut != Cut::kNone) return cut;
+        result.completed_width = step.width;
+        if (result.optimal) return cut;
+      }
     }
+    return cut;
   }
 
   // Beams from every position of the game `best` in turn, keeping any shorter finish (and,
@@ -397,6 +399,44 @@ int FitRestartWidth(int width, double clicks, double per_position, double left) 
     width /= 2;
   }
   return width;
+}
+
+std::vector<GrowStep> PlanGrowth(int width, int restart_width, int max_width,
+                                 std::span<const GrowTurn> turns) {
+  const auto times = [max_width](int w, int doublings) {
+    for (int d = 0; d < doublings && w < max_width; ++d) w *= 2;
+    return std::min(w, max_width);
+  };
+  std::vector<GrowStep> plan;
+  std::vector<BeamRanking> rankings;
+  int widest = 0, widest_restart = 0;
+  for (const GrowTurn& turn : turns) {
+    GrowStep step{
+        turn.ranking, times(width, turn.width_doublings),
+        turn.restart_doublings == kNoRestarts ? 0 : times(restart_width, turn.restart_doublings),
+        2};
+    if (!plan.empty()) {
+      const GrowStep& last = plan.back();
+      const bool same = last.width == step.width && last.restart_width == step.restart_width;
+      step.round = last.round + (same ? 0 : 1);
+    }
+    plan.push_back(step);
+    widest = std::max(widest, step.width);
+    widest_restart = std::max(widest_restart, step.restart_width);
+    if (std::find(rankings.begin(), rankings.end(), turn.ranking) == rankings.end())
+      rankings.push_back(turn.ranking);
+  }
+  if (plan.empty()) return plan;
+  if (widest_restart == 0) widest_restart = std::min(restart_width, max_width);
+  int round = plan.back().round;
+  while (widest < max_width || widest_restart < max_width) {
+    widest = times(widest, 1);
+    widest_restart = times(widest_restart, 1);
+    ++round;
+    for (const BeamRanking& ranking : rankings)
+      plan.push_back({ranking, widest, widest_restart, round});
+  }
+  return plan;
 }
 
 BeamResult RunBeamSchedule(const Board& start, const BeamOptions& options, ThreadPool& pool,

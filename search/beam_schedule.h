@@ -7,11 +7,10 @@
 //   position fits the widths to the budget; the first beam at `width` (or narrower), then,
 //   with restart_along_best, beams of `restart_width` (or narrower) from every position of the
 //   best game found, in order. No layer starts that the budget is predicted not to pay for.
-// - With a time limit and grow_width, after the default schedule: every ranking of
-//   kGrowRankings in turn at twice the widths that ran, each along its own best game, then
-//   both widths doubled up to max_width, until the time runs out or a first beam proves its
-//   clear the shortest. These rounds only replace the default schedule's game by a shorter
-//   one, so a limit the default schedule fits in never gives a longer game.
+// - With a time limit and grow_width, after the default schedule: the turns of PlanGrowth in
+//   order, each ranking along its own best game, until the time runs out or a first beam
+//   proves its clear the shortest. These rounds only replace the default schedule's game by a
+//   shorter one, so a limit the default schedule fits in never gives a longer game.
 // - The result is the shortest game of all (the default schedule's of equal ones), and
 //   depends on the options only, never on the number of threads or the machine's speed (the
 //   budget counts work, not time), while no time limit or stop cuts it short; each layer is
@@ -33,6 +32,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "core/board.h"
 #include "search/beam_options.h"
@@ -82,6 +83,24 @@ int FitFirstBeamWidth(int width, double layers, double per_position, double shar
 // until kRestartWorkPercent of the clicks * clicks / 2 layers they run, each of width *
 // `per_position` moves and kLayerWork, fit within `left`. Pure.
 int FitRestartWidth(int width, double clicks, double per_position, double left);
+
+// One beam and its restarts in a time-limited search's growing rounds.
+struct GrowStep {
+  BeamRanking ranking;
+  int width = 0;          // the first beam's
+  int restart_width = 0;  // 0: no restarts
+  int round = 0;          // from 2, as BeamResult::rounds counts them from 1
+  friend bool operator==(const GrowStep&, const GrowStep&) = default;
+};
+
+// The whole order of a time-limited search's growing rounds after a default schedule that ran
+// at `width` and `restart_width`: each of `turns` at its doublings of them (capped at
+// `max_width`), then rounds of every ranking of `turns` (in the order of their first turn),
+// the first at twice the widest first-beam and restart widths of the turns, each next one at
+// twice those of the one before (capped), until both reach `max_width`. A round is a run of
+// steps at the same widths. Pure.
+std::vector<GrowStep> PlanGrowth(int width, int restart_width, int max_width,
+                                 std::span<const GrowTurn> turns);
 
 // SolveByBeam once its arguments are checked: requires IsPackable(start) and valid options.
 // Runs the layers on `pool`, which the caller must not use meanwhile; reads the time limit on

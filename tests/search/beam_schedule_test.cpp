@@ -1,15 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The schedule's plan in figures: the work budget's account and its prediction of the next
-// layer, and the width fits of the first beam and of the restarts, as tables worked by hand.
+// layer, the width fits of the first beam and of the restarts, and the order and widths of a
+// time-limited search's growing rounds, as tables worked by hand.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
+#include <vector>
 
 #include "search/beam_schedule.h"
 #include "search/beam_solver.h"
 
 namespace plovix::beam {
+
+// A step as a failed comparison shows it: ranking, widths, round.
+void PrintTo(const GrowStep& s, std::ostream* os) {
+  *os << "{scarce " << s.ranking.scarce_weight << ", seed " << s.ranking.tie_seed << ", quarters "
+      << s.ranking.gapped_quarters << "/" << s.ranking.diagonal_quarters << ", " << s.width << " / "
+      << s.restart_width << ", round " << s.round << "}";
+}
+
 namespace {
 
 // The first beam's width against the probe's game length, its work per position and the
@@ -101,6 +112,82 @@ TEST(WorkBudgetTest, PaysForWhatTheLastWholeLayerPredicts) {
 
   const WorkBudget unbounded(std::nullopt);
   EXPECT_TRUE(unbounded.CanPayFor(std::uint64_t{1} << 40));
+}
+
+// The growing rounds from a default schedule that ran at 8 / 4, as steps of ranking, first
+// beam, restarts and round: the turns at their doublings (a new round wherever the widths
+// change), then every ranking of the turns at twice the widest widths, until both reach the
+// cap. Two rankings stand for the table's.
+TEST(GrowthPlan, TurnsThenDoublingRoundsUpToTheCap) {
+  constexpr BeamRanking kA{0, 0};
+  constexpr BeamRanking kB{2, 0, 0, 0};
+  struct Case {
+    const char* what;
+    int width, restart_width, max_width;
+    std::vector<GrowTurn> turns;
+    std::vector<GrowStep> expected;
+  };
+  const Case cases[] = {
+      {"both rankings at twice the widths, then doubling",
+       8,
+       4,
+       32,
+       {{kA, 1, 1}, {kB, 1, 1}},
+       {{kA, 16, 8, 2},
+        {kB, 16, 8, 2},
+        {kA, 32, 16, 3},
+        {kB, 32, 16, 3},
+        {kA, 32, 32, 4},
+        {kB, 32, 32, 4}}},
+      // A ranking that comes back starts no new ranking of the later rounds; those double the
+      // widest first beam (32) and the widest restarts (8) of the turns.
+      {"turns of several shapes",
+       8,
+       4,
+       64,
+       {{kB, 0, 0}, {kA, 1, 1}, {kB, 1, 1}, {kA, 2, kNoRestarts}},
+       {{kB, 8, 4, 2},
+        {kA, 16, 8, 3},
+        {kB, 16, 8, 3},
+        {kA, 32, 0, 4},
+        {kB, 64, 16, 5},
+        {kA, 64, 16, 5},
+        {kB, 64, 32, 6},
+        {kA, 64, 32, 6},
+        {kB, 64, 64, 7},
+        {kA, 64, 64, 7}}},
+      // With no restarts in the turns, the later rounds' restarts grow from the default's.
+      {"first beams alone",
+       8,
+       4,
+       16,
+       {{kA, 1, kNoRestarts}},
+       {{kA, 16, 0, 2}, {kA, 16, 8, 3}, {kA, 16, 16, 4}}},
+      {"capped at once", 8, 4, 8, {{kA, 1, 1}, {kB, 2, 3}}, {{kA, 8, 8, 2}, {kB, 8, 8, 2}}},
+      {"no turns", 8, 4, 32, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlanGrowth(c.width, c.restart_width, c.max_width, c.turns), c.expected) << c.what;
+  }
+}
+
+// The table itself: every turn within the widest beam from the default widths, rounds that
+// never go back, and a plan that ends.
+TEST(GrowthPlan, TheTableStartsFromTheDefaultWidthsAndEnds) {
+  const std::vector<GrowStep> plan =
+      PlanGrowth(kDefaultBeamWidth, kDefaultRestartWidth, kMaxBeamWidth, kGrowTurns);
+  ASSERT_GE(plan.size(), std::size(kGrowTurns));
+  EXPECT_EQ(plan.front().round, 2);
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    EXPECT_GE(plan[i].width, kDefaultBeamWidth) << i;
+    EXPECT_LE(plan[i].width, kMaxBeamWidth) << i;
+    EXPECT_LE(plan[i].restart_width, kMaxBeamWidth) << i;
+    if (i > 0) {
+      EXPECT_GE(plan[i].round, plan[i - 1].round) << i;
+    }
+  }
+  EXPECT_EQ(plan.back().width, kMaxBeamWidth);
+  EXPECT_EQ(plan.back().restart_width, kMaxBeamWidth);
 }
 
 }  // namespace

@@ -209,23 +209,24 @@ TEST(BeamSolver, AScarceWeightCountsTheBlocksThatTakeAClickEach) {
   EXPECT_EQ(weighted.clicks.size(), 4u);
   EXPECT_GT(by_regions.clicks.size(), 4u);
 
-  // With a time limit, after the default schedule at width 1, twice the width is searched with
-  // each ranking before it grows again: that round already finds the four clicks. The time
-  // runs out as the next round begins.
-  BeamOptions growing = Width(1);
+  // With a time limit, after the default schedule at width 1 by the regions alone (the longer
+  // game above), the first growing round (the near pairs with a scarce weight of 1, four times
+  // as wide) already finds the four clicks. The time runs out as the next round begins.
+  BeamOptions growing = greedy;
+  growing.ranking.scarce_weight = 0;
   growing.grow_width = true;
   growing.time_limit_seconds = 0.5;
   testing::TestClock clock;
   const BeamResult grown = SolveByBeam(
       board, growing, pool,
       [&](const BeamProgress& p) {
-        if (p.width > 2) clock.Advance(std::chrono::seconds(1));
+        if (p.round > 2) clock.Advance(std::chrono::seconds(1));
       },
       clock);
   ExpectReplaysToEmpty(board, grown, "grown");
   EXPECT_EQ(grown.clicks.size(), 4u);
   EXPECT_TRUE(grown.timed_out);
-  EXPECT_EQ(grown.completed_width, 2);
+  EXPECT_EQ(grown.completed_width, 4);
 
   // Once a width holds every position of every layer, the clear is the shortest: the search
   // ends there, however much time is left (the clock stands still).
