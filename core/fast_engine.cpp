@@ -3,6 +3,7 @@
 // the columns that have a hole under a block, then one search for every cluster present.
 #include "core/fast_engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cassert>
@@ -981,6 +982,38 @@ int PackedBoard::RegionsLeft() const {
 
 int PackedBoard::SameColourPairs() const {
   return CountBlocks() - RegionsLeft();
+}
+
+PackedBoard::Profile PackedBoard::ColumnProfile() const {
+  Profile p;
+  Word colours[4] = {0, 0, 0, 0};  // 'a' .. 'd', any bit set where the colour has a block
+  int lowest = kBoardSize + 1;
+  for (std::size_t w = 0; w < 4; ++w) {
+    const Word o = occupied[w], h = high[w], l = low[w];
+    colours[0] |= o & ~h & ~l;
+    colours[1] |= o & ~h & l;
+    colours[2] |= o & h & ~l;
+    colours[3] |= o & h & l;
+    // Bits counted in parallel within each 16-bit lane, so that every lane ends as its
+    // column's height (0 .. 16): no call into the runtime library on a portable build.
+    Word x = o - ((o >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    x = (x + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+    for (int lane = 0; lane < 4; ++lane) {
+      const int height = static_cast<int>((x >> (16 * lane)) & 0xFF);
+      p.blocks += height;
+      p.tallest = std::max(p.tallest, height);
+      if (height == 0) {
+        ++p.empty_columns;
+      } else {
+        lowest = std::min(lowest, height);
+      }
+    }
+  }
+  for (Word c : colours) p.colours += c != 0 ? 1 : 0;
+  p.lowest = lowest > kBoardSize ? 0 : lowest;
+  return p;
 }
 
 std::uint64_t PackedBoard::Hash() const {

@@ -65,6 +65,19 @@ struct PackedBoard {
     friend bool operator==(const RegionsAndNear&, const RegionsAndNear&) = default;
   };
   RegionsAndNear CountRegionsAndNearPairs() const;
+  // What the columns and colours of a board look like, beside its regions: the colours that
+  // still have a block, the empty columns, the blocks (the columns' heights added up), and the
+  // tallest and the lowest non-empty column's height (a column's height is its blocks: on a
+  // settled board they stand at its foot). Both heights are 0 on an empty board.
+  struct Profile {
+    int colours = 0;
+    int empty_columns = 0;
+    int blocks = 0;
+    int tallest = 0;
+    int lowest = 0;
+    friend bool operator==(const Profile&, const Profile&) = default;
+  };
+  Profile ColumnProfile() const;
 
   // Bit c is set when (c, row) holds a block; row is 0 .. 15.
   std::uint32_t RowBlocks(int row) const { return RowOf(occupied, row); }

@@ -409,6 +409,60 @@ TEST(PackedBoard, CountsThePairsOfOneColourThatOneClickCanJoin) {
   expect_counts(checkered, NearPairsOneByOne(checkered));
 }
 
+// The profile read cell by cell: each column's blocks, each colour's presence.
+PackedBoard::Profile ProfileOneByOne(const Board& board) {
+  PackedBoard::Profile p;
+  bool present[4] = {false, false, false, false};
+  int lowest = 0;
+  for (int col = 0; col < kBoardSize; ++col) {
+    int height = 0;
+    for (int row = 0; row < kBoardSize; ++row) {
+      const CellCode code = board.at(col, row);
+      if (code == kEmpty) continue;
+      ++height;
+      present[code - 'a'] = true;
+    }
+    p.blocks += height;
+    p.tallest = std::max(p.tallest, height);
+    if (height == 0) ++p.empty_columns;
+    if (height != 0 && (lowest == 0 || height < lowest)) lowest = height;
+  }
+  for (bool b : present) p.colours += b ? 1 : 0;
+  p.lowest = lowest;
+  return p;
+}
+
+TEST(PackedBoard, ProfilesTheColumnsAndColours) {
+  const struct {
+    Board board;
+    PackedBoard::Profile profile;  // colours, empty columns, blocks, tallest, lowest
+  } cases[] = {
+      {BottomRows({}), {0, 16, 0, 0, 0}},
+      {BottomRows({"a"}), {1, 15, 1, 1, 1}},
+      {BottomRows({"ab", "c", "d"}), {4, 14, 4, 3, 1}},
+      {BottomRows({"???a", "????b"}), {2, 14, 2, 1, 1}},  // columns 3 and 4: two words
+      {BottomRows({"aaaaaaaaaaaaaaaa"}), {1, 0, 16, 1, 1}},
+      {BottomRows({"???????????????d", "???????????????d"}), {1, 15, 2, 2, 2}},  // the last lane
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Pack(c.board).ColumnProfile(), c.profile) << BoardToText(c.board);
+    EXPECT_EQ(ProfileOneByOne(c.board), c.profile) << BoardToText(c.board);
+  }
+  // A full column of 16 in every lane, where a lane's count fills its byte.
+  Board full = EmptyBoard();
+  for (int cell = 0; cell < kCellCount; ++cell) full[cell] = kColours[(cell * 7 / 3) % 4];
+  EXPECT_EQ(Pack(full).ColumnProfile(), (PackedBoard::Profile{4, 0, 256, 16, 16}));
+  std::mt19937 rng(19);
+  for (int i = 0; i < 40; ++i) {
+    const Board board = Scattered(rng, 0.05 + 0.95 * (i % 10) / 9.0);
+    EXPECT_EQ(Pack(board).ColumnProfile(), ProfileOneByOne(board)) << BoardToText(board);
+  }
+  for (int i = 0; i < 20; ++i) {
+    const Board board = PlayedBoard(rng, RandomInt(rng, 0, 60));
+    EXPECT_EQ(Pack(board).ColumnProfile(), ProfileOneByOne(board)) << BoardToText(board);
+  }
+}
+
 TEST(PackedBoard, EveryVersionOfTheCountsCountsAlike) {
   // The counts take the fastest version the processor runs, so the others are held to the
   // portable one here: full boards, the start layout, scattered boards of every density.
