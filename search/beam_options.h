@@ -61,6 +61,8 @@ inline constexpr int kRepairIdleRounds = 20;
 
 inline constexpr int kMaxScarceWeight = 4;
 inline constexpr int kMaxNearQuarters = 3;
+// The board terms' weights run -kMaxTermHundredths .. kMaxTermHundredths.
+inline constexpr int kMaxTermHundredths = 50;
 
 // How a beam ranks its positions.
 struct BeamRanking {
@@ -77,15 +79,50 @@ struct BeamRanking {
   // about one hit fewer than the regions alone at every width measured (see beam::ScoreOf).
   int gapped_quarters = 1;
   int diagonal_quarters = 3;
+  // Hundredths of a region added to the score (taken off when negative) per unit of a term of
+  // the board's columns and colours (PackedBoard::ColumnProfile): per colour still present,
+  // per empty column, per block of the mean column height (the blocks over 16), per block
+  // between the tallest and the lowest non-empty column, per block of the lowest non-empty
+  // column. Each -kMaxTermHundredths .. kMaxTermHundredths; all 0: none of them.
+  int colour_hundredths = 0;
+  int empty_column_hundredths = 0;
+  int height_hundredths = 0;
+  int spread_hundredths = 0;
+  int lowest_hundredths = 0;
+  // A child whose click cleared a region (removed more than the clicked block) scores at most
+  // its parent's score: a ranking that prices near pairs or a board's shape above a clear
+  // would have the beam keep blocks rather than clear them.
+  bool clear_holds_parent = false;
 
   bool near_pairs() const { return gapped_quarters != 0 || diagonal_quarters != 0; }
+  bool board_terms() const {
+    return colour_hundredths != 0 || empty_column_hundredths != 0 || height_hundredths != 0 ||
+           spread_hundredths != 0 || lowest_hundredths != 0;
+  }
+  // Whether the score takes more than the regions (and the scarce blocks).
+  bool beyond_regions() const { return near_pairs() || board_terms() || clear_holds_parent; }
 };
+// The regions alone, with `scarce_weight` per scarce block and `tie_seed`: none of the terms.
+constexpr BeamRanking RegionsAlone(int scarce_weight, std::uint32_t tie_seed = 0) {
+  BeamRanking r;
+  r.scarce_weight = scarce_weight;
+  r.tie_seed = tie_seed;
+  r.gapped_quarters = 0;
+  r.diagonal_quarters = 0;
+  r.colour_hundredths = 0;
+  r.empty_column_hundredths = 0;
+  r.height_hundredths = 0;
+  r.spread_hundredths = 0;
+  r.lowest_hundredths = 0;
+  r.clear_holds_parent = false;
+  return r;
+}
 // The rankings a time-limited search tries at each width, in this order: the near pairs with
 // three seeds, between them the regions alone with scarce weights 0, 2 and 3. The regions
 // fail on other boards than the near pairs, and each scarce weight on others again, so the
 // best of several is shorter than any one (figures: docs/beam-tuning.md, "The rankings").
-inline constexpr BeamRanking kGrowRankings[] = {{0, 0},       {0, 0, 0, 0}, {0, 1},
-                                                {2, 0, 0, 0}, {0, 2},       {3, 0, 0, 0}};
+inline constexpr BeamRanking kGrowRankings[] = {{0, 0},          RegionsAlone(0), {0, 1},
+                                                RegionsAlone(2), {0, 2},          RegionsAlone(3)};
 
 struct BeamOptions {
   // Positions kept per layer by the first beam, 1 .. kMaxBeamWidth.
