@@ -171,10 +171,11 @@ EnginePath AutoEnginePath();
 std::string_view EnginePathName(EnginePath path);
 
 // The versions of the board counts (PackedBoard::RegionsLeft, ScarceBlocks, CountNearPairs,
-// CountRegionsAndNearPairs): every one gives the same counts. The counts take the fastest this
-// processor runs; the others are reachable here so that a test can hold each to the same
-// counts, whichever processor it runs on. kAvx2 has its own RegionsLeft, CountNearPairs and
-// CountRegionsAndNearPairs; ScarceBlocks is kPopcnt's there.
+// CountRegionsAndNearPairs, ColumnProfile): every one gives the same counts. The counts take the
+// fastest this processor runs; the others are reachable here so that a test can hold each to the
+// same counts, whichever processor it runs on. kAvx2 has its own RegionsLeft, CountNearPairs,
+// CountRegionsAndNearPairs and ColumnProfile; ScarceBlocks is kPopcnt's there, and
+// ColumnProfile is kPortable's on kPopcnt.
 enum class CountPath { kPortable, kPopcnt, kAvx2 };
 bool CountPathSupported(CountPath path);
 struct BoardCounts {
@@ -182,6 +183,7 @@ struct BoardCounts {
   int scarce = 0;
   PackedBoard::NearPairs near;
   PackedBoard::RegionsAndNear fused;  // by the path's own one-pass count
+  PackedBoard::Profile profile;
   friend bool operator==(const BoardCounts&, const BoardCounts&) = default;
 };
 // Requires CountPathSupported(path) (asserted).

@@ -444,22 +444,32 @@ TEST(PackedBoard, ProfilesTheColumnsAndColours) {
       {BottomRows({"aaaaaaaaaaaaaaaa"}), {1, 0, 16, 1, 1}},
       {BottomRows({"???????????????d", "???????????????d"}), {1, 15, 2, 2, 2}},  // the last lane
   };
+  // Every version, and the one the counts take here.
+  const auto expect_profile = [](const Board& board, const PackedBoard::Profile& profile) {
+    const PackedBoard packed = Pack(board);
+    EXPECT_EQ(packed.ColumnProfile(), profile) << BoardToText(board);
+    for (const CountPath path : {CountPath::kPortable, CountPath::kPopcnt, CountPath::kAvx2}) {
+      if (!CountPathSupported(path)) continue;
+      EXPECT_EQ(CountOn(path, packed).profile, profile)
+          << static_cast<int>(path) << BoardToText(board);
+    }
+  };
   for (const auto& c : cases) {
-    EXPECT_EQ(Pack(c.board).ColumnProfile(), c.profile) << BoardToText(c.board);
+    expect_profile(c.board, c.profile);
     EXPECT_EQ(ProfileOneByOne(c.board), c.profile) << BoardToText(c.board);
   }
   // A full column of 16 in every lane, where a lane's count fills its byte.
   Board full = EmptyBoard();
   for (int cell = 0; cell < kCellCount; ++cell) full[cell] = kColours[(cell * 7 / 3) % 4];
-  EXPECT_EQ(Pack(full).ColumnProfile(), (PackedBoard::Profile{4, 0, 256, 16, 16}));
+  expect_profile(full, {4, 0, 256, 16, 16});
   std::mt19937 rng(19);
   for (int i = 0; i < 40; ++i) {
     const Board board = Scattered(rng, 0.05 + 0.95 * (i % 10) / 9.0);
-    EXPECT_EQ(Pack(board).ColumnProfile(), ProfileOneByOne(board)) << BoardToText(board);
+    expect_profile(board, ProfileOneByOne(board));
   }
   for (int i = 0; i < 20; ++i) {
     const Board board = PlayedBoard(rng, RandomInt(rng, 0, 60));
-    EXPECT_EQ(Pack(board).ColumnProfile(), ProfileOneByOne(board)) << BoardToText(board);
+    expect_profile(board, ProfileOneByOne(board));
   }
 }
 
@@ -474,8 +484,9 @@ TEST(PackedBoard, EveryVersionOfTheCountsCountsAlike) {
     const BoardCounts portable = CountOn(CountPath::kPortable, packed);
     EXPECT_EQ(portable.fused, (PackedBoard::RegionsAndNear{portable.regions, portable.near}))
         << BoardToText(board);
-    EXPECT_EQ(portable, (BoardCounts{packed.RegionsLeft(), packed.ScarceBlocks(),
-                                     packed.CountNearPairs(), packed.CountRegionsAndNearPairs()}))
+    EXPECT_EQ(portable,
+              (BoardCounts{packed.RegionsLeft(), packed.ScarceBlocks(), packed.CountNearPairs(),
+                           packed.CountRegionsAndNearPairs(), packed.ColumnProfile()}))
         << BoardToText(board);
     for (const CountPath path : {CountPath::kPopcnt, CountPath::kAvx2}) {
       if (!CountPathSupported(path)) continue;
