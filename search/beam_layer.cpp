@@ -331,7 +331,8 @@ std::size_t BeamLayer::KeptSize() const {
 
 // How a child is scored: by the counts the engine takes as it plays the click on a settled
 // parent (with the near pairs, or the regions alone), or once it is played.
-constexpr int kCountNearPairs = 0, kCountRegions = 1, kScoreAfter = 2;
+// kCountNearPairs: the near pairs alone; kCountAll: the board terms too, or clears held.
+constexpr int kCountNearPairs = 0, kCountRegions = 1, kScoreAfter = 2, kCountAll = 3;
 
 // Every thread of the pool expands parents of boards_ into its own buffer until the buffer is
 // full or no parent is left, dropping what the cutoff excludes; it takes the parents left over
@@ -409,6 +410,9 @@ bool BeamLayer::ExpandRound() {
         ForEachDistinctClick(parent, [&](int col, int row) {
           int score;
           if constexpr (how == kCountNearPairs) {
+            score = CountedScore<false>(
+                child, engine.PlayOnSettledAndCount(parent, child, col, row), ranking);
+          } else if constexpr (how == kCountAll) {
             score = NearPairsScore(child, engine.PlayOnSettledAndCount(parent, child, col, row),
                                    ranking);
           } else if constexpr (how == kCountRegions) {
@@ -419,7 +423,9 @@ bool BeamLayer::ExpandRound() {
             score = ScoreOf(child, ranking);
           }
           // A click that cleared a region: at most the parent's score.
-          if (hold) score = HeldByParent(score, child, parent_blocks, parent_score);
+          if constexpr (how != kCountNearPairs && how != kCountRegions) {
+            if (hold) score = HeldByParent(score, child, parent_blocks, parent_score);
+          }
           ++moves;
           if (static_cast<std::uint64_t>(score) > score_cutoff) return;
           const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking.tie_seed), score,
@@ -431,7 +437,9 @@ bool BeamLayer::ExpandRound() {
           ++counts[ShardOf(c)];
         });
       };
-      if (settled && beyond_regions) {
+      if (settled && beyond_regions && (hold || ranking.board_terms())) {
+        expand(std::integral_constant<int, kCountAll>());
+      } else if (settled && beyond_regions) {
         expand(std::integral_constant<int, kCountNearPairs>());
       } else if (settled) {
         expand(std::integral_constant<int, kCountRegions>());

@@ -178,15 +178,28 @@ static_assert(kTermUnits % (100 * kBoardSize) == 0 && kTermUnits % 4 == 0,
 // that one click can join to another is nearly part of a bigger one, so the beam keeps the
 // positions about to clear more (figures: docs/beam-tuning.md, "The near pairs"). Regions
 // alone are capped at kCellCount, a level no board of the search comes near.
-// ScoreOf beyond the regions, from the board's counts (board.CountRegionsAndNearPairs()).
-inline int NearPairsScore(const PackedBoard& board, const PackedBoard::RegionsAndNear& counts,
-                          const BeamRanking& ranking) {
+// ScoreOf beyond the regions, from the board's counts (board.CountRegionsAndNearPairs()), with
+// the board terms or (when the ranking has none) without: a layer chooses once per parent.
+template <bool kBoardTerms>
+inline int CountedScore(const PackedBoard& board, const PackedBoard::RegionsAndNear& counts,
+                        const BeamRanking& ranking) {
   if (counts.regions == 0) return 0;
   const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
-  int units = -(kTermUnits / 4) * (ranking.gapped_quarters * counts.near.gapped +
-                                   ranking.diagonal_quarters * counts.near.diagonal);
-  if (ranking.board_terms()) units += BoardTermUnits(board.ColumnProfile(), ranking);
-  return kNearPairsBase + counts.regions + scarce + FloorTermUnits(units);
+  const int quarters = ranking.gapped_quarters * counts.near.gapped +
+                       ranking.diagonal_quarters * counts.near.diagonal;
+  if constexpr (kBoardTerms) {
+    const int units = BoardTermUnits(board.ColumnProfile(), ranking) - kTermUnits / 4 * quarters;
+    return kNearPairsBase + counts.regions + scarce + FloorTermUnits(units);
+  } else {
+    // The same as FloorTermUnits(-kTermUnits / 4 * quarters), without its division.
+    return kNearPairsBase + counts.regions + scarce - (quarters + 3) / 4;
+  }
+}
+
+inline int NearPairsScore(const PackedBoard& board, const PackedBoard::RegionsAndNear& counts,
+                          const BeamRanking& ranking) {
+  return ranking.board_terms() ? CountedScore<true>(board, counts, ranking)
+                               : CountedScore<false>(board, counts, ranking);
 }
 
 // ScoreOf without the near pairs, from the board's regions (board.RegionsLeft()).
