@@ -78,6 +78,20 @@ struct PackedBoard {
     friend bool operator==(const Profile&, const Profile&) = default;
   };
   Profile ColumnProfile() const;
+  // ColumnProfile().empty_columns alone, in a few operations on the words: the beam's ranking
+  // takes it of every child when it is the only board term.
+  int EmptyColumns() const {
+    constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFULL, kTopBits = 0x8000800080008000ULL;
+    // Per lane of four columns, how many of the four words' lanes hold a block: the top bit
+    // of a lane is set when its lower 15 bits carry into it, or it is one itself.
+    std::uint64_t filled = 0;
+    for (std::size_t w = 0; w < 4; ++w) {
+      const std::uint64_t o = occupied[w];
+      filled += ((((o & kLow15) + kLow15) | o) & kTopBits) >> 15;
+    }
+    // The four lanes added in the top one, without carries (at most 16).
+    return kBoardSize - static_cast<int>((filled * 0x0001000100010001ULL) >> 48);
+  }
 
   // Bit c is set when (c, row) holds a block; row is 0 .. 15.
   std::uint32_t RowBlocks(int row) const { return RowOf(occupied, row); }

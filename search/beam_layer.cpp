@@ -331,8 +331,10 @@ std::size_t BeamLayer::KeptSize() const {
 
 // How a child is scored: by the counts the engine takes as it plays the click on a settled
 // parent (with the near pairs, or the regions alone), or once it is played.
-// kCountNearPairs: the near pairs alone; kCountAll: the board terms too, or clears held.
-constexpr int kCountNearPairs = 0, kCountRegions = 1, kScoreAfter = 2, kCountAll = 3;
+// kCountNearPairs: the near pairs alone; kCountEmpty: and the empty columns; kCountAll: any
+// board terms, or clears held.
+constexpr int kCountNearPairs = 0, kCountRegions = 1, kScoreAfter = 2, kCountEmpty = 3,
+              kCountAll = 4;
 
 // Every thread of the pool expands parents of boards_ into its own buffer until the buffer is
 // full or no parent is left, dropping what the cutoff excludes; it takes the parents left over
@@ -368,6 +370,7 @@ bool BeamLayer::ExpandRound() {
     const FastEngine engine = engine_;
     const bool settled = settled_, beyond_regions = ranking.beyond_regions();
     const bool hold = ranking.clear_holds_parent;
+    const Terms terms = BoardTerms(ranking);
     const std::uint64_t score_cutoff = cutoff >> kScoreShift;
     std::uint64_t moves = 0;
     // A parent has no more distinct clicks than the root has blocks.
@@ -410,7 +413,10 @@ bool BeamLayer::ExpandRound() {
         ForEachDistinctClick(parent, [&](int col, int row) {
           int score;
           if constexpr (how == kCountNearPairs) {
-            score = CountedScore<false>(
+            score = CountedScore<Terms::kNone>(
+                child, engine.PlayOnSettledAndCount(parent, child, col, row), ranking);
+          } else if constexpr (how == kCountEmpty) {
+            score = CountedScore<Terms::kEmptyColumns>(
                 child, engine.PlayOnSettledAndCount(parent, child, col, row), ranking);
           } else if constexpr (how == kCountAll) {
             score = NearPairsScore(child, engine.PlayOnSettledAndCount(parent, child, col, row),
@@ -423,7 +429,7 @@ bool BeamLayer::ExpandRound() {
             score = ScoreOf(child, ranking);
           }
           // A click that cleared a region: at most the parent's score.
-          if constexpr (how != kCountNearPairs && how != kCountRegions) {
+          if constexpr (how == kCountAll || how == kScoreAfter) {
             if (hold) score = HeldByParent(score, child, parent_blocks, parent_score);
           }
           ++moves;
@@ -437,7 +443,9 @@ bool BeamLayer::ExpandRound() {
           ++counts[ShardOf(c)];
         });
       };
-      if (settled && beyond_regions && (hold || ranking.board_terms())) {
+      if (settled && beyond_regions && !hold && terms == Terms::kEmptyColumns) {
+        expand(std::integral_constant<int, kCountEmpty>());
+      } else if (settled && beyond_regions && (hold || terms != Terms::kNone)) {
         expand(std::integral_constant<int, kCountAll>());
       } else if (settled && beyond_regions) {
         expand(std::integral_constant<int, kCountNearPairs>());

@@ -149,14 +149,10 @@ static_assert(kNearPairsBase + kCellCount + kMaxScarceWeight * 4 * 3 + kTermsRea
                   static_cast<int>(kLevels),
               "every score has a level");
 static_assert(3 * kCellCount * kMaxNearQuarters * (kTermUnits / 4) +
-                      kMaxTermHundredths * (16 * (4 + 16 + 16 + 16) + 256) <
-                  (1 << 30),
-              "a score's terms add up in an int");
-
-// x / kTermUnits rounded down: a sum of terms of either sign to whole levels.
-constexpr int FloorTermUnits(int x) {
-  return x >= 0 ? x / kTermUnits : -((-x + kTermUnits - 1) / kTermUnits);
-}
+                      kMaxTermHundredths * (16 * (4 + 16 + 16 + 16) + 256) <=
+                  kNearPairsBase * kTermUnits,
+              "the terms never take a score below kNearPairsBase's units");
+static_assert(2 * kNearPairsBase * kTermUnits < (1 << 30), "a score's terms add up in an int");
 
 // The board terms of `ranking`, in kTermUnits (see BeamRanking::colour_hundredths).
 inline int BoardTermUnits(const PackedBoard::Profile& p, const BeamRanking& ranking) {
@@ -179,27 +175,47 @@ static_assert(kTermUnits % (100 * kBoardSize) == 0 && kTermUnits % 4 == 0,
 // positions about to clear more (figures: docs/beam-tuning.md, "The near pairs"). Regions
 // alone are capped at kCellCount, a level no board of the search comes near.
 // ScoreOf beyond the regions, from the board's counts (board.CountRegionsAndNearPairs()), with
-// the board terms or (when the ranking has none) without: a layer chooses once per parent.
-template <bool kBoardTerms>
+// the board terms the ranking has (BoardTerms(ranking)): a layer chooses once per parent.
+enum class Terms { kNone, kEmptyColumns, kProfile };
+inline Terms BoardTerms(const BeamRanking& ranking) {
+  if (!ranking.board_terms()) return Terms::kNone;
+  return ranking.empty_columns_alone() ? Terms::kEmptyColumns : Terms::kProfile;
+}
+
+template <Terms kTerms>
 inline int CountedScore(const PackedBoard& board, const PackedBoard::RegionsAndNear& counts,
                         const BeamRanking& ranking) {
   if (counts.regions == 0) return 0;
   const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
   const int quarters = ranking.gapped_quarters * counts.near.gapped +
                        ranking.diagonal_quarters * counts.near.diagonal;
-  if constexpr (kBoardTerms) {
-    const int units = BoardTermUnits(board.ColumnProfile(), ranking) - kTermUnits / 4 * quarters;
-    return kNearPairsBase + counts.regions + scarce + FloorTermUnits(units);
-  } else {
-    // The same as FloorTermUnits(-kTermUnits / 4 * quarters), without its division.
+  if constexpr (kTerms == Terms::kNone) {
+    // The quarters rounded up, as the sum below would round them down.
     return kNearPairsBase + counts.regions + scarce - (quarters + 3) / 4;
+  } else {
+    const int terms =
+        kTerms == Terms::kEmptyColumns
+            ? kTermUnits / 100 * ranking.empty_column_hundredths * board.EmptyColumns()
+            : BoardTermUnits(board.ColumnProfile(), ranking);
+    // Rounded down to whole levels: from kNearPairsBase up, the sum is never below 0, so that
+    // an unsigned division rounds it down.
+    const auto units =
+        static_cast<unsigned>(kNearPairsBase * kTermUnits + terms - kTermUnits / 4 * quarters);
+    return counts.regions + scarce + static_cast<int>(units / kTermUnits);
   }
 }
 
 inline int NearPairsScore(const PackedBoard& board, const PackedBoard::RegionsAndNear& counts,
                           const BeamRanking& ranking) {
-  return ranking.board_terms() ? CountedScore<true>(board, counts, ranking)
-                               : CountedScore<false>(board, counts, ranking);
+  switch (BoardTerms(ranking)) {
+    case Terms::kNone:
+      return CountedScore<Terms::kNone>(board, counts, ranking);
+    case Terms::kEmptyColumns:
+      return CountedScore<Terms::kEmptyColumns>(board, counts, ranking);
+    case Terms::kProfile:
+      break;
+  }
+  return CountedScore<Terms::kProfile>(board, counts, ranking);
 }
 
 // ScoreOf without the near pairs, from the board's regions (board.RegionsLeft()).

@@ -83,18 +83,29 @@ struct BeamRanking {
   // the board's columns and colours (PackedBoard::ColumnProfile): per colour still present,
   // per empty column, per block of the mean column height (the blocks over 16), per block
   // between the tallest and the lowest non-empty column, per block of the lowest non-empty
-  // column. Each -kMaxTermHundredths .. kMaxTermHundredths; all 0: none of them.
+  // column. Each -kMaxTermHundredths .. kMaxTermHundredths; all 0: none of them. The default,
+  // a quarter of a region off per empty column, was chosen inside the beam by its own hits;
+  // the other terms gained no more at the default search's widths (figures:
+  // docs/beam-tuning.md, "The board terms"). A click never fills an empty column, so this
+  // term never ranks a clear below its parent.
   int colour_hundredths = 0;
-  int empty_column_hundredths = 0;
+  int empty_column_hundredths = -25;
   int height_hundredths = 0;
   int spread_hundredths = 0;
   int lowest_hundredths = 0;
   // A child whose click cleared a region (removed more than the clicked block) scores at most
   // its parent's score: a ranking that prices near pairs or a board's shape above a clear
-  // would have the beam keep blocks rather than clear them.
+  // would have the beam keep blocks rather than clear them. Off by default: with the default
+  // weights it changed no line of the default search measured, for a sixth more instructions
+  // per child (figures: docs/beam-tuning.md, "The board terms").
   bool clear_holds_parent = false;
 
   bool near_pairs() const { return gapped_quarters != 0 || diagonal_quarters != 0; }
+  // The empty columns are the only board term (PackedBoard::EmptyColumns counts them alone).
+  bool empty_columns_alone() const {
+    return empty_column_hundredths != 0 && colour_hundredths == 0 && height_hundredths == 0 &&
+           spread_hundredths == 0 && lowest_hundredths == 0;
+  }
   bool board_terms() const {
     return colour_hundredths != 0 || empty_column_hundredths != 0 || height_hundredths != 0 ||
            spread_hundredths != 0 || lowest_hundredths != 0;

@@ -443,11 +443,15 @@ TEST(PackedBoard, ProfilesTheColumnsAndColours) {
       {BottomRows({"???a", "????b"}), {2, 14, 2, 1, 1}},  // columns 3 and 4: two words
       {BottomRows({"aaaaaaaaaaaaaaaa"}), {1, 0, 16, 1, 1}},
       {BottomRows({"???????????????d", "???????????????d"}), {1, 15, 2, 2, 2}},  // the last lane
+      // A block in a lane's top bit alone (row 15) and in its lowest alone (row 0).
+      {BottomRows({"a?b", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "?c"}),
+       {3, 13, 3, 1, 1}},
   };
   // Every version, and the one the counts take here.
   const auto expect_profile = [](const Board& board, const PackedBoard::Profile& profile) {
     const PackedBoard packed = Pack(board);
     EXPECT_EQ(packed.ColumnProfile(), profile) << BoardToText(board);
+    EXPECT_EQ(packed.EmptyColumns(), profile.empty_columns) << BoardToText(board);
     for (const CountPath path : {CountPath::kPortable, CountPath::kPopcnt, CountPath::kAvx2}) {
       if (!CountPathSupported(path)) continue;
       EXPECT_EQ(CountOn(path, packed).profile, profile)

@@ -17,6 +17,7 @@
 
 #include "core/board.h"
 #include "core/fast_engine.h"
+#include "core/rules.h"
 #include "search/beam_layer.h"
 #include "search/deadline.h"
 #include "search/task_runner.h"
@@ -405,6 +406,31 @@ TEST(BeamScore, AddsTheBoardTermsAtTheirWeightsThenRoundsDown) {
   }
 }
 
+// The empty columns are the one board term of the default ranking: no click fills a column,
+// so the term never prices a child above its parent, a clear least of all.
+TEST(BeamScore, NoClickFillsAnEmptyColumn) {
+  EXPECT_LT(BeamRanking{}.empty_column_hundredths, 0);
+  std::mt19937 rng(29);
+  const FastEngine engine;
+  for (int game = 0; game < 20; ++game) {
+    std::string seq;
+    for (int k = 0; k < 4; ++k)
+      seq.push_back("abcd"[std::uniform_int_distribution<int>(0, 3)(rng)]);
+    PackedBoard board = Pack(TemplateWithSequence(seq));
+    engine.SimulateMove(board, 0, kBoardSize - 1);  // settled from here on
+    while (board.CountBlocks() > 0) {
+      std::vector<PackedBoard> children;
+      ForEachDistinctClick(board, [&](int col, int row) {
+        PackedBoard child = board;
+        engine.SimulateMove(child, col, row);
+        EXPECT_GE(child.EmptyColumns(), board.EmptyColumns());
+        children.push_back(child);
+      });
+      board = children[std::uniform_int_distribution<std::size_t>(0, children.size() - 1)(rng)];
+    }
+  }
+}
+
 // Positions where a click clears a region, yet the near pairs alone score the child worse
 // than its parent: the clear takes away more pairs than regions. Held, the clearing child
 // scores the parent's score, in the layer and in the greedy finish's ChildScore alike; a
@@ -419,7 +445,8 @@ TEST(BeamLayer, AClearNeverRanksBelowItsParentWhenHeld) {
       {"the other b", testing::BottomRows({"ccc", "bbb", "?cc", "?c"}), 2, 14},
       {"a b under a column of a", testing::BottomRows({"aa", "ba", "ab", "aa"}), 0, 14},
   };
-  BeamRanking free_ranking;  // the near pairs, nothing held
+  BeamRanking free_ranking;  // the near pairs alone, nothing held
+  free_ranking.empty_column_hundredths = 0;
   free_ranking.clear_holds_parent = false;
   BeamRanking held = free_ranking;
   held.clear_holds_parent = true;
