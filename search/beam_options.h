@@ -128,8 +128,9 @@ constexpr BeamRanking RegionsAlone(int scarce_weight, std::uint32_t tie_seed = 0
   r.clear_holds_parent = false;
   return r;
 }
-// The rankings a time-limited search tries at each width, in this order: the near pairs with
-// three seeds, between them the regions alone with scarce weights 0, 2 and 3. The regions
+// The rankings a time-limited search tries at each width, in this order: the default ranking
+// (the near pairs and the empty columns) with three seeds, between them the regions alone
+// (RegionsAlone: none of the other terms) with scarce weights 0, 2 and 3. The regions
 // fail on other boards than the near pairs, and each scarce weight on others again, so the
 // best of several is shorter than any one (figures: docs/beam-tuning.md, "The rankings").
 inline constexpr BeamRanking kGrowRankings[] = {{0, 0},          RegionsAlone(0), {0, 1},
