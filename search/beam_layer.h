@@ -136,11 +136,13 @@ void ForEachDistinctClick(const PackedBoard& board, Visit&& visit) {
 // to whole levels: a sixteen-hundredth of a region, so that quarters, hundredths and the
 // hundredths of the mean of sixteen columns' heights all add exactly.
 inline constexpr int kTermUnits = 1600;
-// How far the board terms can move a score, in levels, either way: every term's largest
-// value (4 colours; 16 columns empty, of spread, of the lowest height; 256 blocks of heights)
-// at kMaxTermHundredths.
-inline constexpr int kTermsReach =
-    (kMaxTermHundredths * (16 * (4 + 16 + 16 + 16) + 256) + kTermUnits - 1) / kTermUnits;
+// How far the board terms can move a score, in kTermUnits and in levels, either way: every
+// term's largest value (16 empty columns; 4 colours; 16 columns of spread, of the lowest
+// height; 256 blocks of heights) at its largest weight.
+inline constexpr int kTermsReachUnits =
+    kTermUnits / 100 * (16 * kMaxEmptyColumnHundredths + (4 + 16 + 16) * kMaxTermHundredths) +
+    kTermUnits / 100 / 16 * 256 * kMaxTermHundredths;
+inline constexpr int kTermsReach = (kTermsReachUnits + kTermUnits - 1) / kTermUnits;
 // A score beyond the regions (see ScoreOf) starts from this level, which keeps it above 0 on
 // any board: every cell begins at most one gapped pair and two diagonal ones, each worth at
 // most kMaxNearQuarters quarters, and the board terms take off at most kTermsReach.
@@ -148,8 +150,7 @@ inline constexpr int kNearPairsBase = (3 * kCellCount * kMaxNearQuarters + 3) / 
 static_assert(kNearPairsBase + kCellCount + kMaxScarceWeight * 4 * 3 + kTermsReach <
                   static_cast<int>(kLevels),
               "every score has a level");
-static_assert(3 * kCellCount * kMaxNearQuarters * (kTermUnits / 4) +
-                      kMaxTermHundredths * (16 * (4 + 16 + 16 + 16) + 256) <=
+static_assert(3 * kCellCount * kMaxNearQuarters * (kTermUnits / 4) + kTermsReachUnits <=
                   kNearPairsBase * kTermUnits,
               "the terms never take a score below kNearPairsBase's units");
 static_assert(2 * kNearPairsBase * kTermUnits < (1 << 30), "a score's terms add up in an int");

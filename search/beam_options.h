@@ -61,8 +61,11 @@ inline constexpr int kRepairIdleRounds = 20;
 
 inline constexpr int kMaxScarceWeight = 4;
 inline constexpr int kMaxNearQuarters = 3;
-// The board terms' weights run -kMaxTermHundredths .. kMaxTermHundredths.
+// The board terms' weights run -kMaxTermHundredths .. kMaxTermHundredths, the empty columns'
+// -kMaxEmptyColumnHundredths .. kMaxEmptyColumnHundredths (the beam measured better as its
+// weight grew, at the widest widths tried).
 inline constexpr int kMaxTermHundredths = 50;
+inline constexpr int kMaxEmptyColumnHundredths = 200;
 
 // How a beam ranks its positions.
 struct BeamRanking {

@@ -41,8 +41,14 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
     }
   }
   const BeamRanking& r = options.ranking;
-  for (const int hundredths : {r.colour_hundredths, r.empty_column_hundredths, r.height_hundredths,
-                               r.spread_hundredths, r.lowest_hundredths}) {
+  if (const int e = r.empty_column_hundredths;
+      e < -kMaxEmptyColumnHundredths || e > kMaxEmptyColumnHundredths) {
+    return "empty column weight " + std::to_string(e) + " is out of range (" +
+           std::to_string(-kMaxEmptyColumnHundredths) + " .. " +
+           std::to_string(kMaxEmptyColumnHundredths) + ")";
+  }
+  for (const int hundredths :
+       {r.colour_hundredths, r.height_hundredths, r.spread_hundredths, r.lowest_hundredths}) {
     if (hundredths < -kMaxTermHundredths || hundredths > kMaxTermHundredths) {
       return "board term weight " + std::to_string(hundredths) + " is out of range (" +
              std::to_string(-kMaxTermHundredths) + " .. " + std::to_string(kMaxTermHundredths) +

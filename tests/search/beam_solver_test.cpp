@@ -543,6 +543,24 @@ TEST(BeamSolver, ChecksItsOptions) {
     options.ranking.diagonal_quarters = diagonal;
     EXPECT_EQ(!CheckBeamOptions(options), valid) << gapped << " " << diagonal;
   }
+  // The board terms' hundredths: within their bounds, of either sign; the empty columns' own.
+  for (const auto& [empty, others, valid] :
+       {std::tuple{0, 0, true},
+        {-kMaxEmptyColumnHundredths, -kMaxTermHundredths, true},
+        {kMaxEmptyColumnHundredths, kMaxTermHundredths, true},
+        {-kMaxEmptyColumnHundredths - 1, 0, false},
+        {kMaxEmptyColumnHundredths + 1, 0, false},
+        {0, kMaxTermHundredths + 1, false},
+        {0, -kMaxTermHundredths - 1, false}}) {
+    for (int which = 0; which < 4; ++which) {
+      BeamOptions options = Width(8);
+      options.ranking.empty_column_hundredths = empty;
+      int* const term[] = {&options.ranking.colour_hundredths, &options.ranking.height_hundredths,
+                           &options.ranking.spread_hundredths, &options.ranking.lowest_hundredths};
+      *term[which] = others;
+      EXPECT_EQ(!CheckBeamOptions(options), valid) << empty << " " << others << " " << which;
+    }
+  }
   // The budget's own options: a probe of 1 .. kMaxBeamWidth, a budget of some work or none.
   BeamOptions budgeted;
   for (const int probe : {0, kMaxBeamWidth + 1}) {
