@@ -86,13 +86,14 @@ struct BeamRanking {
   // the board's columns and colours (PackedBoard::ColumnProfile): per colour still present,
   // per empty column, per block of the mean column height (the blocks over 16), per block
   // between the tallest and the lowest non-empty column, per block of the lowest non-empty
-  // column. Each -kMaxTermHundredths .. kMaxTermHundredths; all 0: none of them. The default,
-  // a quarter of a region off per empty column, was chosen inside the beam by its own hits;
+  // column. Each -kMaxTermHundredths .. kMaxTermHundredths (the empty columns'
+  // -kMaxEmptyColumnHundredths .. kMaxEmptyColumnHundredths); all 0: none of them. The default,
+  // a region off per empty column, was chosen inside the beam by its own hits;
   // the other terms gained no more at the default search's widths (figures:
   // docs/beam-tuning.md, "The board terms"). A click never fills an empty column, so this
   // term never ranks a clear below its parent.
   int colour_hundredths = 0;
-  int empty_column_hundredths = -25;
+  int empty_column_hundredths = -100;
   int height_hundredths = 0;
   int spread_hundredths = 0;
   int lowest_hundredths = 0;
