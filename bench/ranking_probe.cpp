@@ -3,7 +3,10 @@
 // prints, per start sequence or board file, the hits and the work, then the mean. No work
 // budget; restarts only with --restart=W.
 //   plovix_ranking_probe [--width=W] [--restart=W] [--gapped=Q] [--diagonal=Q] [--scarce=N]
-//                        [--seed=S] [--budget=B] [--threads=T] TARGET...
+//                        [--colours=H] [--empty=H] [--height=H] [--spread=H] [--lowest=H]
+//                        [--hold=0|1] [--seed=S] [--budget=B] [--threads=T] TARGET...
+// The board terms' weights (H) are in hundredths of a region (BeamRanking::colour_hundredths
+// and the others); --hold=1 holds a clear to its parent's score (clear_holds_parent).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -40,6 +43,18 @@ int main(int argc, char** argv) {
       options.ranking.gapped_quarters = std::stoi(v);
     else if (Flag(arg, "diagonal", v))
       options.ranking.diagonal_quarters = std::stoi(v);
+    else if (Flag(arg, "colours", v))
+      options.ranking.colour_hundredths = std::stoi(v);
+    else if (Flag(arg, "empty", v))
+      options.ranking.empty_column_hundredths = std::stoi(v);
+    else if (Flag(arg, "height", v))
+      options.ranking.height_hundredths = std::stoi(v);
+    else if (Flag(arg, "spread", v))
+      options.ranking.spread_hundredths = std::stoi(v);
+    else if (Flag(arg, "lowest", v))
+      options.ranking.lowest_hundredths = std::stoi(v);
+    else if (Flag(arg, "hold", v))
+      options.ranking.clear_holds_parent = v != "0";
     else if (Flag(arg, "budget", v))
       options.work_budget = std::stoull(v);
     else if (Flag(arg, "threads", v))

@@ -3,6 +3,7 @@
 // the columns that have a hole under a block, then one search for every cluster present.
 #include "core/fast_engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cassert>
@@ -262,6 +263,42 @@ namespace avx2 {
 #undef PLOVIX_PLANES_ISA
 #undef PLOVIX_PLANES_ISA_BMI2
 #undef PLOVIX_PLANES_AVX512
+
+// PackedBoard::ColumnProfile on whole planes, where 16-bit element e is column e's lane: its
+// bits counted by bytes and the two bytes added make the column's height, and the tallest
+// and lowest of sixteen are two halves' maximum and minimum and one PHMINPOSUW each.
+__attribute__((target("avx2,popcnt"))) PackedBoard::Profile ColumnProfile(const PackedBoard& b) {
+  const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
+  const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
+  const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
+  PackedBoard::Profile p;
+  const __m256i bytes = ByteCounts(o);
+  const __m256i heights = _mm256_maddubs_epi16(bytes, _mm256_set1_epi8(1));
+  const __m256i empty = _mm256_cmpeq_epi16(heights, _mm256_setzero_si256());
+  p.empty_columns = __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(empty))) / 2;
+  const __m256i sums = _mm256_sad_epu8(bytes, _mm256_setzero_si256());
+  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  p.blocks = _mm_cvtsi128_si32(sum);
+  const __m128i ones = _mm_set1_epi16(-1);
+  const __m128i most =
+      _mm_max_epu16(_mm256_castsi256_si128(heights), _mm256_extracti128_si256(heights, 1));
+  // The tallest is the least of the complements.
+  p.tallest = 0xFFFF - (_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(most, ones))) & 0xFFFF);
+  // Empty columns read as 0xFFFF, above every height.
+  const __m256i filled = _mm256_or_si256(heights, empty);
+  const __m128i least =
+      _mm_min_epu16(_mm256_castsi256_si128(filled), _mm256_extracti128_si256(filled, 1));
+  const int lowest = _mm_cvtsi128_si32(_mm_minpos_epu16(least)) & 0xFFFF;
+  p.lowest = lowest > kBoardSize ? 0 : lowest;
+  const __m256i colours[4] = {_mm256_andnot_si256(_mm256_or_si256(h, l), o),   // 'a': 00
+                              _mm256_and_si256(_mm256_andnot_si256(h, l), o),  // 'b': 01
+                              _mm256_and_si256(_mm256_andnot_si256(l, h), o),  // 'c': 10
+                              _mm256_and_si256(_mm256_and_si256(h, l), o)};    // 'd': 11
+  for (const __m256i& c : colours) p.colours += _mm256_testz_si256(c, c) ? 0 : 1;
+  return p;
+}
+
 }  // namespace avx2
 
 namespace avx512 {
@@ -460,7 +497,41 @@ PackedBoard::NearPairs NearPairsPortable(const PackedBoard& b) {
   return NearPairsWith(b, PopCount);
 }
 
+// PackedBoard::ColumnProfile one word of four columns at a time.
+PackedBoard::Profile ColumnProfilePortable(const PackedBoard& b) {
+  PackedBoard::Profile p;
+  Word colours[4] = {0, 0, 0, 0};  // 'a' .. 'd', any bit set where the colour has a block
+  int lowest = kBoardSize + 1;
+  for (std::size_t w = 0; w < 4; ++w) {
+    const Word o = b.occupied[w], h = b.high[w], l = b.low[w];
+    colours[0] |= o & ~h & ~l;
+    colours[1] |= o & ~h & l;
+    colours[2] |= o & h & ~l;
+    colours[3] |= o & h & l;
+    // Bits counted in parallel within each 16-bit lane, so that every lane ends as its
+    // column's height (0 .. 16): no call into the runtime library on a portable build.
+    Word x = o - ((o >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    x = (x + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+    for (int lane = 0; lane < 4; ++lane) {
+      const int height = static_cast<int>((x >> (16 * lane)) & 0xFF);
+      p.blocks += height;
+      p.tallest = std::max(p.tallest, height);
+      if (height == 0) {
+        ++p.empty_columns;
+      } else {
+        lowest = std::min(lowest, height);
+      }
+    }
+  }
+  for (Word c : colours) p.colours += c != 0 ? 1 : 0;
+  p.lowest = lowest > kBoardSize ? 0 : lowest;
+  return p;
+}
+
 using BoardCount = int (*)(const PackedBoard&);
+using ProfileCount = PackedBoard::Profile (*)(const PackedBoard&);
 using NearPairsCount = PackedBoard::NearPairs (*)(const PackedBoard&);
 using RegionsAndNearCount = PackedBoard::RegionsAndNear (*)(const PackedBoard&);
 
@@ -502,6 +573,10 @@ RegionsAndNearCount RegionsAndNearPairsHere() {
   if (CpuHasAvx2()) return avx2::RegionsAndNearPairs;
   return CpuHasPopcnt() ? RegionsAndNearPairsPopcnt : RegionsAndNearPairsPortable;
 }
+
+ProfileCount ProfileHere() {
+  return CpuHasAvx2() ? avx2::ColumnProfile : ColumnProfilePortable;
+}
 #else
 BoardCount ScarceBlocksHere() {
   return ScarceBlocksPortable;
@@ -517,6 +592,10 @@ NearPairsCount NearPairsHere() {
 
 RegionsAndNearCount RegionsAndNearPairsHere() {
   return RegionsAndNearPairsPortable;
+}
+
+ProfileCount ProfileHere() {
+  return ColumnProfilePortable;
 }
 #endif
 
@@ -540,6 +619,10 @@ int PackedBoard::RegionsLeft() const {
 
 int PackedBoard::SameColourPairs() const {
   return CountBlocks() - RegionsLeft();
+}
+
+PackedBoard::Profile PackedBoard::ColumnProfile() const {
+  return CountOnThisCpu<ProfileCount, ProfileHere>::Count(*this);
 }
 
 std::uint64_t PackedBoard::Hash() const {
@@ -603,21 +686,21 @@ BoardCounts CountOn(CountPath path, const PackedBoard& board) {
 #if PLOVIX_X86_PATHS
   if (path == CountPath::kAvx512) {
     return {avx512::RegionsLeft(board), ScarceBlocksPopcnt(board), avx512::NearPairs(board),
-            avx512::RegionsAndNearPairs(board)};
+            avx512::RegionsAndNearPairs(board), avx2::ColumnProfile(board)};
   }
   if (path == CountPath::kAvx2) {
     return {avx2::RegionsLeft(board), ScarceBlocksPopcnt(board), avx2::NearPairs(board),
-            avx2::RegionsAndNearPairs(board)};
+            avx2::RegionsAndNearPairs(board), avx2::ColumnProfile(board)};
   }
   if (path == CountPath::kPopcnt) {
     return {RegionsLeftPopcnt(board), ScarceBlocksPopcnt(board), NearPairsPopcnt(board),
-            RegionsAndNearPairsPopcnt(board)};
+            RegionsAndNearPairsPopcnt(board), ColumnProfilePortable(board)};
   }
 #else
   (void)path;  // only the portable path is supported here
 #endif
   return {RegionsLeftPortable(board), ScarceBlocksPortable(board), NearPairsPortable(board),
-          RegionsAndNearPairsPortable(board)};
+          RegionsAndNearPairsPortable(board), ColumnProfilePortable(board)};
 }
 
 bool EnginePathSupported(EnginePath path) {

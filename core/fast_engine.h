@@ -65,6 +65,33 @@ struct PackedBoard {
     friend bool operator==(const RegionsAndNear&, const RegionsAndNear&) = default;
   };
   RegionsAndNear CountRegionsAndNearPairs() const;
+  // What the columns and colours of a board look like, beside its regions: the colours that
+  // still have a block, the empty columns, the blocks (the columns' heights added up), and the
+  // tallest and the lowest non-empty column's height (a column's height is its blocks: on a
+  // settled board they stand at its foot). Both heights are 0 on an empty board.
+  struct Profile {
+    int colours = 0;
+    int empty_columns = 0;
+    int blocks = 0;
+    int tallest = 0;
+    int lowest = 0;
+    friend bool operator==(const Profile&, const Profile&) = default;
+  };
+  Profile ColumnProfile() const;
+  // ColumnProfile().empty_columns alone, in a few operations on the words: the beam's ranking
+  // takes it of every child when it is the only board term.
+  int EmptyColumns() const {
+    constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFULL, kTopBits = 0x8000800080008000ULL;
+    // Per lane of four columns, how many of the four words' lanes hold a block: the top bit
+    // of a lane is set when its lower 15 bits carry into it, or it is one itself.
+    std::uint64_t filled = 0;
+    for (std::size_t w = 0; w < 4; ++w) {
+      const std::uint64_t o = occupied[w];
+      filled += ((((o & kLow15) + kLow15) | o) & kTopBits) >> 15;
+    }
+    // The four lanes added in the top one, without carries (at most 16).
+    return kBoardSize - static_cast<int>((filled * 0x0001000100010001ULL) >> 48);
+  }
 
   // Bit c is set when (c, row) holds a block; row is 0 .. 15.
   std::uint32_t RowBlocks(int row) const { return RowOf(occupied, row); }
@@ -165,11 +192,12 @@ EnginePath AutoEnginePath();
 std::string_view EnginePathName(EnginePath path);
 
 // The versions of the board counts (PackedBoard::RegionsLeft, ScarceBlocks, CountNearPairs,
-// CountRegionsAndNearPairs): every one gives the same counts. The counts take the fastest this
-// processor runs; the others are reachable here so that a test can hold each to the same
-// counts, whichever processor it runs on. kAvx2 has its own RegionsLeft, CountNearPairs and
-// CountRegionsAndNearPairs; ScarceBlocks is kPopcnt's there. kAvx512 is kAvx2's code with the
-// instructions of EnginePath::kAvx512.
+// CountRegionsAndNearPairs, ColumnProfile): every one gives the same counts. The counts take the
+// fastest this processor runs; the others are reachable here so that a test can hold each to the
+// same counts, whichever processor it runs on. kAvx2 has its own RegionsLeft, CountNearPairs,
+// CountRegionsAndNearPairs and ColumnProfile; ScarceBlocks is kPopcnt's there, and
+// ColumnProfile is kPortable's on kPopcnt. kAvx512 is kAvx2's code with the instructions of
+// EnginePath::kAvx512, and kAvx2's ColumnProfile.
 enum class CountPath { kPortable, kPopcnt, kAvx2, kAvx512 };
 bool CountPathSupported(CountPath path);
 struct BoardCounts {
@@ -177,6 +205,7 @@ struct BoardCounts {
   int scarce = 0;
   PackedBoard::NearPairs near;
   PackedBoard::RegionsAndNear fused;  // by the path's own one-pass count
+  PackedBoard::Profile profile;
   friend bool operator==(const BoardCounts&, const BoardCounts&) = default;
 };
 // Requires CountPathSupported(path) (asserted).

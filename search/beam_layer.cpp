@@ -125,7 +125,8 @@ std::uint64_t LayerMemoryBytes(std::size_t width, unsigned participants, std::si
   const std::uint64_t w = std::max<std::size_t>(width, 1);
   const std::uint64_t threads = std::max(participants, 1u);
   // boards_ and next_, and the order each is expanded in.
-  const std::uint64_t boards = 2 * w * (sizeof(PackedBoard) + sizeof(std::uint32_t));
+  const std::uint64_t boards =
+      2 * w * (sizeof(PackedBoard) + sizeof(std::uint32_t) + sizeof(std::uint16_t));
   const std::uint64_t paths = layers * w * (sizeof(std::uint32_t) + sizeof(Cell));
   // A round: every participant's buffer.
   const std::uint64_t round = threads * RoundBuffer(w, threads);
@@ -148,6 +149,7 @@ void BeamLayer::Start(const PackedBoard& root) {
   root_blocks_ = static_cast<std::size_t>(root.CountBlocks());
   boards_.assign(1, root);
   order_.assign(1, 0);
+  scores_.assign(1, 0);
 }
 
 BeamLayer::End BeamLayer::Run(int width, const BeamRanking& ranking, bool settled,
@@ -158,10 +160,13 @@ BeamLayer::End BeamLayer::Run(int width, const BeamRanking& ranking, bool settle
   }
   ranking_ = ranking;
   settled_ = settled;
+  // The root's own score, which a clear from it is held to.
+  if (depth == 0) scores_[0] = static_cast<std::uint16_t>(ScoreOf(boards_[0], ranking));
   const End end = ExpandLayer(width, parents_[depth], cells_[depth]);
   if (!end.out_of_time) {
     boards_.swap(next_);
     order_.swap(next_order_);
+    scores_.swap(next_scores_);
   }
   return end;
 }
@@ -248,6 +253,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
     shard_best[shard] = {best_key, best};
   });
   ResizeWithin(next_, total, want);
+  ResizeWithin(next_scores_, total, want);
   ResizeWithin(parents, total, want);
   ResizeWithin(cells, total, want);
   ResizeWithin(next_order_, total, want);
@@ -286,6 +292,7 @@ BeamLayer::End BeamLayer::ExpandLayer(int width, std::vector<std::uint32_t>& par
     for (std::size_t i = begin; i < last; ++i) {
       const LayerEntry& c = merged_[i];
       Play(boards_[c.parent()], next_[i], c.cell() % kBoardSize, c.cell() / kBoardSize);
+      next_scores_[i] = static_cast<std::uint16_t>(c.score());
       parents[i] = c.parent();
       cells[i] = c.cell();
     }
@@ -337,7 +344,10 @@ std::size_t BeamLayer::KeptSize() const {
 
 // How a child is scored: by the counts the engine takes as it plays the click on a settled
 // parent (with the near pairs, or the regions alone), or once it is played.
-constexpr int kCountNearPairs = 0, kCountRegions = 1, kScoreAfter = 2;
+// kCountNearPairs: the near pairs alone; kCountEmpty: and the empty columns; kCountAll: any
+// board terms, or clears held.
+constexpr int kCountNearPairs = 0, kCountRegions = 1, kScoreAfter = 2, kCountEmpty = 3,
+              kCountAll = 4;
 
 // Every thread of the pool expands parents of boards_ into its own buffer until the buffer is
 // full or no parent is left, dropping what the cutoff excludes; it takes the parents left over
@@ -371,7 +381,9 @@ bool BeamLayer::ExpandRound() {
     // pointer: on a settled parent, the engine counts the child as it plays it.
     const BeamRanking ranking = ranking_;
     const FastEngine engine = engine_;
-    const bool settled = settled_, near_pairs = ranking.near_pairs();
+    const bool settled = settled_, beyond_regions = ranking.beyond_regions();
+    const bool hold = ranking.clear_holds_parent;
+    const Terms terms = BoardTerms(ranking);
     const std::uint64_t score_cutoff = cutoff >> kScoreShift;
     std::uint64_t moves = 0;
     // A parent has no more distinct clicks than the root has blocks.
@@ -407,11 +419,19 @@ bool BeamLayer::ExpandRound() {
         __builtin_prefetch(next);
         __builtin_prefetch(next + sizeof(PackedBoard) - 1);
       }
+      const int parent_score = scores_[p];
+      const int parent_blocks = hold ? parent.CountBlocks() : 0;
       // The child's score as the parent and the ranking say, chosen once per parent.
       const auto expand = [&](auto how) {
         ForEachDistinctClick(parent, [&](int col, int row) {
           int score;
           if constexpr (how == kCountNearPairs) {
+            score = CountedScore<Terms::kNone>(
+                child, engine.PlayOnSettledAndCount(parent, child, col, row), ranking);
+          } else if constexpr (how == kCountEmpty) {
+            score = CountedScore<Terms::kEmptyColumns>(
+                child, engine.PlayOnSettledAndCount(parent, child, col, row), ranking);
+          } else if constexpr (how == kCountAll) {
             score = NearPairsScore(child, engine.PlayOnSettledAndCount(parent, child, col, row),
                                    ranking);
           } else if constexpr (how == kCountRegions) {
@@ -420,6 +440,10 @@ bool BeamLayer::ExpandRound() {
           } else {
             Play(parent, child, col, row);
             score = ScoreOf(child, ranking);
+          }
+          // A click that cleared a region: at most the parent's score.
+          if constexpr (how == kCountAll || how == kScoreAfter) {
+            if (hold) score = HeldByParent(score, child, parent_blocks, parent_score);
           }
           ++moves;
           if (static_cast<std::uint64_t>(score) > score_cutoff) return;
@@ -432,7 +456,11 @@ bool BeamLayer::ExpandRound() {
           ++counts[ShardOf(c)];
         });
       };
-      if (settled && near_pairs) {
+      if (settled && beyond_regions && !hold && terms == Terms::kEmptyColumns) {
+        expand(std::integral_constant<int, kCountEmpty>());
+      } else if (settled && beyond_regions && (hold || terms != Terms::kNone)) {
+        expand(std::integral_constant<int, kCountAll>());
+      } else if (settled && beyond_regions) {
         expand(std::integral_constant<int, kCountNearPairs>());
       } else if (settled) {
         expand(std::integral_constant<int, kCountRegions>());

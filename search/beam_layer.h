@@ -144,27 +144,91 @@ void ForEachDistinctClick(const PackedBoard& board, Visit&& visit) {
   }
 }
 
-// A near-pairs score (see ScoreOf) starts from this level, which keeps it above 0 on any
-// board: every cell begins at most one gapped pair and two diagonal ones, each worth at most
-// kMaxNearQuarters quarters.
-inline constexpr int kNearPairsBase = (3 * kCellCount * kMaxNearQuarters + 3) / 4;
-static_assert(kNearPairsBase + kCellCount + kMaxScarceWeight * 4 * 3 < static_cast<int>(kLevels),
+// The finest unit of a score's terms, in which they are added up before the sum is rounded
+// to whole levels: a sixteen-hundredth of a region, so that quarters, hundredths and the
+// hundredths of the mean of sixteen columns' heights all add exactly.
+inline constexpr int kTermUnits = 1600;
+// How far the board terms can move a score, in kTermUnits and in levels, either way: every
+// term's largest value (16 empty columns; 4 colours; 16 columns of spread, of the lowest
+// height; 256 blocks of heights) at its largest weight.
+inline constexpr int kTermsReachUnits =
+    kTermUnits / 100 * (16 * kMaxEmptyColumnHundredths + (4 + 16 + 16) * kMaxTermHundredths) +
+    kTermUnits / 100 / 16 * 256 * kMaxTermHundredths;
+inline constexpr int kTermsReach = (kTermsReachUnits + kTermUnits - 1) / kTermUnits;
+// A score beyond the regions (see ScoreOf) starts from this level, which keeps it above 0 on
+// any board: every cell begins at most one gapped pair and two diagonal ones, each worth at
+// most kMaxNearQuarters quarters, and the board terms take off at most kTermsReach.
+inline constexpr int kNearPairsBase = (3 * kCellCount * kMaxNearQuarters + 3) / 4 + kTermsReach;
+static_assert(kNearPairsBase + kCellCount + kMaxScarceWeight * 4 * 3 + kTermsReach <
+                  static_cast<int>(kLevels),
               "every score has a level");
+static_assert(3 * kCellCount * kMaxNearQuarters * (kTermUnits / 4) + kTermsReachUnits <=
+                  kNearPairsBase * kTermUnits,
+              "the terms never take a score below kNearPairsBase's units");
+static_assert(2 * kNearPairsBase * kTermUnits < (1 << 30), "a score's terms add up in an int");
+
+// The board terms of `ranking`, in kTermUnits (see BeamRanking::colour_hundredths).
+inline int BoardTermUnits(const PackedBoard::Profile& p, const BeamRanking& ranking) {
+  constexpr int kPerHundredth = kTermUnits / 100;
+  return kPerHundredth * (ranking.colour_hundredths * p.colours +
+                          ranking.empty_column_hundredths * p.empty_columns +
+                          ranking.spread_hundredths * (p.tallest - p.lowest) +
+                          ranking.lowest_hundredths * p.lowest) +
+         // The mean height is the blocks over 16: kPerHundredth / 16 units per block.
+         kPerHundredth / kBoardSize * ranking.height_hundredths * p.blocks;
+}
+static_assert(kTermUnits % (100 * kBoardSize) == 0 && kTermUnits % 4 == 0,
+              "quarters, hundredths and mean heights are whole units");
 
 // The beam's score of a settled board, lower first (0 only for the empty board): its regions,
 // plus `scarce_weight` per block that must be clicked on its own, less the ranking's quarters
-// per near pair (PackedBoard::CountNearPairs), rounded up to whole levels. A region that one
-// click can join to another is nearly part of a bigger one, so the beam keeps the positions
-// about to clear more (figures: docs/beam-tuning.md, "The near pairs"). Regions alone are
-// capped at kCellCount, a level no board of the search comes near.
-// ScoreOf with the near pairs, from the board's counts (board.CountRegionsAndNearPairs()).
-inline int NearPairsScore(const PackedBoard& board, const PackedBoard::RegionsAndNear& counts,
-                          const BeamRanking& ranking) {
+// per near pair (PackedBoard::CountNearPairs), plus the board terms (PackedBoard::
+// ColumnProfile) at the ranking's hundredths, the sum rounded down to whole levels. A region
+// that one click can join to another is nearly part of a bigger one, so the beam keeps the
+// positions about to clear more (figures: docs/beam-tuning.md, "The near pairs"). Regions
+// alone are capped at kCellCount, a level no board of the search comes near.
+// ScoreOf beyond the regions, from the board's counts (board.CountRegionsAndNearPairs()), with
+// the board terms the ranking has (BoardTerms(ranking)): a layer chooses once per parent.
+enum class Terms { kNone, kEmptyColumns, kProfile };
+inline Terms BoardTerms(const BeamRanking& ranking) {
+  if (!ranking.board_terms()) return Terms::kNone;
+  return ranking.empty_columns_alone() ? Terms::kEmptyColumns : Terms::kProfile;
+}
+
+template <Terms kTerms>
+inline int CountedScore(const PackedBoard& board, const PackedBoard::RegionsAndNear& counts,
+                        const BeamRanking& ranking) {
   if (counts.regions == 0) return 0;
   const int scarce = ranking.scarce_weight == 0 ? 0 : ranking.scarce_weight * board.ScarceBlocks();
   const int quarters = ranking.gapped_quarters * counts.near.gapped +
                        ranking.diagonal_quarters * counts.near.diagonal;
-  return kNearPairsBase + counts.regions + scarce - (quarters + 3) / 4;
+  if constexpr (kTerms == Terms::kNone) {
+    // The quarters rounded up, as the sum below would round them down.
+    return kNearPairsBase + counts.regions + scarce - (quarters + 3) / 4;
+  } else {
+    const int terms =
+        kTerms == Terms::kEmptyColumns
+            ? kTermUnits / 100 * ranking.empty_column_hundredths * board.EmptyColumns()
+            : BoardTermUnits(board.ColumnProfile(), ranking);
+    // Rounded down to whole levels: from kNearPairsBase up, the sum is never below 0, so that
+    // an unsigned division rounds it down.
+    const auto units =
+        static_cast<unsigned>(kNearPairsBase * kTermUnits + terms - kTermUnits / 4 * quarters);
+    return counts.regions + scarce + static_cast<int>(units / kTermUnits);
+  }
+}
+
+inline int NearPairsScore(const PackedBoard& board, const PackedBoard::RegionsAndNear& counts,
+                          const BeamRanking& ranking) {
+  switch (BoardTerms(ranking)) {
+    case Terms::kNone:
+      return CountedScore<Terms::kNone>(board, counts, ranking);
+    case Terms::kEmptyColumns:
+      return CountedScore<Terms::kEmptyColumns>(board, counts, ranking);
+    case Terms::kProfile:
+      break;
+  }
+  return CountedScore<Terms::kProfile>(board, counts, ranking);
 }
 
 // ScoreOf without the near pairs, from the board's regions (board.RegionsLeft()).
@@ -174,8 +238,24 @@ inline int RegionsScore(const PackedBoard& board, int regions, const BeamRanking
 }
 
 inline int ScoreOf(const PackedBoard& board, const BeamRanking& ranking) {
-  if (ranking.near_pairs()) return NearPairsScore(board, board.CountRegionsAndNearPairs(), ranking);
+  if (ranking.beyond_regions())
+    return NearPairsScore(board, board.CountRegionsAndNearPairs(), ranking);
   return RegionsScore(board, board.RegionsLeft(), ranking);
+}
+
+// A child's `score` as BeamRanking::clear_holds_parent holds it: never above its parent's
+// (`parent_score`, of a board of `parent_blocks` blocks) when the click removed more than its
+// own block, so that no term ranks a clear below the position it came from.
+inline int HeldByParent(int score, const PackedBoard& child, int parent_blocks, int parent_score) {
+  return child.CountBlocks() + 1 < parent_blocks ? std::min(score, parent_score) : score;
+}
+
+// The score of `child`, a child of `parent` whose own score is `parent_score`.
+inline int ChildScore(const PackedBoard& parent, int parent_score, const PackedBoard& child,
+                      const BeamRanking& ranking) {
+  const int score = ScoreOf(child, ranking);
+  if (!ranking.clear_holds_parent) return score;
+  return HeldByParent(score, child, parent.CountBlocks(), parent_score);
 }
 
 inline Cell CellOf(int col, int row) {
@@ -231,6 +311,8 @@ class BeamLayer {
 
   // The boards of the last layer kept (layer 0: the root).
   const std::vector<PackedBoard>& boards() const { return boards_; }
+  // Their scores, as the layer that kept them ranked them (layer 0: set by the first Run).
+  const std::vector<std::uint16_t>& scores() const { return scores_; }
   // Positions expanded and moves simulated over every layer run.
   std::uint64_t expanded() const { return expanded_; }
   std::uint64_t simulated() const { return simulated_; }
@@ -274,6 +356,9 @@ class BeamLayer {
   std::vector<std::vector<Cell>> cells_;
   // The order in which the parents of boards_ (and of next_) are expanded: by score.
   std::vector<std::uint32_t> order_, next_order_;
+  // The scores of boards_ (and of next_), which a clear from each is held to.
+  std::vector<std::uint16_t> scores_, next_scores_;
+  static_assert(kLevels <= 65536, "a score fits in 16 bits");
   // The running layer's kept set: each shard a range of kept_ in HashThenPath order, one entry
   // per position, of which kept_live_ are at or below cutoff_ (a cut leaves the others until
   // the next merge skips them). Then the merge's output, which becomes the kept set.

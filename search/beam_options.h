@@ -61,6 +61,11 @@ inline constexpr int kRepairIdleRounds = 20;
 
 inline constexpr int kMaxScarceWeight = 4;
 inline constexpr int kMaxNearQuarters = 3;
+// The board terms' weights run -kMaxTermHundredths .. kMaxTermHundredths, the empty columns'
+// -kMaxEmptyColumnHundredths .. kMaxEmptyColumnHundredths (the beam measured better as its
+// weight grew, at the widest widths tried).
+inline constexpr int kMaxTermHundredths = 50;
+inline constexpr int kMaxEmptyColumnHundredths = 200;
 
 // How a beam ranks its positions.
 struct BeamRanking {
@@ -77,10 +82,57 @@ struct BeamRanking {
   // about one hit fewer than the regions alone at every width measured (see beam::ScoreOf).
   int gapped_quarters = 1;
   int diagonal_quarters = 3;
+  // Hundredths of a region added to the score (taken off when negative) per unit of a term of
+  // the board's columns and colours (PackedBoard::ColumnProfile): per colour still present,
+  // per empty column, per block of the mean column height (the blocks over 16), per block
+  // between the tallest and the lowest non-empty column, per block of the lowest non-empty
+  // column. Each -kMaxTermHundredths .. kMaxTermHundredths (the empty columns'
+  // -kMaxEmptyColumnHundredths .. kMaxEmptyColumnHundredths); all 0: none of them. The default,
+  // a region off per empty column, was chosen inside the beam by its own hits;
+  // the other terms gained no more at the default search's widths (figures:
+  // docs/beam-tuning.md, "The board terms"). A click never fills an empty column, so this
+  // term never ranks a clear below its parent.
+  int colour_hundredths = 0;
+  int empty_column_hundredths = -100;
+  int height_hundredths = 0;
+  int spread_hundredths = 0;
+  int lowest_hundredths = 0;
+  // A child whose click cleared a region (removed more than the clicked block) scores at most
+  // its parent's score: a ranking that prices near pairs or a board's shape above a clear
+  // would have the beam keep blocks rather than clear them. Off by default: with the default
+  // weights it changed no line of the default search measured, for a sixth more instructions
+  // per child (figures: docs/beam-tuning.md, "The board terms").
+  bool clear_holds_parent = false;
 
   bool near_pairs() const { return gapped_quarters != 0 || diagonal_quarters != 0; }
+  // The empty columns are the only board term (PackedBoard::EmptyColumns counts them alone).
+  bool empty_columns_alone() const {
+    return empty_column_hundredths != 0 && colour_hundredths == 0 && height_hundredths == 0 &&
+           spread_hundredths == 0 && lowest_hundredths == 0;
+  }
+  bool board_terms() const {
+    return colour_hundredths != 0 || empty_column_hundredths != 0 || height_hundredths != 0 ||
+           spread_hundredths != 0 || lowest_hundredths != 0;
+  }
+  // Whether the score takes more than the regions (and the scarce blocks).
+  bool beyond_regions() const { return near_pairs() || board_terms() || clear_holds_parent; }
   friend bool operator==(const BeamRanking&, const BeamRanking&) = default;
 };
+// The regions alone, with `scarce_weight` per scarce block and `tie_seed`: none of the terms.
+constexpr BeamRanking RegionsAlone(int scarce_weight, std::uint32_t tie_seed = 0) {
+  BeamRanking r;
+  r.scarce_weight = scarce_weight;
+  r.tie_seed = tie_seed;
+  r.gapped_quarters = 0;
+  r.diagonal_quarters = 0;
+  r.colour_hundredths = 0;
+  r.empty_column_hundredths = 0;
+  r.height_hundredths = 0;
+  r.spread_hundredths = 0;
+  r.lowest_hundredths = 0;
+  r.clear_holds_parent = false;
+  return r;
+}
 // One turn of a time-limited search after the default schedule: a first beam ranked by
 // `ranking` at the default schedule's first-beam width times 2^width_doublings, then restarts
 // along that ranking's own best game at the default's restart width times
@@ -97,11 +149,12 @@ struct GrowTurn {
 // up to max_width. First the near pairs with a scarce weight of 1 at four times the default
 // widths (alone the shortest of all the candidates), then at twice them the near pairs with
 // seed 1, with one and two quarters per gapped and diagonal pair, with seed 0, and the regions
-// alone with scarce weight 2, each failing on other boards: the order a greedy cover of
-// random boards chose within a minute's work on four cores (figures: docs/beam-tuning.md,
-// "The time-limited rounds"). A new ranking is one more row.
+// alone with scarce weight 2 (RegionsAlone: none of the other terms), each failing on other
+// boards: the order a greedy cover of random boards chose within a minute's work on four
+// cores (figures: docs/beam-tuning.md, "The time-limited rounds"). The rankings with the near
+// pairs take the default's empty columns too. A new ranking is one more row.
 inline constexpr GrowTurn kGrowTurns[] = {
-    {{1, 0}, 2, 2}, {{0, 1}, 1, 1}, {{0, 0, 1, 2}, 1, 1}, {{0, 0}, 1, 1}, {{2, 0, 0, 0}, 1, 1},
+    {{1, 0}, 2, 2}, {{0, 1}, 1, 1}, {{0, 0, 1, 2}, 1, 1}, {{0, 0}, 1, 1}, {RegionsAlone(2), 1, 1},
 };
 
 struct BeamOptions {

@@ -22,13 +22,15 @@ namespace {
 Path FinishGreedily(const FastEngine& engine, PackedBoard board, const BeamRanking& ranking) {
   Path path;
   while (board.CountBlocks() > 0) {
+    const int score = ScoreOf(board, ranking);
     LayerEntry best{};
     bool any = false;
     ForEachDistinctClick(board, [&](int col, int row) {
       PackedBoard child = board;
       engine.SimulateMove(child, col, row);
-      const LayerEntry c = LayerEntry::Make(LayerHash(child, ranking.tie_seed),
-                                            ScoreOf(child, ranking), 0, CellOf(col, row));
+      const LayerEntry c =
+          LayerEntry::Make(LayerHash(child, ranking.tie_seed),
+                           ChildScore(board, score, child, ranking), 0, CellOf(col, row));
       if (!any || Before()(c, best)) best = c;
       any = true;
     });

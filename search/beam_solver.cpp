@@ -40,6 +40,21 @@ std::optional<std::string> CheckBeamOptions(const BeamOptions& options) {
              std::to_string(kMaxNearQuarters) + ")";
     }
   }
+  const BeamRanking& r = options.ranking;
+  if (const int e = r.empty_column_hundredths;
+      e < -kMaxEmptyColumnHundredths || e > kMaxEmptyColumnHundredths) {
+    return "empty column weight " + std::to_string(e) + " is out of range (" +
+           std::to_string(-kMaxEmptyColumnHundredths) + " .. " +
+           std::to_string(kMaxEmptyColumnHundredths) + ")";
+  }
+  for (const int hundredths :
+       {r.colour_hundredths, r.height_hundredths, r.spread_hundredths, r.lowest_hundredths}) {
+    if (hundredths < -kMaxTermHundredths || hundredths > kMaxTermHundredths) {
+      return "board term weight " + std::to_string(hundredths) + " is out of range (" +
+             std::to_string(-kMaxTermHundredths) + " .. " + std::to_string(kMaxTermHundredths) +
+             ")";
+    }
+  }
   if (options.probe_width < 1 || options.probe_width > kMaxBeamWidth) {
     return "probe width " + std::to_string(options.probe_width) + " is out of range (1 .. " +
            std::to_string(kMaxBeamWidth) + ")";

@@ -461,6 +461,74 @@ TEST(PackedBoard, CountsThePairsOfOneColourThatOneClickCanJoin) {
   expect_counts(checkered, NearPairsOneByOne(checkered));
 }
 
+// The profile read cell by cell: each column's blocks, each colour's presence.
+PackedBoard::Profile ProfileOneByOne(const Board& board) {
+  PackedBoard::Profile p;
+  bool present[4] = {false, false, false, false};
+  int lowest = 0;
+  for (int col = 0; col < kBoardSize; ++col) {
+    int height = 0;
+    for (int row = 0; row < kBoardSize; ++row) {
+      const CellCode code = board.at(col, row);
+      if (code == kEmpty) continue;
+      ++height;
+      present[code - 'a'] = true;
+    }
+    p.blocks += height;
+    p.tallest = std::max(p.tallest, height);
+    if (height == 0) ++p.empty_columns;
+    if (height != 0 && (lowest == 0 || height < lowest)) lowest = height;
+  }
+  for (bool b : present) p.colours += b ? 1 : 0;
+  p.lowest = lowest;
+  return p;
+}
+
+TEST(PackedBoard, ProfilesTheColumnsAndColours) {
+  const struct {
+    Board board;
+    PackedBoard::Profile profile;  // colours, empty columns, blocks, tallest, lowest
+  } cases[] = {
+      {BottomRows({}), {0, 16, 0, 0, 0}},
+      {BottomRows({"a"}), {1, 15, 1, 1, 1}},
+      {BottomRows({"ab", "c", "d"}), {4, 14, 4, 3, 1}},
+      {BottomRows({"???a", "????b"}), {2, 14, 2, 1, 1}},  // columns 3 and 4: two words
+      {BottomRows({"aaaaaaaaaaaaaaaa"}), {1, 0, 16, 1, 1}},
+      {BottomRows({"???????????????d", "???????????????d"}), {1, 15, 2, 2, 2}},  // the last lane
+      // A block in a lane's top bit alone (row 15) and in its lowest alone (row 0).
+      {BottomRows({"a?b", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "?c"}),
+       {3, 13, 3, 1, 1}},
+  };
+  // Every version, and the one the counts take here.
+  const auto expect_profile = [](const Board& board, const PackedBoard::Profile& profile) {
+    const PackedBoard packed = Pack(board);
+    EXPECT_EQ(packed.ColumnProfile(), profile) << BoardToText(board);
+    EXPECT_EQ(packed.EmptyColumns(), profile.empty_columns) << BoardToText(board);
+    for (const CountPath path : {CountPath::kPortable, CountPath::kPopcnt, CountPath::kAvx2}) {
+      if (!CountPathSupported(path)) continue;
+      EXPECT_EQ(CountOn(path, packed).profile, profile)
+          << static_cast<int>(path) << BoardToText(board);
+    }
+  };
+  for (const auto& c : cases) {
+    expect_profile(c.board, c.profile);
+    EXPECT_EQ(ProfileOneByOne(c.board), c.profile) << BoardToText(c.board);
+  }
+  // A full column of 16 in every lane, where a lane's count fills its byte.
+  Board full = EmptyBoard();
+  for (int cell = 0; cell < kCellCount; ++cell) full[cell] = kColours[(cell * 7 / 3) % 4];
+  expect_profile(full, {4, 0, 256, 16, 16});
+  std::mt19937 rng(19);
+  for (int i = 0; i < 40; ++i) {
+    const Board board = Scattered(rng, 0.05 + 0.95 * (i % 10) / 9.0);
+    expect_profile(board, ProfileOneByOne(board));
+  }
+  for (int i = 0; i < 20; ++i) {
+    const Board board = PlayedBoard(rng, RandomInt(rng, 0, 60));
+    expect_profile(board, ProfileOneByOne(board));
+  }
+}
+
 TEST(PackedBoard, EveryVersionOfTheCountsCountsAlike) {
   // The counts take the fastest version the processor runs, so the others are held to the
   // portable one here: full boards, the start layout, scattered boards of every density.
@@ -472,8 +540,9 @@ TEST(PackedBoard, EveryVersionOfTheCountsCountsAlike) {
     const BoardCounts portable = CountOn(CountPath::kPortable, packed);
     EXPECT_EQ(portable.fused, (PackedBoard::RegionsAndNear{portable.regions, portable.near}))
         << BoardToText(board);
-    EXPECT_EQ(portable, (BoardCounts{packed.RegionsLeft(), packed.ScarceBlocks(),
-                                     packed.CountNearPairs(), packed.CountRegionsAndNearPairs()}))
+    EXPECT_EQ(portable,
+              (BoardCounts{packed.RegionsLeft(), packed.ScarceBlocks(), packed.CountNearPairs(),
+                           packed.CountRegionsAndNearPairs(), packed.ColumnProfile()}))
         << BoardToText(board);
     for (const CountPath path : {CountPath::kPopcnt, CountPath::kAvx2, CountPath::kAvx512}) {
       if (!CountPathSupported(path)) continue;

@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/board.h"
 #include "core/fast_engine.h"
 #include "core/random_board.h"
+#include "core/rules.h"
 #include "search/beam_layer.h"
 #include "search/deadline.h"
 #include "search/task_runner.h"
@@ -131,13 +134,18 @@ struct Cut {
 Cut LiteralCut(const BeamLayer& layer, std::size_t depth, int width, const BeamRanking& ranking) {
   const std::vector<PackedBoard>& parents = layer.boards();
   std::vector<LayerEntry> children;
+  // The root's score, which the layer sets as it runs the first layer.
+  const int root_score = ScoreOf(parents[0], ranking);
   for (std::size_t p = 0; p < parents.size(); ++p) {
     ForEachDistinctClick(parents[p], [&](int col, int row) {
       PackedBoard child = parents[p];
       layer.engine().SimulateMove(child, col, row);
-      children.push_back(LayerEntry::Make(LayerHash(child, ranking.tie_seed),
-                                          ScoreOf(child, ranking), static_cast<std::uint32_t>(p),
-                                          CellOf(col, row)));
+      int score = ScoreOf(child, ranking);
+      // A click that removed more than its own block scores at most its parent's score.
+      if (ranking.clear_holds_parent && child.CountBlocks() + 1 < parents[p].CountBlocks())
+        score = std::min(score, depth == 0 ? root_score : int{layer.scores()[p]});
+      children.push_back(LayerEntry::Make(LayerHash(child, ranking.tie_seed), score,
+                                          static_cast<std::uint32_t>(p), CellOf(col, row)));
     });
   }
   std::sort(children.begin(), children.end(), Before());
@@ -214,6 +222,18 @@ BeamRanking WeightedAndSeeded() {
   return ranking;
 }
 
+// Every board term, of both signs, and clears held to their parents' scores.
+BeamRanking TermsAndHeld() {
+  BeamRanking ranking;
+  ranking.colour_hundredths = 21;
+  ranking.empty_column_hundredths = -17;
+  ranking.height_hundredths = -15;
+  ranking.spread_hundredths = 12;
+  ranking.lowest_hundredths = -50;
+  ranking.clear_holds_parent = true;
+  return ranking;
+}
+
 // The layers merge positions by hash, so boards a click or two apart must hash apart: every
 // board that recolours one block, or two blocks of the bottom rows (where each plane's word
 // ends), has a hash of its own, under any seed.
@@ -270,6 +290,7 @@ TEST(BeamLayer, KeepsTheExactCutWhateverTheSchedule) {
       {{"diagonals, 6 rows", Diagonals(6), 16384, {}}, 3},
       {{"diagonals", Diagonals(16), 1024, {}}, 4},
       {{"dcba, weighted and seeded", TemplateWithSequence("dcba"), 16384, WeightedAndSeeded()}, 2},
+      {{"dcba, terms and held clears", TemplateWithSequence("dcba"), 2048, TermsAndHeld()}, 6},
   };
   for (const auto& [f, layers] : cases) {
     for (const Schedule& schedule : kSchedules) {
@@ -310,6 +331,8 @@ TEST(BeamLayer, SameLineAndWorkOnAnyParticipantsAndSchedule) {
        light ? std::vector<unsigned>{4} : std::vector<unsigned>{4, 7}},
       {{"dcba, weighted and seeded", TemplateWithSequence("dcba"), 1024, WeightedAndSeeded()},
        light ? std::vector<unsigned>{} : std::vector<unsigned>{2, 3, 7}},
+      {{"dcba, terms and held clears", TemplateWithSequence("dcba"), 1024, TermsAndHeld()},
+       light ? std::vector<unsigned>{} : std::vector<unsigned>{3, 7}},
   };
   for (const auto& [f, counts] : cases) {
     if (counts.empty()) continue;
@@ -362,6 +385,154 @@ TEST(BeamLayer, ANarrowLayerIsOneTaskPerJobAndAWideOneIsShared) {
       EXPECT_GT(runner.most_tasks(), 1) << c.name;
     } else {
       EXPECT_EQ(runner.most_tasks(), 1) << c.name;
+    }
+  }
+}
+
+// The score's terms add up exactly before the sum is rounded down to whole levels: today's
+// near pairs (quarters rounded up off the regions) and the board terms in hundredths, of either
+// sign. Scores are given above kNearPairsBase.
+TEST(BeamScore, AddsTheBoardTermsAtTheirWeightsThenRoundsDown) {
+  // Regions 4, no near pair; profile: colours 4, empty columns 14, blocks 4, tallest 3,
+  // lowest 1.
+  const Board four = testing::BottomRows({"ab", "c", "d"});
+  // Regions 3 (a, b and the a above the b), a diagonal pair of a's; colours 2, empty 14,
+  // blocks 3, tallest 2, lowest 1.
+  const Board diagonal = testing::BottomRows({"ab", "?a"});
+  const auto ranking = [](int gapped, int diagonal_quarters, int c, int e, int h, int s, int l) {
+    BeamRanking r = RegionsAlone(0);
+    r.gapped_quarters = gapped;
+    r.diagonal_quarters = diagonal_quarters;
+    r.colour_hundredths = c;
+    r.empty_column_hundredths = e;
+    r.height_hundredths = h;
+    r.spread_hundredths = s;
+    r.lowest_hundredths = l;
+    return r;
+  };
+  const struct {
+    const char* what;
+    Board board;
+    BeamRanking ranking;
+    int above_base;
+  } cases[] = {
+      {"colours alone: 4 x 0.21", four, ranking(0, 0, 21, 0, 0, 0, 0), 4 + 0},
+      {"colours to a whole region: 4 x 0.25", four, ranking(0, 0, 25, 0, 0, 0, 0), 4 + 1},
+      {"empty columns: 14 x -0.01 rounds down", four, ranking(0, 0, 0, -1, 0, 0, 0), 4 - 1},
+      {"empty columns at their bound: 14 x -2", four,
+       ranking(0, 0, 0, -kMaxEmptyColumnHundredths, 0, 0, 0), 4 - 28},
+      {"empty columns at their bound and the profile: 14 x -2 + 4 x 0.50", four,
+       ranking(0, 0, kMaxTermHundredths, -kMaxEmptyColumnHundredths, 0, 0, 0), 4 - 28 + 2},
+      {"mean height: 4/16 x 0.50 is an eighth", four, ranking(0, 0, 0, 0, 50, 0, 0), 4 + 0},
+      {"mean height: 4/16 x -0.04 is a hundredth off", four, ranking(0, 0, 0, 0, -4, 0, 0), 4 - 1},
+      {"spread: 2 x 0.50", four, ranking(0, 0, 0, 0, 0, 50, 0), 4 + 1},
+      {"lowest: 1 x -0.50", four, ranking(0, 0, 0, 0, 0, 0, -50), 4 - 1},
+      {"the prototype's five: 0.84 - 2.38 - 0.0375 - 0.24 - 0.10", four,
+       ranking(0, 0, 21, -17, -15, -12, -10), 4 - 2},
+      {"a diagonal pair: three quarters off", diagonal, ranking(1, 3, 0, 0, 0, 0, 0), 3 - 1},
+      {"a diagonal pair less 2 x 0.38: a hundredth over", diagonal, ranking(1, 3, 38, 0, 0, 0, 0),
+       3 + 0},
+      {"a diagonal pair less 2 x 0.37: a hundredth under", diagonal, ranking(1, 3, 37, 0, 0, 0, 0),
+       3 - 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScoreOf(Pack(c.board), c.ranking), kNearPairsBase + c.above_base) << c.what;
+  }
+  // With every term at 0, the score is the near pairs' as it always was: the quarters rounded
+  // up and taken off the regions.
+  std::mt19937 rng(23);
+  for (int i = 0; i < 40; ++i) {
+    Board board = testing::EmptyBoard();
+    for (int col = 0; col < kBoardSize; ++col) {
+      const int height = std::uniform_int_distribution<int>(0, kBoardSize)(rng);
+      for (int row = kBoardSize - height; row < kBoardSize; ++row)
+        board.at(col, row) = "abcd"[std::uniform_int_distribution<int>(0, 3)(rng)];
+    }
+    const PackedBoard packed = Pack(board);
+    for (const auto& [g, d] : {std::pair{1, 3}, std::pair{3, 3}, std::pair{2, 1}}) {
+      const BeamRanking r = ranking(g, d, 0, 0, 0, 0, 0);
+      const PackedBoard::RegionsAndNear n = packed.CountRegionsAndNearPairs();
+      const int expected = n.regions == 0 ? 0
+                                          : kNearPairsBase + n.regions -
+                                                (g * n.near.gapped + d * n.near.diagonal + 3) / 4;
+      EXPECT_EQ(ScoreOf(packed, r), expected) << g << " " << d;
+    }
+  }
+}
+
+// The empty columns are the one board term of the default ranking: no click fills a column,
+// so the term never prices a child above its parent, a clear least of all.
+TEST(BeamScore, NoClickFillsAnEmptyColumn) {
+  EXPECT_LT(BeamRanking{}.empty_column_hundredths, 0);
+  std::mt19937 rng(29);
+  const FastEngine engine;
+  for (int game = 0; game < 20; ++game) {
+    std::string seq;
+    for (int k = 0; k < 4; ++k)
+      seq.push_back("abcd"[std::uniform_int_distribution<int>(0, 3)(rng)]);
+    PackedBoard board = Pack(TemplateWithSequence(seq));
+    engine.SimulateMove(board, 0, kBoardSize - 1);  // settled from here on
+    while (board.CountBlocks() > 0) {
+      std::vector<PackedBoard> children;
+      ForEachDistinctClick(board, [&](int col, int row) {
+        PackedBoard child = board;
+        engine.SimulateMove(child, col, row);
+        EXPECT_GE(child.EmptyColumns(), board.EmptyColumns());
+        children.push_back(child);
+      });
+      board = children[std::uniform_int_distribution<std::size_t>(0, children.size() - 1)(rng)];
+    }
+  }
+}
+
+// Positions where a click clears a region, yet the near pairs alone score the child worse
+// than its parent: the clear takes away more pairs than regions. Held, the clearing child
+// scores the parent's score, in the layer and in the greedy finish's ChildScore alike; a
+// child that clears nothing keeps its own score.
+TEST(BeamLayer, AClearNeverRanksBelowItsParentWhenHeld) {
+  const struct {
+    const char* what;
+    Board parent;
+    int col, row;  // the clearing click
+  } cases[] = {
+      {"a b on a row of c", testing::BottomRows({"ccc", "bbb", "?cc", "?c"}), 1, 14},
+      {"the other b", testing::BottomRows({"ccc", "bbb", "?cc", "?c"}), 2, 14},
+      {"a b under a column of a", testing::BottomRows({"aa", "ba", "ab", "aa"}), 0, 14},
+  };
+  BeamRanking free_ranking;  // the near pairs alone, nothing held
+  free_ranking.empty_column_hundredths = 0;
+  free_ranking.clear_holds_parent = false;
+  BeamRanking held = free_ranking;
+  held.clear_holds_parent = true;
+  for (const auto& c : cases) {
+    const PackedBoard parent = Pack(c.parent);
+    PackedBoard child = parent;
+    FastEngine().SimulateMove(child, c.col, c.row);
+    ASSERT_LT(child.CountBlocks() + 1, parent.CountBlocks()) << c.what << ": no clear";
+    const int parent_score = ScoreOf(parent, free_ranking);
+    ASSERT_GT(ScoreOf(child, free_ranking), parent_score) << c.what << ": not ranked below";
+    EXPECT_EQ(ChildScore(parent, parent_score, child, held), parent_score) << c.what;
+    EXPECT_EQ(ChildScore(parent, parent_score, child, free_ranking), ScoreOf(child, free_ranking))
+        << c.what;
+    for (const BeamRanking& r : {free_ranking, held}) {
+      ScriptedRunner runner(2, kSchedules[0]);
+      const testing::TestClock clock;
+      const Deadline deadline(clock, std::nullopt);
+      BeamLayer layer(runner, deadline);
+      layer.Start(parent);
+      layer.Run(kCellCount, r, true, 0);
+      bool seen = false;
+      for (std::size_t i = 0; i < layer.boards().size(); ++i) {
+        const PackedBoard& kept = layer.boards()[i];
+        const int own = ScoreOf(kept, r);
+        if (kept == child) {
+          seen = true;
+          EXPECT_EQ(layer.scores()[i], r.clear_holds_parent ? parent_score : own) << c.what;
+        } else if (kept.CountBlocks() + 1 == parent.CountBlocks()) {
+          EXPECT_EQ(layer.scores()[i], own) << c.what << ": a child that clears nothing";
+        }
+      }
+      EXPECT_TRUE(seen) << c.what;
     }
   }
 }

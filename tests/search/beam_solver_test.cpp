@@ -177,7 +177,8 @@ TEST(BeamSolver, SameResultOnOneAndOnSeveralThreads) {
 
 TEST(BeamSolver, NearPairsSeeTheRegionsAClickWillJoin) {
   // By regions alone a one-wide beam takes eight clicks, one per block; counting the pairs one
-  // click can join, it takes the fewest there are.
+  // click can join (the near pairs alone, without the empty columns), it takes the fewest there
+  // are.
   ThreadPool pool(1);
   const Board board = testing::BottomRows({"bcaa", "cbbb"});
   BeamOptions greedy = Width(1);
@@ -185,6 +186,7 @@ TEST(BeamSolver, NearPairsSeeTheRegionsAClickWillJoin) {
   greedy.ranking.gapped_quarters = greedy.ranking.diagonal_quarters = 0;
   const BeamResult by_regions = SolveByBeam(board, greedy, pool);
   greedy.ranking = BeamRanking{};
+  greedy.ranking.empty_column_hundredths = 0;
   const BeamResult near = SolveByBeam(board, greedy, pool);
   ExpectReplaysToEmpty(board, by_regions, "regions");
   ExpectReplaysToEmpty(board, near, "near pairs");
@@ -543,6 +545,24 @@ TEST(BeamSolver, ChecksItsOptions) {
     options.ranking.gapped_quarters = gapped;
     options.ranking.diagonal_quarters = diagonal;
     EXPECT_EQ(!CheckBeamOptions(options), valid) << gapped << " " << diagonal;
+  }
+  // The board terms' hundredths: within their bounds, of either sign; the empty columns' own.
+  for (const auto& [empty, others, valid] :
+       {std::tuple{0, 0, true},
+        {-kMaxEmptyColumnHundredths, -kMaxTermHundredths, true},
+        {kMaxEmptyColumnHundredths, kMaxTermHundredths, true},
+        {-kMaxEmptyColumnHundredths - 1, 0, false},
+        {kMaxEmptyColumnHundredths + 1, 0, false},
+        {0, kMaxTermHundredths + 1, false},
+        {0, -kMaxTermHundredths - 1, false}}) {
+    for (int which = 0; which < 4; ++which) {
+      BeamOptions options = Width(8);
+      options.ranking.empty_column_hundredths = empty;
+      int* const term[] = {&options.ranking.colour_hundredths, &options.ranking.height_hundredths,
+                           &options.ranking.spread_hundredths, &options.ranking.lowest_hundredths};
+      *term[which] = others;
+      EXPECT_EQ(!CheckBeamOptions(options), valid) << empty << " " << others << " " << which;
+    }
   }
   // The budget's own options: a probe of 1 .. kMaxBeamWidth, a budget of some work or none.
   BeamOptions budgeted;
