@@ -268,18 +268,14 @@ namespace avx2 {
 // bits counted by bytes and the two bytes added make the column's height, and the tallest
 // and lowest of sixteen are two halves' maximum and minimum and one PHMINPOSUW each.
 __attribute__((target("avx2,popcnt"))) PackedBoard::Profile ColumnProfile(const PackedBoard& b) {
-  const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.occupied.data()));
-  const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high.data()));
-  const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low.data()));
+  __m256i o, h, l;
+  LoadPlanes(b, o, h, l);
   PackedBoard::Profile p;
   const __m256i bytes = ByteCounts(o);
   const __m256i heights = _mm256_maddubs_epi16(bytes, _mm256_set1_epi8(1));
   const __m256i empty = _mm256_cmpeq_epi16(heights, _mm256_setzero_si256());
   p.empty_columns = __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(empty))) / 2;
-  const __m256i sums = _mm256_sad_epu8(bytes, _mm256_setzero_si256());
-  __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
-  p.blocks = _mm_cvtsi128_si32(sum);
+  p.blocks = static_cast<int>(SumOfLanes(_mm256_sad_epu8(bytes, _mm256_setzero_si256())));
   const __m128i ones = _mm_set1_epi16(-1);
   const __m128i most =
       _mm_max_epu16(_mm256_castsi256_si128(heights), _mm256_extracti128_si256(heights, 1));
