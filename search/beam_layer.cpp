@@ -456,16 +456,16 @@ bool BeamLayer::ExpandRound() {
           ++counts[ShardOf(c)];
         });
       };
-      if (settled && beyond_regions && !hold && terms == Terms::kEmptyColumns) {
-        expand(std::integral_constant<int, kCountEmpty>());
-      } else if (settled && beyond_regions && (hold || terms != Terms::kNone)) {
-        expand(std::integral_constant<int, kCountAll>());
-      } else if (settled && beyond_regions) {
-        expand(std::integral_constant<int, kCountNearPairs>());
-      } else if (settled) {
-        expand(std::integral_constant<int, kCountRegions>());
-      } else {
+      if (!settled) {
         expand(std::integral_constant<int, kScoreAfter>());
+      } else if (!beyond_regions) {
+        expand(std::integral_constant<int, kCountRegions>());
+      } else if (hold || terms == Terms::kProfile) {
+        expand(std::integral_constant<int, kCountAll>());
+      } else if (terms == Terms::kEmptyColumns) {
+        expand(std::integral_constant<int, kCountEmpty>());
+      } else {
+        expand(std::integral_constant<int, kCountNearPairs>());
       }
     }
     e.moves += moves;
