@@ -22,7 +22,8 @@ namespace {
 Path FinishGreedily(const FastEngine& engine, PackedBoard board, const BeamRanking& ranking) {
   Path path;
   while (board.CountBlocks() > 0) {
-    const int score = ScoreOf(board, ranking);
+    // The board's own score matters only to a clear held to it.
+    const int score = ranking.clear_holds_parent ? ScoreOf(board, ranking) : 0;
     LayerEntry best{};
     bool any = false;
     ForEachDistinctClick(board, [&](int col, int row) {
